@@ -1,0 +1,106 @@
+#pragma once
+// The running platform: owns the back end and every platform service, and runs the frame
+// loop in one fixed tick order (see docs/platform.md). Game code reaches it through pf::rt().
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/backend/backend.hpp"
+#include "platform/core/clock.hpp"
+#include "platform/core/device.hpp"
+#include "platform/core/main_queue.hpp"
+#include "platform/core/timer.hpp"
+
+namespace pf {
+
+class Stage;
+class Library;
+class Mixer;
+class Storage;
+class KeyValueStores;
+class PackageFiles;
+class Net;
+
+struct RuntimeOptions {
+    DeviceProfile device;
+    std::filesystem::path storageFolder;  // empty: defaultStorageFolder()
+    std::filesystem::path packageFolder;  // holds textfile/ and assets/
+    std::uint64_t randomSeed = 0;         // 0: seeded from the clock
+    bool headless = false;
+    BackendOptions backend;
+};
+
+class Runtime {
+public:
+    explicit Runtime(RuntimeOptions options);
+    // Builds around a given back end (tests pass a headless one they keep a handle to).
+    Runtime(RuntimeOptions options, std::unique_ptr<Backend> backend);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // The instance game code reaches through pf::rt(); the newest live one.
+    static Runtime* current();
+
+    Backend& backend() { return *backend_; }
+    Clock& clock() { return backend_->clock(); }
+    MainQueue& queue() { return queue_; }
+    TimerService& timers() { return *timers_; }
+    Random& random() { return *random_; }
+    void setRandom(std::unique_ptr<Random> r) { random_ = std::move(r); }
+    const DeviceProfile& device() const { return options_.device; }
+    const RuntimeOptions& options() const { return options_; }
+
+    Stage& stage() { return *stage_; }
+    Library& library() { return *library_; }
+    Mixer& mixer() { return backend_->mixer(); }
+    Storage& storage() { return *storage_; }
+    KeyValueStores& keyValueStores() { return *kv_; }
+    PackageFiles& packageFiles() { return *package_; }
+    Net& net() { return *net_; }
+
+    // Replace a service (tests inject faults this way).
+    void setStorage(std::unique_ptr<Storage> s);
+    void setKeyValueStores(std::unique_ptr<KeyValueStores> s);
+    void setPackageFiles(std::unique_ptr<PackageFiles> p);
+
+    // One tick: async completions, timers, input, clip playheads, frame event, frame actions,
+    // draw. Nothing advances while the frame rate is 0, but life-cycle events still arrive.
+    void tick();
+    // Real loop until exit() or the window closes; returns the exit code.
+    int run();
+    void exit(int code);
+    bool exitRequested() const { return exitRequested_; }
+
+    // Application life-cycle, as the back end reports it (tests call these directly too).
+    void activate();
+    void deactivate();
+    void exiting();
+
+    std::uint64_t frameCount() const { return frames_; }
+
+private:
+    void build();
+
+    RuntimeOptions options_;
+    std::unique_ptr<Backend> backend_;
+    MainQueue queue_;
+    std::unique_ptr<TimerService> timers_;
+    std::unique_ptr<Random> random_;
+    std::unique_ptr<Stage> stage_;
+    std::unique_ptr<Library> library_;
+    std::unique_ptr<Storage> storage_;
+    std::unique_ptr<KeyValueStores> kv_;
+    std::unique_ptr<PackageFiles> package_;
+    std::unique_ptr<Net> net_;
+    InputSink input_;
+    std::uint64_t frames_ = 0;
+    bool exitRequested_ = false;
+    int exitCode_ = 0;
+    Runtime* previous_ = nullptr;
+};
+
+inline Runtime& rt() { return *Runtime::current(); }
+
+}  // namespace pf

@@ -1,0 +1,31 @@
+#pragma once
+// What display objects need from whatever draws them. The tree walk keeps a stack of
+// transforms, colour transforms and clip rectangles; primitives are given in local space.
+#include <cstdint>
+#include <string>
+
+#include "platform/display/geometry.hpp"
+
+namespace pf {
+
+class DisplayObject;
+class BitmapData;
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    // Enter an object: its matrix, alpha, colour transform and mask join the current state.
+    // Returns false when nothing of it can show (invisible, alpha clipped out); then skip it.
+    virtual bool pushObject(const DisplayObject& o) = 0;
+    virtual void popObject() = 0;
+
+    virtual void fillRect(const Rect& local, std::uint32_t rgb, double alpha) = 0;
+    virtual void drawBitmap(const BitmapData& bmp, const Rect& src, const Rect& dstLocal, bool smoothing) = 0;
+    // One run of text, top-left at local (x, y), size in pixels.
+    virtual void drawText(const std::string& utf8, double x, double y, double sizePx, std::uint32_t rgb,
+                          bool bold) = 0;
+    // A centred placeholder caption inside a local rectangle.
+    virtual void drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb) = 0;
+};
+
+}  // namespace pf
