@@ -38,11 +38,16 @@ public:
     DisplayObject* root() const;
 
     ColorTransform colorTransform;  // replaced as a whole; applies to every descendant
+    // This object's transform after those of all its ancestors: what it is drawn with.
+    ColorTransform concatenatedColorTransform() const;
 
     // Another object whose drawn area is used for hit testing instead of this one's.
     std::shared_ptr<DisplayObject> hitArea;
     // A rectangular mask: its bounds in the mask's parent space clip this object.
     std::shared_ptr<DisplayObject> mask;
+    // The mask's clip rectangle in stage space: its bounds in its parent's space (in this
+    // object's parent space when the mask has no parent). Empty rect when there is no mask.
+    Rect maskStageRect() const;
 
     Matrix localMatrix() const;
     Matrix concatenatedMatrix() const;  // to stage space
@@ -59,7 +64,8 @@ public:
     void setWidth(double w);
     void setHeight(double h);
 
-    // Hit test of a stage point against what is drawn (ignores alpha, respects visible).
+    // Whether a point in this object's own space lies on its own drawn content (no children;
+    // alpha and visibility are left to the stage's hit test).
     virtual bool hitTestOwn(double localX, double localY) const;
 
     // Rendering hook implemented per kind by the renderer module.

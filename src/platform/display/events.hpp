@@ -87,6 +87,10 @@ public:
     bool dispatchEvent(Event& e);
     bool dispatchEvent(const std::string& type, bool bubbles = false);
 
+    // Sends ENTER_FRAME to every dispatcher subscribed to it, on the display tree or not, in
+    // the order the subscriptions were made. Subscriptions made meanwhile wait for next time.
+    static void broadcastEnterFrame();
+
     // The next object on the bubbling path (display parent); none for plain dispatchers.
     virtual EventDispatcher* bubbleParent() const { return nullptr; }
     // Maps stage coordinates into this object's space for localX/localY.
@@ -95,7 +99,7 @@ public:
 protected:
     void runListeners(Event& e);
 
-private:
+public:
     struct Entry {
         std::uint64_t id;
         std::string type;
@@ -103,6 +107,9 @@ private:
         std::shared_ptr<Listener> fn;
         bool removed = false;
     };
+
+private:
+    void drop(const std::shared_ptr<Entry>& e);
     std::vector<std::shared_ptr<Entry>> entries_;
     std::uint64_t nextId_ = 1;
     // Guards against the dispatcher being destroyed by one of its own listeners.
