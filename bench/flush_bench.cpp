@@ -1,0 +1,90 @@
+// Main-thread cost of one flush of a finished game's save object: the serialisation and the
+// hand-over of the block to the storage; the file output itself runs off the main thread.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/core/clock.hpp"
+#include "platform/core/main_queue.hpp"
+#include "platform/io/storage.hpp"
+#include "system/MyFileObject.hpp"
+
+namespace {
+
+constexpr double kFrameMs = 1000.0 / 24;
+
+// About 2,000 values: per-day read flags, item tables, chapter and score values, chat lines,
+// endings, and a full talk log of 50 lines.
+void fillFinishedGame(nlohmann::json& d) {
+    d["ini"] = 1;
+    d["op"] = 2;
+    d["ed"] = 0;
+    d["review"] = 2;
+    d["soundNg"] = 0;
+    d["install"] = 1;
+    d["lastAppData"] = 1'800'000'000;
+    for (int day = 0; day <= 7; ++day) {
+        std::string k = std::to_string(day);
+        nlohmann::json read = nlohmann::json::array();
+        for (int i = 0; i < 180; ++i) read.push_back(i % 3 != 0 ? 1 : 0);
+        d["read" + k] = read;
+        nlohmann::json items = nlohmann::json::array();
+        for (int i = 0; i < 30; ++i) items.push_back(i % 2);
+        d["item" + k] = items;
+        nlohmann::json chat = nlohmann::json::array();
+        for (int i = 0; i < 20; ++i) chat.push_back(i);
+        d["chat" + k] = chat;
+        d["chapter" + k] = 2;
+        d["score" + k] = nlohmann::json{{"suspicion", 0}, {"rate", 100}, {"star", 3}};
+    }
+    nlohmann::json log = nlohmann::json::array();
+    for (int i = 0; i < 50; ++i) {
+        log.push_back({{"Name", "湯守 千景"},
+                       {"Body", "あの夜、廊下の灯りは確かに消えていた。誰かが先に大浴場へ向かったはずだ。" +
+                                    std::to_string(i)}});
+    }
+    d["talkLog"] = log;
+}
+
+void BM_Flush(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("velmora_flush_bench_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    pf::MainQueue queue;
+    auto storage = pf::makeFolderStorage(dir, queue);
+    auto kv = pf::makeMemoryKeyValueStores();
+    pf::VirtualClock clock;
+    MyFileObject::setServices({storage.get(), &clock, kv.get(), false});
+    MyFileObject* so = MyFileObject::getLocal("vexa");
+    fillFinishedGame(so->data);
+
+    double totalMs = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        bool started = so->flush();
+        auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(started);
+        totalMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        state.PauseTiming();
+        storage->waitForWrites();
+        queue.drain();
+        so->play_loop();  // back to idle for the next flush
+        state.ResumeTiming();
+    }
+    double avg = totalMs / static_cast<double>(state.iterations());
+    state.counters["ms_per_flush"] = avg;
+    state.counters["share_of_frame"] = avg / kFrameMs;
+    state.counters["bytes"] = static_cast<double>(pf::encodeValue(so->data).size());
+
+    MyFileObject::resetRegistry();
+    MyFileObject::setServices({});
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_Flush)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,261 @@
+#include "system/MyFileObject.hpp"
+
+#include <map>
+#include <utility>
+
+#include "platform/backend/runtime.hpp"
+#include "platform/core/clock.hpp"
+#include "platform/core/trace.hpp"
+
+namespace {
+
+MyFileObject::Services& configured() {
+    static MyFileObject::Services s;
+    return s;
+}
+
+std::map<std::string, std::unique_ptr<MyFileObject>>& registry() {
+    static std::map<std::string, std::unique_ptr<MyFileObject>> r;
+    return r;
+}
+
+// Keys of an earlier version's key-value store that this version knows. The store cannot be
+// listed, so the import copies these.
+const char* const kOldStoreKeys[] = {"ini",     "op",          "ed",      "review",
+                                     "soundNg", "install",     "lastAppData", "pushFlg"};
+
+constexpr const char* kConvertedFlag = "oldSharedObjectDataConvertedFlg";
+// Consecutive failed primary writes retried before waiting for the next flush.
+constexpr int kMaxWriteRetries = 3;
+
+struct Loaded {
+    int status = MyFileObject::FILE_MISSING;
+    nlohmann::json value = nlohmann::json::object();
+};
+
+// Reads one save file; the trace lines name the file by its tag.
+Loaded readSaveFile(pf::Storage& storage, const std::string& file, const char* tag, bool primary) {
+    Loaded out;
+    const std::string t = tag;
+    if (!storage.exists(file)) {
+        pf::trace(t + " NOT FOUND");
+        return out;
+    }
+    pf::ReadResult r = storage.read(file);
+    if (r.status == pf::ReadStatus::NotFound) {
+        pf::trace(t + " NOT FOUND");
+        return out;
+    }
+    out.status = MyFileObject::FILE_UNREADABLE;
+    auto otherError = [&] {
+        if (!primary) pf::trace(t + " その他 破損エラー");
+    };
+    switch (r.status) {
+        case pf::ReadStatus::EndOfFile:
+            pf::trace(t + " End Of File");
+            break;
+        case pf::ReadStatus::IoError:
+            pf::trace(t + " IOエラー");
+            break;
+        case pf::ReadStatus::OtherError:
+            otherError();
+            break;
+        case pf::ReadStatus::Ok:
+        case pf::ReadStatus::NotFound:
+            if (r.bytes.size() > MyFileObject::MAX_FILE_BYTES) {
+                pf::trace(t + " save file too large (" + std::to_string(r.bytes.size()) + " bytes): ignored");
+                otherError();
+                break;
+            }
+            nlohmann::json v;
+            switch (pf::decodeValue(r.bytes, v)) {
+                case pf::DecodeStatus::Ok:
+                    if (v.is_object()) {
+                        out.status = MyFileObject::FILE_LOADED;
+                        out.value = std::move(v);
+                    } else {
+                        pf::trace(t + " save file does not hold an object: ignored");
+                        otherError();
+                    }
+                    break;
+                case pf::DecodeStatus::EndOfFile:
+                    pf::trace(t + " End Of File");
+                    break;
+                case pf::DecodeStatus::Corrupt:
+                    otherError();
+                    break;
+            }
+            break;
+    }
+    pf::trace(t + " FILESTREAM CLOSE");
+    return out;
+}
+
+// Arrays are rebuilt element by element; every other value is taken as read.
+nlohmann::json copyValue(const nlohmann::json& v) {
+    if (!v.is_array()) return v;
+    nlohmann::json a = nlohmann::json::array();
+    for (const auto& e : v) a.push_back(copyValue(e));
+    return a;
+}
+
+void copyInto(nlohmann::json& into, const nlohmann::json& from) {
+    for (auto it = from.begin(); it != from.end(); ++it) into[it.key()] = copyValue(it.value());
+}
+
+}  // namespace
+
+void MyFileObject::setServices(const Services& services) { configured() = services; }
+
+MyFileObject* MyFileObject::getLocal(const std::string& name) {
+    auto& r = registry();
+    auto it = r.find(name);
+    if (it != r.end()) return it->second.get();
+    auto obj = std::make_unique<MyFileObject>(Token{}, name, configured());
+    auto* raw = obj.get();
+    r.emplace(name, std::move(obj));
+    raw->open();
+    return raw;
+}
+
+void MyFileObject::resetRegistry() { registry().clear(); }
+
+MyFileObject::MyFileObject(Token, std::string name, const Services& s)
+    : name_(std::move(name)), self_(std::make_shared<MyFileObject*>(this)) {
+    storage_ = s.storage ? s.storage : &pf::rt().storage();
+    clock_ = s.clock ? s.clock : &pf::rt().clock();
+    kv_ = s.keyValueStores ? s.keyValueStores : &pf::rt().keyValueStores();
+    pf::trace(std::string("MyFileObject ") + VERSION);
+    if (s.enterFrame) {
+        frame_.addEventListener(pf::ev::ENTER_FRAME, pf::ListenerKey{this, "play_loop"},
+                                [this](pf::Event&) { play_loop(); });
+    }
+}
+
+MyFileObject::~MyFileObject() { *self_ = nullptr; }
+
+void MyFileObject::open() {
+    Loaded prim = readSaveFile(*storage_, primaryFile(), "1st", true);
+    Loaded seco = readSaveFile(*storage_, secondFile(), "2nd", false);
+    Loaded res1 = readSaveFile(*storage_, reserveFile(1), "RESERVE_1", false);
+    Loaded res2 = readSaveFile(*storage_, reserveFile(2), "RESERVE_2", false);
+    loadStatus_ = {prim.status, seco.status, res1.status, res2.status};
+
+    const Loaded* chosen = nullptr;
+    const bool ok1 = res1.status == FILE_LOADED;
+    const bool ok2 = res2.status == FILE_LOADED;
+    if (ok1 && ok2) {
+        auto t1 = storage_->modificationTime(reserveFile(1)).value_or(0);
+        auto t2 = storage_->modificationTime(reserveFile(2)).value_or(0);
+        if (t2 > t1) {
+            chosen = &res2;
+            backupTarget_ = 2;
+        } else {
+            chosen = &res1;
+            backupTarget_ = 1;
+        }
+    } else if (ok1) {
+        chosen = &res1;
+        backupTarget_ = 1;
+    } else if (ok2) {
+        chosen = &res2;
+        backupTarget_ = 2;
+    } else if (seco.status == FILE_LOADED) {
+        chosen = &seco;
+        backupTarget_ = 2;
+    } else {
+        pf::trace("リザーブは両方破損している");
+    }
+
+    data = nlohmann::json::object();
+    if (prim.status == FILE_LOADED) {
+        copyInto(data, prim.value);
+    } else if (chosen) {
+        copyInto(data, chosen->value);
+        statusText_ = "リザーブから復旧しました";
+    } else {
+        statusText_ = "データが存在しません";
+    }
+
+    importOldStore();
+}
+
+void MyFileObject::importOldStore() {
+    if (readInt(data, kConvertedFlag) != 0) return;
+    pf::KeyValueStore* old = kv_ ? kv_->open(name_) : nullptr;
+    if (!old || asInt(old->get("install")) != 1) return;
+    nlohmann::json imported = nlohmann::json::object();
+    for (const char* key : kOldStoreKeys) {
+        nlohmann::json v = old->get(key);
+        if (!v.is_null()) imported[key] = std::move(v);
+    }
+    copyInto(data, imported);
+    data[kConvertedFlag] = 1;
+    flush();
+}
+
+bool MyFileObject::flush() {
+    if (phase_ != IDLE) {
+        queue_ = 1;
+        return false;
+    }
+    phase_ = SAVING;
+    pf::Bytes bytes = pf::encodeValue(data);
+    if (backupStatus_ == IDLE) {
+        backupTarget_ = backupTarget_ == 1 ? 2 : 1;
+        backupStatus_ = STANDBY;
+        backupStart_ = clock_->nowMs();
+    }
+    storage_->writeAsync(primaryFile(), std::move(bytes), [self = self_](pf::WriteStatus st) {
+        if (*self) (*self)->primaryWritten(st);
+    });
+    return true;
+}
+
+void MyFileObject::primaryWritten(pf::WriteStatus status) {
+    if (status == pf::WriteStatus::Ok) {
+        phase_ = COMPLETE;
+        failedWrites_ = 0;
+        return;
+    }
+    phase_ = IDLE;
+    pf::trace("MyFileObject: writing " + primaryFile() + " failed");
+    // The caller was told the save started; try again with the data of the next frame rather
+    // than leave it unwritten until some later flush that may never come.
+    if (failedWrites_ < kMaxWriteRetries) {
+        ++failedWrites_;
+        queue_ = 1;
+    }
+}
+
+void MyFileObject::flushNow() {
+    // Let the write under way land first so it cannot replace what is written here.
+    storage_->waitForWrites();
+    queue_ = 0;
+    if (storage_->writeNow(primaryFile(), pf::encodeValue(data)) != pf::WriteStatus::Ok) {
+        pf::trace("MyFileObject: writing " + primaryFile() + " failed");
+        queue_ = 1;
+    }
+}
+
+void MyFileObject::play_loop() {
+    if (phase_ == IDLE && queue_ != 0) {
+        queue_ = 0;
+        flush();
+    }
+    if (phase_ == COMPLETE) phase_ = IDLE;
+    if (backupStatus_ == STANDBY && clock_->nowMs() - backupStart_ >= RESERVE_SPAN_SECOND * 1000.0) startBackup();
+    if (backupStatus_ == COMPLETE) backupStatus_ = IDLE;
+}
+
+void MyFileObject::startBackup() {
+    backupStatus_ = SAVING;
+    storage_->writeAsync(reserveFile(backupTarget_), pf::encodeValue(data), [self = self_](pf::WriteStatus st) {
+        if (*self) (*self)->backupWritten(st);
+    });
+}
+
+void MyFileObject::backupWritten(pf::WriteStatus status) {
+    if (status != pf::WriteStatus::Ok) pf::trace("MyFileObject: writing " + reserveFile(backupTarget_) + " failed");
+    backupStatus_ = COMPLETE;
+}

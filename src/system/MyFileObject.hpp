@@ -1,0 +1,115 @@
+#pragma once
+// The save-file library: one live data object per name, a primary file written on every
+// flush without blocking the frame, two alternating backups written 30 s after a flush, and
+// recovery from the newest readable backup when the primary cannot be read.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/io/storage.hpp"
+#include "system/SaveValue.hpp"
+
+#include "platform/display/events.hpp"
+
+namespace pf {
+class Clock;
+}  // namespace pf
+
+class MyFileObject {
+    // Keeps the constructor for the library itself.
+    struct Token {
+        explicit Token() = default;
+    };
+
+public:
+    // Write phase and backup status values.
+    static constexpr int IDLE = 0;
+    static constexpr int SAVING = 1;
+    static constexpr int COMPLETE = 2;
+    static constexpr int STANDBY = 3;
+    static constexpr int RESERVE_SPAN_SECOND = 30;
+    static constexpr const char* VERSION = "1.0.2";
+    // No save of this game comes near this; anything larger is damage, not data.
+    static constexpr std::size_t MAX_FILE_BYTES = 8u * 1024u * 1024u;
+
+    // Load status of a file.
+    static constexpr int FILE_MISSING = 0;
+    static constexpr int FILE_LOADED = 1;
+    static constexpr int FILE_UNREADABLE = 2;
+    // Index of a file in loadStatus().
+    enum FileIndex { PRIMARY = 0, SECOND = 1, RESERVE_1 = 2, RESERVE_2 = 3 };
+
+    // What an instance works with. Null members are taken from pf::rt() when the instance is
+    // made. With enterFrame the instance steps itself on every ENTER_FRAME broadcast; without
+    // it the owner calls play_loop() (tests).
+    struct Services {
+        pf::Storage* storage = nullptr;
+        pf::Clock* clock = nullptr;
+        pf::KeyValueStores* keyValueStores = nullptr;
+        bool enterFrame = true;
+    };
+    // Services for instances made from now on (tests inject fakes here).
+    static void setServices(const Services& services);
+    // The one instance of a name, opened on first use.
+    static MyFileObject* getLocal(const std::string& name);
+    // Drops every instance (their files stay); tests reopen from the same storage.
+    static void resetRegistry();
+
+    MyFileObject(Token, std::string name, const Services& services);
+    ~MyFileObject();
+    MyFileObject(const MyFileObject&) = delete;
+    MyFileObject& operator=(const MyFileObject&) = delete;
+
+    // The live save data, always a plain object. Change keys, then flush().
+    nlohmann::json data = nlohmann::json::object();
+
+    // True when a primary write started now; false when one was under way (one more is queued).
+    bool flush();
+    // For exit and suspend: waits for the write under way, then writes the data of this
+    // moment synchronously, so nothing just saved is lost when the process stops or sleeps.
+    void flushNow();
+    // The per-frame step (subscribed to ENTER_FRAME when a frame source is given).
+    void play_loop();
+
+    // Diagnostics.
+    const std::string& name() const { return name_; }
+    int loadStatus(int file) const { return loadStatus_.at(static_cast<std::size_t>(file)); }
+    int writePhase() const { return phase_; }
+    bool queued() const { return queue_ != 0; }
+    int backupStatus() const { return backupStatus_; }
+    int backupTarget() const { return backupTarget_; }
+    double backupTimerStart() const { return backupStart_; }
+    const std::string& statusText() const { return statusText_; }
+
+    std::string primaryFile() const { return name_ + "_prim"; }
+    std::string secondFile() const { return name_ + "_seco"; }
+    std::string reserveFile(int n) const { return name_ + "_reserve" + std::to_string(n); }
+
+private:
+    void open();
+    void importOldStore();
+    void startBackup();
+    void primaryWritten(pf::WriteStatus status);
+    void backupWritten(pf::WriteStatus status);
+
+    std::string name_;
+    pf::Storage* storage_ = nullptr;
+    pf::Clock* clock_ = nullptr;
+    pf::KeyValueStores* kv_ = nullptr;
+    // Own dispatcher: ENTER_FRAME is broadcast to every subscriber, and this outlives no stage.
+    pf::EventDispatcher frame_;
+    std::array<int, 4> loadStatus_{};
+    int phase_ = IDLE;
+    int queue_ = 0;
+    int backupStatus_ = IDLE;
+    int backupTarget_ = 0;
+    double backupStart_ = 0;
+    int failedWrites_ = 0;
+    std::string statusText_;
+    // Completions of writes may arrive after the instance is gone (tests reset the registry).
+    std::shared_ptr<MyFileObject*> self_;
+};

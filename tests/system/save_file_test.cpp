@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/core/clock.hpp"
+#include "platform/core/main_queue.hpp"
+#include "platform/core/trace.hpp"
+#include "platform/io/storage.hpp"
+#include "system/MyFileObject.hpp"
+#include "system/SaveValue.hpp"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// A save object over a real storage folder, with the frame loop stepped by hand.
+class SaveFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> n{0};
+        dir_ = fs::temp_directory_path() /
+               ("velmora_save_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        storage_ = pf::makeFolderStorage(dir_, queue_);
+        kv_ = pf::makeMemoryKeyValueStores();
+        MyFileObject::setServices({storage_.get(), &clock_, kv_.get(), false});
+    }
+    void TearDown() override {
+        MyFileObject::resetRegistry();
+        storage_->waitForWrites();
+        queue_.drain();
+        MyFileObject::setServices({});
+        fs::remove_all(dir_);
+    }
+
+    MyFileObject* open() {
+        MyFileObject::resetRegistry();
+        so_ = MyFileObject::getLocal("vexa");
+        return so_;
+    }
+    // One tick: completions of finished writes arrive, time moves, the frame handler runs.
+    void frame(double ms = 1000.0 / 24) {
+        storage_->waitForWrites();
+        queue_.drain();
+        clock_.advance(ms);
+        so_->play_loop();
+    }
+    void put(const std::string& name, const json& v) { putRaw(name, pf::encodeValue(v)); }
+    void putRaw(const std::string& name, const pf::Bytes& b) {
+        ASSERT_EQ(storage_->writeNow(name, b), pf::WriteStatus::Ok);
+    }
+    std::optional<json> fileValue(const std::string& name) {
+        storage_->waitForWrites();
+        auto r = storage_->read(name);
+        if (r.status != pf::ReadStatus::Ok) return std::nullopt;
+        json v;
+        if (pf::decodeValue(r.bytes, v) != pf::DecodeStatus::Ok) return std::nullopt;
+        return v;
+    }
+
+    fs::path dir_;
+    pf::MainQueue queue_;
+    std::unique_ptr<pf::FolderStorage> storage_;
+    std::unique_ptr<pf::KeyValueStores> kv_;
+    pf::VirtualClock clock_;
+    pf::TraceCapture traces_;
+    MyFileObject* so_ = nullptr;
+};
+
+enum class F { Missing, Good, Cut, Damaged, NotObject };
+
+struct RecoveryCase {
+    const char* label;
+    F prim, seco, res1, res2;
+    std::int64_t mtime1, mtime2;
+    int expectFrom;  // marker of the file the data came from; 0: empty
+    std::array<int, 4> statuses;
+    int target;
+    const char* status;
+    const char* nextBackup;
+};
+
+// Markers: prim 1, seco 2, reserve1 3, reserve2 4.
+const RecoveryCase kRecovery[] = {
+    {"new install", F::Missing, F::Missing, F::Missing, F::Missing, 0, 0, 0, {0, 0, 0, 0}, 0,
+     "データが存在しません", "vexa_reserve1"},
+    {"both backups, second newer", F::Cut, F::Good, F::Good, F::Good, 1000, 2000, 4, {2, 1, 1, 1}, 2,
+     "リザーブから復旧しました", "vexa_reserve1"},
+    {"both backups, first newer", F::Damaged, F::Missing, F::Good, F::Good, 3000, 2000, 3, {2, 0, 1, 1}, 1,
+     "リザーブから復旧しました", "vexa_reserve2"},
+    {"both backups, equal times", F::Cut, F::Missing, F::Good, F::Good, 2000, 2000, 3, {2, 0, 1, 1}, 1,
+     "リザーブから復旧しました", "vexa_reserve2"},
+    {"only the first backup", F::Damaged, F::Missing, F::Good, F::Cut, 1000, 2000, 3, {2, 0, 1, 2}, 1,
+     "リザーブから復旧しました", "vexa_reserve2"},
+    {"only the second backup", F::Cut, F::Missing, F::Damaged, F::Good, 1000, 2000, 4, {2, 0, 2, 1}, 2,
+     "リザーブから復旧しました", "vexa_reserve1"},
+    {"only the second file", F::Cut, F::Good, F::Cut, F::Damaged, 1000, 2000, 2, {2, 1, 2, 2}, 2,
+     "リザーブから復旧しました", "vexa_reserve1"},
+    {"nothing readable", F::Damaged, F::Cut, F::Cut, F::Missing, 1000, 0, 0, {2, 2, 2, 0}, 0,
+     "データが存在しません", "vexa_reserve1"},
+    {"primary older than a backup wins", F::Good, F::Missing, F::Good, F::Missing, 9'000'000'000'000, 0, 1,
+     {1, 0, 1, 0}, 1, "", "vexa_reserve2"},
+    {"primary not an object", F::NotObject, F::Missing, F::Good, F::Missing, 1000, 0, 3, {2, 0, 1, 0}, 1,
+     "リザーブから復旧しました", "vexa_reserve2"},
+    {"backup not an object", F::Cut, F::Missing, F::Good, F::NotObject, 1000, 2000, 3, {2, 0, 1, 2}, 1,
+     "リザーブから復旧しました", "vexa_reserve2"},
+};
+
+TEST_F(SaveFileTest, OpeningRecoversFromTheRightFileAndNextBackupGoesToTheOther) {
+    const char* names[] = {"vexa_prim", "vexa_seco", "vexa_reserve1", "vexa_reserve2"};
+    for (const auto& c : kRecovery) {
+        SCOPED_TRACE(c.label);
+        for (auto* n : names) fs::remove(dir_ / n);
+        F kinds[] = {c.prim, c.seco, c.res1, c.res2};
+        for (int i = 0; i < 4; ++i) {
+            json good = {{"from", i + 1}, {"list", json::array({1, json::array({2, 3})})}};
+            pf::Bytes full = pf::encodeValue(good);
+            switch (kinds[i]) {
+                case F::Missing: break;
+                case F::Good: put(names[i], good); break;
+                case F::Cut: putRaw(names[i], pf::Bytes(full.begin(), full.begin() + full.size() / 2)); break;
+                case F::Damaged: putRaw(names[i], pf::Bytes{0xff, 0xfe, 0x1c, 0x00}); break;
+                case F::NotObject: put(names[i], json::array({1, 2})); break;
+            }
+        }
+        if (c.res1 != F::Missing) storage_->setModificationTime("vexa_reserve1", c.mtime1);
+        if (c.res2 != F::Missing) storage_->setModificationTime("vexa_reserve2", c.mtime2);
+
+        open();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(so_->loadStatus(i), c.statuses[i]) << names[i];
+        EXPECT_EQ(so_->backupTarget(), c.target);
+        EXPECT_EQ(so_->statusText(), c.status);
+        ASSERT_TRUE(so_->data.is_object());
+        if (c.expectFrom == 0) {
+            EXPECT_TRUE(so_->data.empty());
+        } else {
+            EXPECT_EQ(readInt(so_->data, "from"), c.expectFrom);
+            EXPECT_EQ(so_->data["list"], json::array({1, json::array({2, 3})}));
+        }
+
+        // The first backup after opening never overwrites the file just recovered from.
+        so_->data["after"] = 1;
+        ASSERT_TRUE(so_->flush());
+        frame(MyFileObject::RESERVE_SPAN_SECOND * 1000.0);
+        frame();
+        auto written = fileValue(c.nextBackup);
+        ASSERT_TRUE(written.has_value());
+        EXPECT_EQ(readInt(*written, "after"), 1);
+        MyFileObject::resetRegistry();
+    }
+}
+
+TEST_F(SaveFileTest, TraceLinesNameEachFileInOrder) {
+    pf::Bytes full = pf::encodeValue(json{{"a", 1}});
+    putRaw("vexa_prim", pf::Bytes{0xff, 0x1c});
+    putRaw("vexa_reserve1", pf::Bytes(full.begin(), full.end() - 1));
+    put("vexa_reserve2", json::array({1}));
+    traces_.clear();
+    open();
+    std::vector<std::string> expect = {"MyFileObject 1.0.2",
+                                       "1st FILESTREAM CLOSE",
+                                       "2nd NOT FOUND",
+                                       "RESERVE_1 End Of File",
+                                       "RESERVE_1 FILESTREAM CLOSE",
+                                       "RESERVE_2 save file does not hold an object: ignored",
+                                       "RESERVE_2 その他 破損エラー",
+                                       "RESERVE_2 FILESTREAM CLOSE",
+                                       "リザーブは両方破損している"};
+    EXPECT_EQ(traces_.lines(), expect);
+}
+
+TEST_F(SaveFileTest, OversizedFileIsUnreadable) {
+    put("vexa_reserve1", json{{"from", 3}});
+    json big = json::object();
+    big["blob"] = std::string(MyFileObject::MAX_FILE_BYTES, 'x');
+    put("vexa_prim", big);
+    open();
+    EXPECT_EQ(so_->loadStatus(MyFileObject::PRIMARY), MyFileObject::FILE_UNREADABLE);
+    EXPECT_EQ(readInt(so_->data, "from"), 3);
+    EXPECT_TRUE(traces_.contains("too large"));
+}
+
+TEST_F(SaveFileTest, FlushesDuringAWriteCoalesceIntoOneFollowUp) {
+    open();
+    so_->data["v"] = 1;
+    EXPECT_TRUE(so_->flush());
+    so_->data["v"] = 2;
+    EXPECT_FALSE(so_->flush());
+    so_->data["v"] = 3;
+    EXPECT_FALSE(so_->flush());
+    EXPECT_EQ(so_->writePhase(), MyFileObject::SAVING);
+    EXPECT_TRUE(so_->queued());
+    EXPECT_EQ(readInt(*fileValue("vexa_prim"), "v"), 1);  // the first write carried its moment
+
+    frame();  // completion seen: back to idle, the queued write waits for the next frame
+    EXPECT_EQ(so_->writePhase(), MyFileObject::IDLE);
+    EXPECT_TRUE(so_->queued());
+
+    so_->data["v"] = 4;
+    frame();
+    EXPECT_EQ(so_->writePhase(), MyFileObject::SAVING);
+    EXPECT_FALSE(so_->queued());
+    frame();
+    frame();
+    EXPECT_EQ(so_->writePhase(), MyFileObject::IDLE);
+    EXPECT_FALSE(so_->queued());
+    EXPECT_EQ(readInt(*fileValue("vexa_prim"), "v"), 4);
+}
+
+TEST_F(SaveFileTest, OneBackupPerQuietSpellHoldingTheDataAtThirtySeconds) {
+    open();
+    so_->data["v"] = 1;
+    so_->flush();
+    frame(20000);
+    so_->data["v"] = 2;
+    so_->flush();
+    EXPECT_DOUBLE_EQ(so_->backupTimerStart(), 0);  // the second flush does not move the timer
+    frame(9999);
+    EXPECT_FALSE(storage_->exists("vexa_reserve1"));
+    EXPECT_EQ(so_->backupStatus(), MyFileObject::STANDBY);
+    so_->data["v"] = 3;
+    frame(1);
+    EXPECT_EQ(so_->backupStatus(), MyFileObject::SAVING);
+    so_->data["v"] = 4;  // changes after the mark are not in this backup
+    frame();
+    EXPECT_EQ(so_->backupStatus(), MyFileObject::IDLE);
+    EXPECT_EQ(readInt(*fileValue("vexa_reserve1"), "v"), 3);
+    EXPECT_FALSE(storage_->exists("vexa_reserve2"));
+
+    // The next quiet spell goes to the other file.
+    so_->flush();
+    frame(30000);
+    frame();
+    EXPECT_EQ(readInt(*fileValue("vexa_reserve2"), "v"), 4);
+}
+
+TEST_F(SaveFileTest, FailedBackupEndsAndTheNextFlushArmsTheOtherFile) {
+    open();
+    so_->flush();
+    frame(30000);  // backup 1 starts; make it fail
+    storage_->setFailWrites(true);
+    frame();
+    storage_->setFailWrites(false);
+    EXPECT_EQ(so_->backupStatus(), MyFileObject::IDLE);
+    EXPECT_FALSE(storage_->exists("vexa_reserve1"));
+    so_->flush();
+    frame(30000);
+    frame();
+    EXPECT_TRUE(storage_->exists("vexa_reserve2"));
+}
+
+TEST_F(SaveFileTest, PrimaryWriteKilledHalfwayLeavesTheOldFileWholeAndIsRetried) {
+    open();
+    so_->data["v"] = 1;
+    so_->flush();
+    frame();
+    frame();
+
+    so_->data["v"] = 2;
+    storage_->crashNextWriteAfter(3);
+    EXPECT_TRUE(so_->flush());
+    storage_->waitForWrites();
+    EXPECT_EQ(readInt(*fileValue("vexa_prim"), "v"), 1);  // old content, whole
+
+    so_->data["v"] = 3;
+    frame();  // failure seen: written again at once, with the data of this moment
+    EXPECT_TRUE(traces_.contains("writing vexa_prim failed"));
+    EXPECT_EQ(so_->writePhase(), MyFileObject::SAVING);
+    frame();
+    EXPECT_EQ(readInt(*fileValue("vexa_prim"), "v"), 3);
+}
+
+TEST_F(SaveFileTest, FlushNowWritesTheLatestDataBeforeExit) {
+    open();
+    so_->data["v"] = 1;
+    so_->flush();
+    so_->data["v"] = 2;
+    so_->flush();  // queued behind the running write; the app exits before the next frame
+    so_->data["v"] = 3;
+    so_->flushNow();
+    EXPECT_FALSE(so_->queued());
+    EXPECT_EQ(readInt(*fileValue("vexa_prim"), "v"), 3);
+    queue_.drain();  // the late completion of the first write changes nothing on disk
+    EXPECT_EQ(readInt(*fileValue("vexa_prim"), "v"), 3);
+}
+
+TEST_F(SaveFileTest, ImportOfTheOldStore) {
+    struct Case {
+        const char* label;
+        json install;
+        bool imported;
+    };
+    const Case cases[] = {{"installed", 1, true}, {"install as text", "1", true}, {"not installed", 0, false},
+                          {"no install key", nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(dir_ / "vexa_prim");
+        kv_ = pf::makeMemoryKeyValueStores();
+        MyFileObject::setServices({storage_.get(), &clock_, kv_.get(), false});
+        put("vexa_prim", json{{"op", 0}, {"review", 1}});
+        auto* old = kv_->open("vexa");
+        if (!c.install.is_null()) old->set("install", c.install);
+        old->set("op", 2);
+        old->set("soundNg", 1);
+
+        open();
+        if (c.imported) {
+            EXPECT_EQ(readInt(so_->data, "op"), 2);
+            EXPECT_EQ(readInt(so_->data, "soundNg"), 1);
+            EXPECT_EQ(readInt(so_->data, "review"), 1);
+            EXPECT_EQ(readInt(so_->data, "oldSharedObjectDataConvertedFlg"), 1);
+            frame();
+            EXPECT_EQ(readInt(*fileValue("vexa_prim"), "oldSharedObjectDataConvertedFlg"), 1);
+            old->set("op", 5);  // later openings skip the import
+            open();
+            EXPECT_EQ(readInt(so_->data, "op"), 2);
+        } else {
+            EXPECT_EQ(readInt(so_->data, "op"), 0);
+            EXPECT_FALSE(so_->data.contains("oldSharedObjectDataConvertedFlg"));
+            EXPECT_EQ(so_->writePhase(), MyFileObject::IDLE);
+        }
+        MyFileObject::resetRegistry();
+        storage_->waitForWrites();
+        queue_.drain();
+    }
+}
+
+TEST_F(SaveFileTest, StepsItselfOnTheFrameEvent) {
+    MyFileObject::setServices({storage_.get(), &clock_, kv_.get(), true});
+    open();
+    so_->flush();
+    so_->flush();
+    storage_->waitForWrites();
+    queue_.drain();
+    pf::EventDispatcher::broadcastEnterFrame();  // completion seen
+    pf::EventDispatcher::broadcastEnterFrame();  // the queued write starts
+    EXPECT_EQ(so_->writePhase(), MyFileObject::SAVING);
+    EXPECT_FALSE(so_->queued());
+    MyFileObject::resetRegistry();
+    pf::EventDispatcher::broadcastEnterFrame();  // a dropped instance is no longer called
+}
+
+TEST_F(SaveFileTest, GetLocalGivesOneInstancePerName) {
+    auto* a = MyFileObject::getLocal("vexa");
+    EXPECT_EQ(MyFileObject::getLocal("vexa"), a);
+    EXPECT_NE(MyFileObject::getLocal("other"), a);
+}
+
+TEST(SaveValueTest, ReadersTakeAbsentNullAndIllTypedAsZero) {
+    const json obj = {{"i", 7},       {"neg", -3},          {"f", 2.9},         {"b", true},
+                      {"s", "42"},    {"sf", "1.5"},        {"bad", "x1"},      {"n", nullptr},
+                      {"arr", {1, 2}}, {"obj", {{"k", 1}}}, {"huge", 1e20},      {"u", 4294967296ull}};
+    const std::pair<const char*, int> ints[] = {{"i", 7},   {"neg", -3}, {"f", 2},    {"b", 1},
+                                                {"s", 42},  {"sf", 1},   {"bad", 0},  {"n", 0},
+                                                {"arr", 0}, {"obj", 0},  {"huge", 0}, {"u", 0},
+                                                {"absent", 0}};
+    for (auto [key, want] : ints) EXPECT_EQ(readInt(obj, key), want) << key;
+    EXPECT_EQ(readInt(json::array({1}), "i"), 0);
+    EXPECT_EQ(readInt(json(5), "i"), 0);
+    EXPECT_EQ(readString(obj, "s"), "42");
+    EXPECT_EQ(readString(obj, "i"), "");
+    EXPECT_DOUBLE_EQ(readNumber(obj, "f"), 2.9);
+    EXPECT_EQ(readArray(obj, "obj"), nullptr);
+    ASSERT_NE(readArray(obj, "arr"), nullptr);
+    EXPECT_EQ(readIntAt(*readArray(obj, "arr"), 1), 2);
+    EXPECT_EQ(readIntAt(*readArray(obj, "arr"), 5), 0);
+    EXPECT_NE(readObject(obj, "obj"), nullptr);
+    EXPECT_EQ(readObject(obj, "arr"), nullptr);
+}
+
+}  // namespace
