@@ -1,0 +1,123 @@
+#pragma once
+// The game-data holder: the parsed scripts (read-only for the app's lifetime), the constant
+// tables, the score formulas and the values scenes hand to each other. Nothing here is saved.
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "scenario/EndingStatus.hpp"
+#include "scenario/ScriptValue.hpp"
+
+class MyFileObjectManager;
+class TextManager;
+
+class Pro {
+public:
+    using Json = ScriptValue::Json;
+
+private:
+    // Declared first: the public views below refer into it.
+    enum Slot {
+        S_ITEM_DETAIL, S_ITEM_IN_ROOM, S_PROFILE,
+        S_DAY0, S_DAY1, S_DAY2, S_DAY3, S_DAY4, S_DAY5, S_DAY6, S_DAY7,
+        S_ITUMEN, S_SAVE, S_INTER_AD, S_GAMEOVER, S_CLEAR, S_COUNT
+    };
+    std::array<Json, S_COUNT> data_;
+
+public:
+
+    // Where the loaded script texts come from (the text manager in the app).
+    struct TextSource {
+        std::function<std::string(const std::string&)> getLoadText;
+        std::function<void()> clearAllText;
+        static TextSource of(TextManager& textManager);
+    };
+
+    Pro();
+    explicit Pro(TextSource source);
+    Pro(const Pro&) = delete;
+    Pro& operator=(const Pro&) = delete;
+
+    // --- constants -------------------------------------------------------
+    static constexpr std::string_view KUGIRI = ScriptValue::KUGIRI;
+    static constexpr std::string_view tweetKakko1 = "「";
+    static constexpr std::string_view tweetKakko2 = "」";
+    static constexpr std::string_view tweetResult = "会议的结果 ";
+    static constexpr std::string_view tweetResult1 = "成功率 ： ";
+    static constexpr std::string_view tweetResult2 = "最终的疑惑度 ： ";
+    static constexpr std::string_view sono = " 其";
+
+    static constexpr std::array<std::string_view, 8> lineNameArray = {
+        "", "Akane", "Hina", "ryo_a", "midori", "SHION", "yuki", "Kaede"};
+    // Must equal the scripts' Name values exactly: colours and share pictures are found by it.
+    static constexpr std::array<std::string_view, 9> nameArray = {
+        "Sora", "Akane", "Hinata", "Ryo", "Midori", "Shion", "Yuki", "Kaede", "Tsuru"};
+    static constexpr std::array<std::string_view, 9> nameColor = {
+        "999999", "8E1830", "CFC62B", "00CCFF", "4E7032", "B769A5", "D9EAFA", "993300", "999999"};
+    static constexpr std::array<std::string_view, 19> roomNameArray = {
+        "Men's Bath", "Women's Bath", "Machine Room", "Dining Hall", "Lobby",
+        "Toilets",    "Shop",         "Staff Room",   "Hall",        "Game Corner",
+        "Pine",       "Bamboo",       "Plum",         "Crane",       "Turtle",
+        "Maple",      "Iris",         "Willow",       "Garden"};
+    static constexpr std::array<int, 6> totalGiwakuCounts = {9, 9, 8, 12, 10, 13};
+    static constexpr std::array<int, 6> giwakuStartValue = {50, 50, 60, 60, 75, 80};
+    static constexpr int MAX_DAY_COUNT = 5;
+    static constexpr int MAX_ITEM_COUNT = 10;
+    static constexpr int MAX_CHAR_COUNT = 7;
+
+    // --- parsed scripts (read-only views of data owned here) --------------
+    const Json& itemDetail;
+    const Json& itemInRoom;
+    const Json& profileObject;
+    const Json& ObjectDayCount0;
+    const Json& ObjectDayCount1;
+    const Json& ObjectDayCount2;
+    const Json& ObjectDayCount3;
+    const Json& ObjectDayCount4;
+    const Json& ObjectDayCount5;
+    const Json& ObjectDayCount6;
+    const Json& ObjectDayCount7;
+    const Json& itumenObject;
+    const Json& saveObject;
+    const Json& interAdObject;
+    const Json& gameoverObject;
+    const Json& clearObject;
+
+    // "ObjectDayCount" + day; an empty object outside days 0 to 7.
+    const Json& dayScript(int day) const;
+
+    // --- hand-over values ----------------------------------------------
+    int roomNo = 0;
+    int charaBitInRoom = 0;
+    int badendNo = 0;
+    int albumPlayDay = 0;
+    bool isPlayingAlbum = false;
+    bool loadedFile = false;
+    double lastMapPositionY = 0;
+    int endingStatus = EndingStatus::BADEND;
+
+    // ItemList.txt, OP.txt, other.txt, Day1.txt, Day6.txt, Day7.txt, in that order.
+    void setText1();
+    // Day2.txt to Day5.txt, then the loaded texts are dropped and loadedFile set.
+    void setText2();
+
+    // A script text as a JSON value. A text that is not valid JSON leaves a trace line
+    // naming the file and the error position and gives an empty object.
+    static Json parseScript(std::string_view fileName, std::string_view text);
+
+    static int getTotalScore(int giwaku, int succeed);
+    static int getSucceedVelue(int dayCount, int missCount);
+    // Perfect best scores ([0, 100]) on days 1 to MAX_DAY_COUNT - 1.
+    static bool checkAllScoreMax(MyFileObjectManager& foManager);
+
+private:
+    std::string loadText(const std::string& fileName) const;
+    void parseDay(int day, const std::string& fileName);
+    // Moves key out of a parsed file into its slot; a missing key leaves the empty object.
+    void take(Json& file, std::string_view fileName, std::string_view key, Slot slot);
+
+    TextSource source_;
+};
