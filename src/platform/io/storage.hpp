@@ -44,8 +44,28 @@ public:
 };
 
 // Files in a folder on disk. Names are single file names; anything with a path separator
-// or ".." is refused.
-std::unique_ptr<Storage> makeFolderStorage(std::filesystem::path folder, MainQueue& queue);
+// or ".." is refused. A replace writes "<name>.tmp", syncs it and renames it over the file,
+// so a crash at any point leaves either the old or the new content, never a mix.
+class FolderStorage : public Storage {
+public:
+    virtual const std::filesystem::path& folder() const = 0;
+
+    // Test hooks. While set, every write (async or now) fails with IoError and leaves the
+    // file as it was.
+    virtual void setFailWrites(bool fail) = 0;
+    // While set, every read of a present file fails with IoError.
+    virtual void setFailReads(bool fail) = 0;
+    // The next write stops after keepBytes of the temporary file, as if the process died
+    // there: the file keeps its old content and the write reports IoError.
+    virtual void crashNextWriteAfter(std::size_t keepBytes) = 0;
+    // Sets a present file's modification time; false when absent or refused.
+    virtual bool setModificationTime(const std::string& name, std::int64_t msSince1970) = 0;
+};
+
+std::unique_ptr<FolderStorage> makeFolderStorage(std::filesystem::path folder, MainQueue& queue);
+
+// True for a plain file name: not empty, no path separator or NUL, and no "..".
+bool isPlainFileName(const std::string& name);
 
 // The default storage folder of the app: $XDG_DATA_HOME/velmora or ~/.local/share/velmora.
 std::filesystem::path defaultStorageFolder();

@@ -1,0 +1,311 @@
+#include "platform/net/net.hpp"
+
+#include <curl/curl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <mutex>
+
+#include "platform/core/main_queue.hpp"
+#include "platform/core/trace.hpp"
+
+extern char** environ;
+
+namespace pf {
+namespace {
+
+// Replies larger than this are not pages or lists we asked for.
+constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
+
+struct TransferState {
+    std::string body;
+    bool tooLarge = false;
+    TransferToken* token = nullptr;
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
+    auto* st = static_cast<TransferState*>(user);
+    std::size_t len = size * n;
+    if (st->token->cancelled()) return 0;
+    if (st->body.size() + len > kMaxBody) {
+        st->tooLarge = true;
+        return 0;
+    }
+    st->body.append(data, len);
+    return len;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<TransferState*>(user)->token->cancelled() ? 1 : 0;
+}
+
+HttpOutcome runTransfer(const HttpRequest& req, TransferToken& token) {
+    HttpOutcome out;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        out.error = "cannot start a transfer";
+        return out;
+    }
+    TransferState st;
+    st.token = &token;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(curl, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, req.connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, req.timeoutMs);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Velmora");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &st);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &st);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+
+    CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &out.redirects);
+    char* effective = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
+    if (effective) out.effectiveUrl = effective;
+    out.status = static_cast<int>(status);
+    if (rc == CURLE_OK) {
+        out.kind = HttpOutcome::Kind::Ok;
+        out.body = std::move(st.body);
+    } else {
+        out.kind = rc == CURLE_UNSUPPORTED_PROTOCOL ? HttpOutcome::Kind::SecurityError : HttpOutcome::Kind::IoError;
+        out.error = st.tooLarge ? "reply too large" : (errbuf[0] ? errbuf : curl_easy_strerror(rc));
+    }
+    curl_easy_cleanup(curl);
+    return out;
+}
+
+bool startsWithNoCase(const std::string& s, const char* prefix) {
+    std::size_t i = 0;
+    for (; prefix[i]; ++i)
+        if (i >= s.size() || std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string urlEncode(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string appendQuery(const std::string& url, const std::vector<std::pair<std::string, std::string>>& vars) {
+    if (vars.empty()) return url;
+    auto hash = url.find('#');
+    std::string base = url.substr(0, hash);
+    std::string fragment = hash == std::string::npos ? "" : url.substr(hash);
+    std::string q;
+    for (const auto& [k, v] : vars) {
+        if (!q.empty()) q += '&';
+        q += urlEncode(k) + "=" + urlEncode(v);
+    }
+    char last = base.empty() ? '\0' : base.back();
+    if (base.find('?') == std::string::npos) base += '?';
+    else if (last != '?' && last != '&') base += '&';
+    return base + q + fragment;
+}
+
+bool isWebScheme(const std::string& url) { return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://"); }
+
+// ---- Net ----
+
+Net::Net(MainQueue& queue, Clock& clock) : queue_(queue), clock_(clock) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    applicationDescriptor =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n  <id>velmora</id>\n"
+        "  <entitlements><string>production</string></entitlements>\n</application>\n";
+}
+
+Net::~Net() {
+    std::vector<Running> all;
+    {
+        std::lock_guard lock(mutex_);
+        all.swap(running_);
+    }
+    for (auto& r : all) r.token->cancel();
+    for (auto& r : all) r.thread.join();
+}
+
+void Net::reapFinished() {
+    std::vector<Running> done;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = running_.begin(); it != running_.end();) {
+            if (*it->finished) {
+                done.push_back(std::move(*it));
+                it = running_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& r : done) r.thread.join();
+}
+
+std::size_t Net::activeTransfers() {
+    reapFinished();
+    std::lock_guard lock(mutex_);
+    return running_.size();
+}
+
+std::shared_ptr<TransferToken> Net::startTransfer(HttpRequest request, std::function<void(const HttpOutcome&)> done) {
+    reapFinished();
+    auto token = std::make_shared<TransferToken>();
+    if (!isWebScheme(request.url)) {
+        // Refused before any connection; still reported in a later tick like the rest.
+        HttpOutcome o;
+        o.kind = HttpOutcome::Kind::SecurityError;
+        o.error = "scheme not allowed: " + request.url.substr(0, request.url.find(':'));
+        queue_.post([token, done = std::move(done), o] {
+            if (!token->cancelled() && done) done(o);
+        });
+        return token;
+    }
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    MainQueue* queue = &queue_;
+    std::thread t([request = std::move(request), token, finished, queue, done = std::move(done)]() mutable {
+        HttpOutcome o = runTransfer(request, *token);
+        if (!token->cancelled()) {
+            queue->post([token, done = std::move(done), o = std::move(o)] {
+                if (!token->cancelled() && done) done(o);
+            });
+        }
+        *finished = true;
+    });
+    std::lock_guard lock(mutex_);
+    running_.push_back({std::move(t), finished, token});
+    return token;
+}
+
+bool Net::openUrl(const std::string& url) {
+    bool clean = true;
+    for (unsigned char c : url)
+        if (c < 0x20 || c == 0x7F) clean = false;
+    if (!isWebScheme(url) || !clean) {
+        trace("browser: refused address \"" + url.substr(0, 200) + "\"");
+        return false;
+    }
+    if (browserHook_) {
+        browserHook_(url);
+        return true;
+    }
+    std::string prog = "xdg-open";
+    std::string arg = url;
+    char* argv[] = {prog.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    int rc = ::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+    if (rc != 0) {
+        trace("browser: cannot start xdg-open");
+        return false;
+    }
+    // Reap the child so it does not linger as a zombie.
+    std::thread([pid] {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
+
+void Net::registerExtension(const std::string& id, ExtensionFactory factory) { extensions_[id] = std::move(factory); }
+
+std::unique_ptr<ExtensionContext> Net::createExtensionContext(const std::string& id) {
+    auto it = extensions_.find(id);
+    std::unique_ptr<ExtensionContext> ctx;
+    if (it != extensions_.end() && it->second) ctx = it->second();
+    if (!ctx) trace("extension: no implementation for \"" + id + "\"");
+    return ctx;
+}
+
+// ---- URLLoader ----
+
+URLLoader::URLLoader(Net& net) : net_(net) {}
+
+URLLoader::~URLLoader() { close(); }
+
+void URLLoader::load() {
+    close();
+    data_.clear();
+    status_ = 0;
+    requested_ = appendQuery(url, variables);
+    HttpRequest req{requested_, connectTimeoutMs, timeoutMs};
+    token_ = net_.startTransfer(std::move(req), [this](const HttpOutcome& o) { finish(o); });
+}
+
+void URLLoader::close() {
+    if (token_) token_->cancel();
+    token_.reset();
+}
+
+void URLLoader::finish(const HttpOutcome& o) {
+    // A listener may close, reload or destroy this loader; each of those cancels the token,
+    // which is kept live until the last event so that we can tell.
+    auto token = token_;
+    status_ = o.status;
+    if (o.status > 0) {
+        Event e;
+        e.type = netev::HTTP_STATUS;
+        e.data = std::to_string(o.status);
+        dispatchEvent(e);
+        if (token->cancelled()) return;
+    }
+    token_.reset();
+    Event e;
+    if (o.kind == HttpOutcome::Kind::Ok && o.status >= 200 && o.status < 300) {
+        data_ = o.body;
+        e.type = netev::COMPLETE;
+        e.data = o.body;
+    } else if (o.kind == HttpOutcome::Kind::SecurityError) {
+        trace("http: refused " + requested_.substr(0, 200) + ": " + o.error);
+        e.type = netev::SECURITY_ERROR;
+        e.data = o.error;
+    } else {
+        std::string why = o.kind == HttpOutcome::Kind::Ok ? "status " + std::to_string(o.status) : o.error;
+        trace("http: " + requested_.substr(0, 200) + " failed: " + why);
+        e.type = netev::IO_ERROR;
+        e.data = why;
+    }
+    dispatchEvent(e);
+}
+
+// ---- RemoteNotifier ----
+
+bool RemoteNotifier::subscribe(const nlohmann::json& options) {
+    if (net_.notificationStyles.empty()) {
+        trace("notifications: no notification style is supported on this platform");
+        return false;
+    }
+    options_ = options;
+    subscribed_ = true;
+    return true;
+}
+
+void RemoteNotifier::deliver(const char* type, const std::string& data) {
+    Event e;
+    e.type = type;
+    e.data = data;
+    dispatchEvent(e);
+}
+
+}  // namespace pf

@@ -1,0 +1,73 @@
+#pragma once
+// Network and other outside-world services of the platform: HTTP, web views, the system
+// browser, native extension contexts, remote notifications and the app descriptor.
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/net/extension.hpp"
+#include "platform/net/http.hpp"
+#include "platform/net/notifications.hpp"
+
+namespace pf {
+
+class MainQueue;
+class Clock;
+
+class Net {
+public:
+    Net(MainQueue& queue, Clock& clock);
+    // Cancels every transfer and waits for their threads.
+    ~Net();
+    Net(const Net&) = delete;
+    Net& operator=(const Net&) = delete;
+
+    MainQueue& queue() { return queue_; }
+    Clock& clock() { return clock_; }
+
+    // Runs the request on its own thread; done runs on the main thread in a later tick unless
+    // the token was cancelled first.
+    std::shared_ptr<TransferToken> startTransfer(HttpRequest request, std::function<void(const HttpOutcome&)> done);
+    // Transfers whose threads are still running (tests wait for zero).
+    std::size_t activeTransfers();
+
+    // System browser: http:// and https:// only; runs xdg-open without a shell. False when
+    // refused or when it could not be started.
+    bool openUrl(const std::string& url);
+    // Tests: capture the address instead of starting a browser. An empty hook restores it.
+    void setBrowserHook(std::function<void(const std::string&)> hook) { browserHook_ = std::move(hook); }
+
+    // Native extensions: code registers an implementation per identifier.
+    void registerExtension(const std::string& id, ExtensionFactory factory);
+    // nullptr, with a trace line, for an identifier nobody registered.
+    std::unique_ptr<ExtensionContext> createExtensionContext(const std::string& id);
+
+    // Remote notifications: the desktop supports no style, so nothing can subscribe.
+    std::vector<std::string> notificationStyles;
+
+    // The app's descriptor as text (the package's app.xml on a phone).
+    std::string applicationDescriptor;
+
+private:
+    struct Running {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+        std::shared_ptr<TransferToken> token;
+    };
+    void reapFinished();
+
+    MainQueue& queue_;
+    Clock& clock_;
+    std::mutex mutex_;
+    std::vector<Running> running_;
+    std::function<void(const std::string&)> browserHook_;
+    std::map<std::string, ExtensionFactory> extensions_;
+};
+
+}  // namespace pf

@@ -1,0 +1,75 @@
+#pragma once
+// Web view stand-in: fetches a page over HTTP, knows its title, location and first link,
+// and shows as a placeholder rectangle with the title as caption (drawn by the renderer
+// from liveViews()). A tap inside it follows the page's first link.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display/events.hpp"
+#include "platform/display/geometry.hpp"
+#include "platform/net/http.hpp"
+
+namespace pf {
+
+class Net;
+
+namespace webev {
+inline constexpr const char* COMPLETE = "complete";
+inline constexpr const char* ERROR = "error";
+inline constexpr const char* LOCATION_CHANGING = "locationChanging";  // cancelable; data: new location
+inline constexpr const char* LOCATION_CHANGE = "locationChange";      // data: new location
+}  // namespace webev
+
+class WebView : public EventDispatcher {
+public:
+    explicit WebView(Net& net);
+    ~WebView() override;
+
+    // Stage coordinates; an empty rectangle hides the view.
+    Rect viewPort;
+    long connectTimeoutMs = 10'000;
+    long timeoutMs = 30'000;
+
+    // Starts loading; complete or error follows in a later tick. Throws std::invalid_argument
+    // ("load call fails") when the address cannot be parsed at all.
+    void loadURL(const std::string& url);
+    // Halts a load under way; nothing is reported for it.
+    void stop();
+
+    bool visible() const { return !viewPort.empty(); }
+    bool loading() const { return token_ != nullptr; }
+    const std::string& title() const { return title_; }
+    const std::string& location() const { return location_; }
+    // The first <a href> of the loaded page, resolved against its location ("" when none).
+    const std::string& firstLink() const { return link_; }
+
+    // A pointer-down at stage (x, y): false when outside the visible viewport. Inside, follows
+    // the first link: locationChanging first, then, unless prevented, locationChange and a load.
+    bool tapAt(double x, double y);
+
+    // Gives the tap to the topmost visible view containing it; true when one took it.
+    static bool routeTap(double x, double y);
+    // Every live view, oldest first (the last drawn on top). Main thread only.
+    static const std::vector<WebView*>& liveViews();
+
+private:
+    void start(const std::string& url);
+    void finish(const HttpOutcome& o);
+    void fail(const std::string& why);
+
+    Net& net_;
+    std::shared_ptr<TransferToken> token_;
+    std::string title_;
+    std::string location_;
+    std::string link_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Page parsing, exposed for the renderer and tests.
+std::string htmlTitle(const std::string& html);
+std::string htmlFirstLink(const std::string& html);
+// Resolves a link against a base address; "" when it cannot be resolved.
+std::string resolveUrl(const std::string& base, const std::string& link);
+
+}  // namespace pf

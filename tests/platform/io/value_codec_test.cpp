@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "platform/io/storage.hpp"
+
+namespace pf {
+namespace {
+
+using json = nlohmann::json;
+
+json sampleSave() {
+    json flags = json::array();
+    flags[0] = 1;
+    flags[4] = 2;  // indices 1..3 are holes
+    return {{"ini", 1},
+            {"op", 2},
+            {"lastAppData", 1'800'000'000},
+            {"ratio", 0.25},
+            {"soundNg", false},
+            {"name", "アリア"},
+            {"flags", flags},
+            {"nested", {{"grid", json::array({json::array({1, nullptr, 3}), json::array()})}, {"empty", json::object()}}},
+            {"negative", -42},
+            {"nothing", nullptr}};
+}
+
+TEST(ValueCodec, NestedDataWithHolesReadsBackEqual) {
+    json in = sampleSave();
+    json out;
+    ASSERT_EQ(decodeValue(encodeValue(in), out), DecodeStatus::Ok);
+    EXPECT_EQ(out, in);
+    EXPECT_TRUE(out["flags"][2].is_null());
+    EXPECT_EQ(out["flags"].size(), 5u);
+    EXPECT_TRUE(out["lastAppData"].is_number_integer());
+    EXPECT_TRUE(out["ratio"].is_number_float());
+}
+
+TEST(ValueCodec, EveryCutIsEndOfFile) {
+    Bytes full = encodeValue(sampleSave());
+    for (std::size_t len = 0; len < full.size(); ++len) {
+        Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(len));
+        json out = "untouched";
+        ASSERT_EQ(decodeValue(cut, out), DecodeStatus::EndOfFile) << "length " << len;
+        EXPECT_TRUE(out.is_null());
+    }
+}
+
+TEST(ValueCodec, DamagedBytesAreCorrupt) {
+    Bytes trailing = encodeValue(sampleSave());
+    trailing.push_back(0x00);
+    Bytes nonTextKey = {0xA1, 0x01, 0x02};        // map with an integer key
+    Bytes badByte = {0xFF};                        // a break with nothing to end
+    Bytes reserved = {0x1C};                       // reserved additional information
+    Bytes deep(100000, 0x81);                      // arrays nested far past any save
+    deep.push_back(0x00);
+    for (const Bytes* b : {&trailing, &nonTextKey, &badByte, &reserved, &deep}) {
+        json out;
+        EXPECT_EQ(decodeValue(*b, out), DecodeStatus::Corrupt);
+    }
+}
+
+}  // namespace
+}  // namespace pf

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/clock.hpp"
+#include "platform/core/trace.hpp"
+#include "platform/net/net.hpp"
+#include "net_test_util.hpp"
+#include "support/http/loopback_server.hpp"
+
+namespace pf {
+namespace {
+
+using nettest::EventLog;
+using nettest::pumpUntil;
+
+TEST(AppendQuery, UsesTheSeparatorTheAddressNeeds) {
+    const std::vector<std::pair<std::string, std::string>> vars = {{"xram", "7"}, {"text", "a b&c=d/é"}};
+    const std::string q = "xram=7&text=a%20b%26c%3Dd%2F%C3%A9";
+    struct Case {
+        std::string url, expected;
+    } cases[] = {
+        {"http://h/p", "http://h/p?" + q},
+        {"http://h/p?app_id=108", "http://h/p?app_id=108&" + q},
+        {"http://h/p?", "http://h/p?" + q},
+        {"http://h/p?a=1&", "http://h/p?a=1&" + q},
+        {"http://h/p#top", "http://h/p?" + q + "#top"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(appendQuery(c.url, vars), c.expected) << c.url;
+    EXPECT_EQ(appendQuery("http://h/p", {}), "http://h/p");
+}
+
+class HttpTest : public ::testing::Test {
+protected:
+    testhttp::LoopbackServer server;
+    MainQueue queue;
+    VirtualClock clock;
+    Net net{queue, clock};
+    URLLoader loader{net};
+    EventLog log;
+
+    void SetUp() override {
+        log.watch(loader, {netev::COMPLETE, netev::IO_ERROR, netev::SECURITY_ERROR, netev::HTTP_STATUS});
+    }
+    // Waits for the final event of a load (anything but httpStatus).
+    bool settle() {
+        return pumpUntil(queue, [&] {
+            for (const auto& e : log.entries)
+                if (e.rfind("httpStatus:", 0) != 0) return true;
+            return false;
+        });
+    }
+};
+
+TEST_F(HttpTest, CompleteCarriesTheBodyAndTheServerSeesTheQuery) {
+    server.script("/ad/vexa/vexa_ng.php", testhttp::Reply::page("one\r\ntwo"));
+    loader.url = server.url("/ad/vexa/vexa_ng.php?app_id=108");
+    loader.variables = {{"xram", "42"}, {"msg", "a b&c"}};
+    loader.load();
+    EXPECT_TRUE(log.entries.empty());  // never inside load()
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"httpStatus:200", "complete:one\r\ntwo"}));
+    EXPECT_EQ(loader.data(), "one\r\ntwo");
+
+    auto reqs = server.requestsTo("/ad/vexa/vexa_ng.php");
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].rawQuery, "app_id=108&xram=42&msg=a%20b%26c");
+    EXPECT_EQ(reqs[0].params.find("msg")->second, "a b&c");
+}
+
+TEST_F(HttpTest, ErrorStatusGivesHttpStatusThenIoError) {
+    server.script("/gone", testhttp::Reply::page("no", 404));
+    loader.url = server.url("/gone");
+    loader.load();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(log.entries.size(), 2u);
+    EXPECT_EQ(log.entries[0], "httpStatus:404");
+    EXPECT_EQ(log.entries[1].rfind("ioError:", 0), 0u);
+    EXPECT_EQ(loader.status(), 404);
+}
+
+TEST_F(HttpTest, RedirectIsFollowedOnlyToWebSchemes) {
+    server.script("/old", testhttp::Reply::redirect("/new"));
+    server.script("/new", testhttp::Reply::page("moved"));
+    server.script("/evil", testhttp::Reply::redirect("file:///etc/passwd"));
+    loader.url = server.url("/old");
+    loader.load();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(log.entries.back(), "complete:moved");
+
+    log.entries.clear();
+    loader.url = server.url("/evil");
+    loader.load();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(log.entries.back().rfind("securityError:", 0), 0u);
+}
+
+TEST_F(HttpTest, OtherSchemesAreASecurityErrorInALaterTick) {
+    for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "javascript:alert(1)", "nonsense"}) {
+        log.entries.clear();
+        loader.url = url;
+        loader.load();
+        EXPECT_TRUE(log.entries.empty());
+        queue.drain();
+        ASSERT_EQ(log.entries.size(), 1u) << url;
+        EXPECT_EQ(log.entries[0].rfind("securityError:", 0), 0u) << url;
+    }
+}
+
+TEST_F(HttpTest, TimeOutAndDroppedConnectionsAreIoErrors) {
+    server.script("/hang", testhttp::Reply::hanging());
+    server.script("/drop", testhttp::Reply::dropped());
+    loader.timeoutMs = 300;
+    for (const char* path : {"/hang", "/drop"}) {
+        log.entries.clear();
+        loader.url = server.url(path);
+        loader.load();
+        ASSERT_TRUE(settle()) << path;
+        EXPECT_EQ(log.entries, std::vector<std::string>{log.entries.back()}) << path;  // no status
+        EXPECT_EQ(log.entries.back().rfind("ioError:", 0), 0u) << path;
+    }
+}
+
+TEST_F(HttpTest, RefusedConnectionIsAnIoError) {
+    std::string url = server.url("/x");
+    server.stop();  // nothing listens on that port any more
+    loader.url = url;
+    loader.load();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].rfind("ioError:", 0), 0u);
+}
+
+TEST_F(HttpTest, ClosedLoaderDeliversNothing) {
+    server.script("/slow", testhttp::Reply::delayed("late", 100));
+    server.script("/fast", testhttp::Reply::page("quick"));
+
+    // Closed while the server is still thinking.
+    loader.url = server.url("/slow");
+    loader.load();
+    ASSERT_TRUE(server.waitForRequests(1));
+    loader.close();
+    // Closed after the reply was already queued for the main thread.
+    URLLoader other(net);
+    log.watch(other, {netev::COMPLETE, netev::IO_ERROR});
+    other.url = server.url("/fast");
+    other.load();
+    ASSERT_TRUE(server.waitForRequests(2));
+    while (net.activeTransfers() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    other.close();
+
+    queue.drain();
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_FALSE(loader.loading());
+}
+
+TEST_F(HttpTest, ListenerMayDestroyTheLoaderMidDelivery) {
+    server.script("/page", testhttp::Reply::page("x"));
+    auto owned = std::make_unique<URLLoader>(net);
+    int completes = 0;
+    owned->addEventListener(netev::HTTP_STATUS, [&](Event&) { owned.reset(); });
+    owned->addEventListener(netev::COMPLETE, [&](Event&) { ++completes; });
+    owned->url = server.url("/page");
+    owned->load();
+    ASSERT_TRUE(pumpUntil(queue, [&] { return owned == nullptr; }));
+    queue.drain();
+    EXPECT_EQ(completes, 0);
+}
+
+}  // namespace
+}  // namespace pf

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "net_test_util.hpp"
+#include "platform/core/clock.hpp"
+#include "platform/net/net.hpp"
+#include "platform/net/webview.hpp"
+#include "support/http/loopback_server.hpp"
+
+namespace pf {
+namespace {
+
+using nettest::EventLog;
+using nettest::pumpUntil;
+
+const char* kAdPage =
+    "<html><head><TITLE>\n  Spring &amp; Sale </TITLE></head>"
+    "<body><abbr>x</abbr><a class=\"b\" href=\"/click?id=3&amp;x=1\">go</a>"
+    "<a href=\"http://other/\">second</a></body></html>";
+
+class WebViewTest : public ::testing::Test {
+protected:
+    testhttp::LoopbackServer server;
+    MainQueue queue;
+    VirtualClock clock;
+    Net net{queue, clock};
+    WebView view{net};
+    EventLog log;
+
+    void SetUp() override {
+        server.script("/ad/vexa/vexa_footer.php", testhttp::Reply::page(kAdPage));
+        server.script("/click", testhttp::Reply::page("<title>Landing</title>"));
+        server.script("/missing", testhttp::Reply::page("<title>404 Not Found</title>", 404));
+        log.watch(view, {webev::COMPLETE, webev::ERROR, webev::LOCATION_CHANGING, webev::LOCATION_CHANGE});
+        view.viewPort = {0, 880, 640, 80};
+    }
+    bool loaded() {
+        return pumpUntil(queue, [&] {
+            return !log.entries.empty() &&
+                   (log.entries.back().rfind("complete:", 0) == 0 || log.entries.back().rfind("error:", 0) == 0);
+        });
+    }
+    std::string adUrl() const { return server.url("/ad/vexa/vexa_footer.php?app_id=108&xram=17"); }
+};
+
+TEST_F(WebViewTest, PageGivesTitleLinkAndTheExactLocation) {
+    view.loadURL(adUrl());
+    EXPECT_EQ(view.location(), adUrl());
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(log.entries, std::vector<std::string>{"complete:" + adUrl()});
+    EXPECT_EQ(view.title(), "Spring & Sale");
+    EXPECT_EQ(view.location(), adUrl());
+    EXPECT_EQ(view.firstLink(), server.url("/click?id=3&x=1"));
+}
+
+TEST_F(WebViewTest, TapFollowsTheFirstLink) {
+    view.loadURL(adUrl());
+    ASSERT_TRUE(loaded());
+    log.entries.clear();
+
+    EXPECT_FALSE(WebView::routeTap(10, 10));  // above the viewport
+    EXPECT_TRUE(WebView::routeTap(10, 900));
+    std::string link = server.url("/click?id=3&x=1");
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"locationChanging:" + link, "locationChange:" + link}));
+    EXPECT_EQ(view.location(), link);
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(view.title(), "Landing");
+    EXPECT_EQ(server.requestsTo("/click").size(), 1u);
+}
+
+TEST_F(WebViewTest, CancelledLocationChangeStaysOnThePage) {
+    view.addEventListener(webev::LOCATION_CHANGING, [](Event& e) { e.preventDefault(); });
+    view.loadURL(adUrl());
+    ASSERT_TRUE(loaded());
+    log.entries.clear();
+
+    EXPECT_TRUE(view.tapAt(100, 900));
+    EXPECT_EQ(log.entries.size(), 1u);  // changing only
+    EXPECT_EQ(view.location(), adUrl());
+    EXPECT_FALSE(view.loading());
+    queue.drain();
+    EXPECT_TRUE(server.requestsTo("/click").empty());
+}
+
+TEST_F(WebViewTest, HiddenViewTakesNoTap) {
+    view.loadURL(adUrl());
+    ASSERT_TRUE(loaded());
+    view.viewPort = {};
+    EXPECT_FALSE(WebView::routeTap(100, 900));
+    view.viewPort = {0, -1000, 640, 80};  // moved off screen
+    EXPECT_FALSE(WebView::routeTap(100, 900));
+    EXPECT_EQ(log.entries.size(), 1u);
+}
+
+TEST_F(WebViewTest, ErrorPagesCompleteWithTheirTitleAndDeadServersError) {
+    view.loadURL(server.url("/missing"));
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(log.entries.back().rfind("complete:", 0), 0u);
+    EXPECT_EQ(view.title(), "404 Not Found");
+
+    std::string dead = server.url("/x");
+    server.stop();
+    log.entries.clear();
+    view.loadURL(dead);
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(log.entries.back().rfind("error:", 0), 0u);
+    EXPECT_EQ(view.title(), "");
+}
+
+TEST_F(WebViewTest, UnparsableAddressThrowsAndStopDeliversNothing) {
+    for (const char* bad : {"", "not a url", "http://", "http://exa mple/", "://x"}) {
+        try {
+            view.loadURL(bad);
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "load call fails");
+        }
+    }
+    server.script("/slow", testhttp::Reply::delayed("<title>t</title>", 50));
+    view.loadURL(server.url("/slow"));
+    view.stop();
+    while (net.activeTransfers() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    queue.drain();
+    EXPECT_TRUE(log.entries.empty());
+}
+
+TEST(HtmlParsing, TitleAndFirstLink) {
+    EXPECT_EQ(htmlTitle("<title></title>"), "");
+    EXPECT_EQ(htmlTitle("no title here"), "");
+    EXPECT_EQ(htmlTitle("<title lang=ja>ページが 見つかりません</title>"), "ページが 見つかりません");
+    EXPECT_EQ(htmlFirstLink("<area href=/a><a\nhref='/b'>"), "/b");
+    EXPECT_EQ(htmlFirstLink("<a name=x data-href=\"/no\" href=/c>"), "/c");
+    EXPECT_EQ(htmlFirstLink("<a>no link</a>"), "");
+    EXPECT_EQ(resolveUrl("http://h:8080/ad/p.php?a=1", "q.php"), "http://h:8080/ad/q.php");
+    EXPECT_EQ(resolveUrl("http://h/p", "HTTP://Keep.Exact:80/x"), "HTTP://Keep.Exact:80/x");
+}
+
+}  // namespace
+}  // namespace pf
