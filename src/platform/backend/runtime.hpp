@@ -31,6 +31,9 @@ struct RuntimeOptions {
     BackendOptions backend;
 };
 
+// The window of a device profile: the screen's aspect ratio, scaled to maxHeight pixels high.
+BackendOptions windowForDevice(const DeviceProfile& device, int maxHeight = 960);
+
 class Runtime {
 public:
     explicit Runtime(RuntimeOptions options);
@@ -88,7 +91,7 @@ private:
     MainQueue queue_;
     std::unique_ptr<TimerService> timers_;
     std::unique_ptr<Random> random_;
-    std::unique_ptr<Stage> stage_;
+    std::shared_ptr<Stage> stage_;  // shared: display objects hand out weak references to it
     std::unique_ptr<Library> library_;
     std::unique_ptr<Storage> storage_;
     std::unique_ptr<KeyValueStores> kv_;
@@ -97,8 +100,8 @@ private:
     InputSink input_;
     std::uint64_t frames_ = 0;
     bool exitRequested_ = false;
+    bool exitingSent_ = false;
     int exitCode_ = 0;
-    Runtime* previous_ = nullptr;
 };
 
 inline Runtime& rt() { return *Runtime::current(); }

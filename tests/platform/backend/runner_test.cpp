@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/demo_scene.hpp"
+#include "app/runner_options.hpp"
+#include "support/harness/harness.hpp"
+
+namespace {
+
+TEST(RunnerOptions, ReadsEveryOption) {
+    std::string error;
+    auto o = app::parseRunnerOptions({"--device", "ios", "--screen", "1125x2436", "--storage", "/tmp/v", "--server",
+                                      "127.0.0.1:8080", "--headless", "--frames", "30", "--png", "out.png"},
+                                     error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->device, "ios");
+    EXPECT_EQ(o->screenWidth, 1125);
+    EXPECT_EQ(o->screenHeight, 2436);
+    EXPECT_EQ(o->storage, "/tmp/v");
+    EXPECT_EQ(o->server, "127.0.0.1:8080");
+    EXPECT_TRUE(o->headless);
+    EXPECT_EQ(o->frames, 30);
+    EXPECT_EQ(o->png, "out.png");
+}
+
+class RunnerOptionsRefused : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(RunnerOptionsRefused, WithOneLineSaying) {
+    std::string error;
+    EXPECT_FALSE(app::parseRunnerOptions(GetParam(), error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadLines, RunnerOptionsRefused,
+    ::testing::Values(std::vector<std::string>{"--device", "nokia"}, std::vector<std::string>{"--screen", "1080"},
+                      std::vector<std::string>{"--screen", "0x960"}, std::vector<std::string>{"--screen", "-5x960"},
+                      std::vector<std::string>{"--screen", "99999999999x960"},
+                      std::vector<std::string>{"--screen", "1080x1920x3"}, std::vector<std::string>{"--frames", "ten"},
+                      std::vector<std::string>{"--frames"}, std::vector<std::string>{"--server", "host/path?q"},
+                      std::vector<std::string>{"--png", "a.png"}, std::vector<std::string>{"--fullscreen"}));
+
+TEST(RunnerDemoScene, TheBoxChangesColourWhenTapped) {
+    vt::Harness h;
+    auto scene = std::make_shared<app::DemoScene>(h.stage());
+    h.stage().addChild(scene);
+    auto* box = h.stage().findAs<pf::Bitmap>("demo.box");
+    ASSERT_TRUE(box);
+    std::uint32_t before = box->bitmapData->getPixel32(10, 10);
+    ASSERT_TRUE(h.tap("demo.box"));
+    EXPECT_EQ(scene->colourIndex(), 1u);
+    EXPECT_NE(box->bitmapData->getPixel32(10, 10), before);
+}
+
+// The picture covers the whole display of the device, margins included.
+TEST(RunnerDemoScene, HeadlessPictureOfTheLastFrameHasTheDisplaySize) {
+    vt::HarnessOptions o;
+    o.device = pf::DeviceProfile::make("ios", 1125, 2436);
+    vt::Harness h(o);
+    h.stage().addChild(std::make_shared<app::DemoScene>(h.stage()));
+    h.step();
+    EXPECT_FALSE(h.storageFileExists("frame.png"));
+    h.backend().requestPng(h.storageFolder() / "frame.png");
+    h.step();
+    EXPECT_TRUE(h.backend().lastPngWritten());
+    std::optional<pf::Bytes> png = h.readStorageFile("frame.png");
+    ASSERT_TRUE(png && png->size() > 24);
+    auto be32 = [&](std::size_t at) {
+        return ((*png)[at] << 24) | ((*png)[at + 1] << 16) | ((*png)[at + 2] << 8) | (*png)[at + 3];
+    };
+    EXPECT_EQ(be32(16), 640);
+    EXPECT_EQ(be32(20), 1385);
+
+    h.removeStorageFile("frame.png");
+    h.step();  // one request, one picture
+    EXPECT_FALSE(h.storageFileExists("frame.png"));
+}
+
+}  // namespace
