@@ -1,0 +1,186 @@
+// The real window: SDL2 video for the picture and input, SDL2_mixer (through the sound
+// module) for sound, the machine's clock for time.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/backend/backend.hpp"
+#include "platform/core/clock.hpp"
+#include "platform/core/trace.hpp"
+#include "platform/display/stage.hpp"
+#include "platform/render/software_renderer.hpp"
+#include "platform/sound/sound.hpp"
+
+namespace pf {
+
+namespace {
+
+class SdlBackend final : public Backend {
+public:
+    SdlBackend(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {
+        mixer_ = makeSdlMixer();
+        mapFor(Stage::kDesignWidth, Stage::kDesignHeight, 0, 0);
+    }
+
+    ~SdlBackend() override {
+        mixer_.reset();
+        if (frame_) SDL_FreeSurface(frame_);
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    const char* name() const override { return "sdl"; }
+    Clock& clock() override { return clock_; }
+    Mixer& mixer() override { return *mixer_; }
+    bool quitRequested() const override { return quit_; }
+
+    void pollEvents(InputSink& sink) override {
+        // A phone activates the app as it launches; the desktop says so on the first poll.
+        if (!started_) {
+            started_ = true;
+            setActive(true, sink);
+        }
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    if (!quit_) {
+                        if (sink.exiting) sink.exiting();
+                        quit_ = true;
+                    }
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.button == SDL_BUTTON_LEFT) {
+                        Point p = toDesign(e.button.x, e.button.y);
+                        auto& fn = e.type == SDL_MOUSEBUTTONDOWN ? sink.pointerDown : sink.pointerUp;
+                        if (fn) fn(p.x, p.y);
+                    }
+                    break;
+                case SDL_MOUSEMOTION: {
+                    Point p = toDesign(e.motion.x, e.motion.y);
+                    if (sink.pointerMove) sink.pointerMove(p.x, p.y);
+                    break;
+                }
+                case SDL_WINDOWEVENT:
+                    switch (e.window.event) {
+                        case SDL_WINDOWEVENT_LEAVE:
+                            if (sink.pointerLeave) sink.pointerLeave();
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        case SDL_WINDOWEVENT_RESTORED:
+                            setActive(true, sink);
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_LOST:
+                        case SDL_WINDOWEVENT_MINIMIZED:
+                            setActive(false, sink);
+                            break;
+                        default: break;
+                    }
+                    break;
+                default: break;
+            }
+        }
+    }
+
+    void present(Stage& stage) override {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (w <= 0 || h <= 0) return;  // minimised
+        if (!frame_ || frame_->w != w || frame_->h != h) {
+            if (frame_) SDL_FreeSurface(frame_);
+            if (texture_) SDL_DestroyTexture(texture_);
+            frame_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            if (!frame_ || !texture_) {
+                trace(std::string("sdl: cannot make a frame of ") + std::to_string(w) + "x" + std::to_string(h) +
+                      ": " + SDL_GetError());
+                return;
+            }
+        }
+        mapFor(stage.displayWidth(), stage.displayHeight(), stage.designOffsetX(), stage.designOffsetY());
+        renderStage(stage, frame_);
+        SDL_UpdateTexture(texture_, nullptr, frame_->pixels, frame_->pitch);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    void waitNextFrame(double frameRate) override {
+        double now = clock_.nowMs();
+        if (!(frameRate > 0)) {
+            // Stopped: nothing is due, but the window must stay responsive.
+            due_ = -1;
+            SDL_Delay(50);
+            return;
+        }
+        double period = 1000.0 / frameRate;
+        // A late frame does not make the next ones hurry to catch up.
+        due_ = (due_ < 0 || now - due_ > period) ? now + period : due_ + period;
+        double wait = due_ - now;
+        if (wait > 0) SDL_Delay(static_cast<Uint32>(std::min(wait, 1000.0)));
+    }
+
+private:
+    void setActive(bool on, InputSink& sink) {
+        if (active_ == on) return;
+        active_ = on;
+        auto& fn = on ? sink.activate : sink.deactivate;
+        if (fn) fn();
+    }
+
+    void mapFor(double displayW, double displayH, double offX, double offY) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        double dw = std::max(1.0, displayW), dh = std::max(1.0, displayH);
+        double scale = std::min(w / dw, h / dh);
+        if (!(scale > 0)) scale = 1;
+        toWindow_ = {scale, 0, 0, scale, (w - dw * scale) / 2 + offX * scale, (h - dh * scale) / 2 + offY * scale};
+        toDesign_ = toWindow_.inverted();
+    }
+
+    Point toDesign(int wx, int wy) const { return toDesign_.apply({wx + 0.5, wy + 0.5}); }
+
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    SDL_Texture* texture_ = nullptr;
+    SDL_Surface* frame_ = nullptr;
+    SystemClock clock_;
+    std::unique_ptr<Mixer> mixer_;
+    Matrix toWindow_, toDesign_;
+    double due_ = -1;
+    bool quit_ = false;
+    bool started_ = false;
+    bool active_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        trace("no display: running headless");
+        return makeHeadlessBackend(options);
+    }
+    int w = std::clamp(options.windowWidth, 64, 8192), h = std::clamp(options.windowHeight, 64, 8192);
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                          SDL_WINDOW_RESIZABLE);
+    SDL_Renderer* renderer = nullptr;
+    if (window) {
+        renderer = SDL_CreateRenderer(window, -1, 0);
+        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!window || !renderer) {
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        trace("no display: running headless");
+        return makeHeadlessBackend(options);
+    }
+    return std::make_unique<SdlBackend>(window, renderer);
+}
+
+}  // namespace pf

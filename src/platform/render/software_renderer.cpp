@@ -1,0 +1,450 @@
+#include "platform/render/software_renderer.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <string>
+#include <unordered_map>
+
+#include "platform/core/trace.hpp"
+#include "platform/display/display.hpp"
+#include "platform/display/stage.hpp"
+#include "platform/net/webview.hpp"
+#include "platform/render/png_renderer.hpp"
+#include "platform/text/font_engine.hpp"
+
+namespace pf {
+
+namespace {
+
+inline int clampByte(double v) { return v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v + 0.5); }
+
+// x / 255, rounded, for x in 0..65025.
+inline int div255(int x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
+inline std::uint32_t blendOver(std::uint32_t dst, int r, int g, int b, int a) {
+    if (a >= 255) return 0xFF000000u | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) | b;
+    if (a <= 0) return dst;
+    int ia = 255 - a;
+    int dr = (dst >> 16) & 0xFF, dg = (dst >> 8) & 0xFF, db = dst & 0xFF, da = dst >> 24;
+    int orr = div255(r * a + dr * ia);
+    int og = div255(g * a + dg * ia);
+    int ob = div255(b * a + db * ia);
+    int oa = a + div255(da * ia);
+    return (static_cast<std::uint32_t>(oa) << 24) | (static_cast<std::uint32_t>(orr) << 16) |
+           (static_cast<std::uint32_t>(og) << 8) | static_cast<std::uint32_t>(ob);
+}
+
+inline std::uint32_t blendPixel(std::uint32_t dst, std::uint32_t p) {
+    return blendOver(dst, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, p >> 24);
+}
+
+bool isIdentity(const ColorTransform& ct) { return ct == ColorTransform{}; }
+
+// Rendered text, white on transparent, by (text, pixel size, weight, wrap width).
+class TextCache {
+public:
+    static TextCache& instance() {
+        static TextCache cache;
+        return cache;
+    }
+    ~TextCache() { clear(); }
+
+    SDL_Surface* get(const std::string& utf8, int px, bool bold, int wrapWidth) {
+        std::string key = std::to_string(px) + (bold ? "b" : "r") + std::to_string(wrapWidth) + '\x1f' + utf8;
+        auto it = map_.find(key);
+        if (it != map_.end()) {
+            order_.splice(order_.begin(), order_, it->second.pos);
+            return it->second.surface;
+        }
+        SDL_Surface* s = render(utf8, px, bold, wrapWidth);
+        if (!s) return nullptr;
+        order_.push_front(key);
+        map_[key] = {s, order_.begin()};
+        pixels_ += static_cast<std::size_t>(s->w) * s->h;
+        // Least recently drawn runs go first once the cache holds more than a few screens.
+        while ((pixels_ > kMaxPixels || map_.size() > kMaxEntries) && order_.size() > 1) {
+            auto last = map_.find(order_.back());
+            pixels_ -= static_cast<std::size_t>(last->second.surface->w) * last->second.surface->h;
+            SDL_FreeSurface(last->second.surface);
+            map_.erase(last);
+            order_.pop_back();
+        }
+        return s;
+    }
+    void clear() {
+        for (auto& [k, e] : map_) SDL_FreeSurface(e.surface);
+        map_.clear();
+        order_.clear();
+        pixels_ = 0;
+    }
+    std::size_t size() const { return map_.size(); }
+
+private:
+    static constexpr std::size_t kMaxPixels = 8u << 20;
+    static constexpr std::size_t kMaxEntries = 4096;
+    struct Entry {
+        SDL_Surface* surface;
+        std::list<std::string>::iterator pos;
+    };
+    static SDL_Surface* render(const std::string& utf8, int px, bool bold, int wrapWidth) {
+        TTF_Font* font = FontEngine::instance().font(px, bold);
+        if (!font || utf8.empty()) return nullptr;
+        SDL_Color white{255, 255, 255, 255};
+        SDL_Surface* raw = nullptr;
+        if (wrapWidth > 0) {
+            TTF_SetFontWrappedAlign(font, TTF_WRAPPED_ALIGN_CENTER);
+            raw = TTF_RenderUTF8_Blended_Wrapped(font, utf8.c_str(), white, static_cast<Uint32>(wrapWidth));
+            TTF_SetFontWrappedAlign(font, TTF_WRAPPED_ALIGN_LEFT);
+        } else {
+            raw = TTF_RenderUTF8_Blended(font, utf8.c_str(), white);
+        }
+        if (!raw) return nullptr;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(raw);
+        return s;
+    }
+    std::unordered_map<std::string, Entry> map_;
+    std::list<std::string> order_;
+    std::size_t pixels_ = 0;
+};
+
+void collectMasks(const DisplayObject& o, std::unordered_set<const DisplayObject*>& out) {
+    if (o.mask) out.insert(o.mask.get());
+    if (auto* c = dynamic_cast<const DisplayObjectContainer*>(&o))
+        for (auto& child : c->children()) collectMasks(*child, out);
+}
+
+// Scale of a transform for picking the pixel size text is rendered at.
+double linearScale(const Matrix& m) { return std::sqrt(std::abs(m.a * m.d - m.b * m.c)); }
+
+}  // namespace
+
+SoftwareRenderer::SoftwareRenderer(SDL_Surface* target) : target_(target) { begin(Matrix{}); }
+
+void SoftwareRenderer::begin(const Matrix& stageToSurface) {
+    stack_.clear();
+    State s;
+    s.m = stageToSurface;
+    s.clip = {0, 0, target_ ? target_->w : 0, target_ ? target_->h : 0};
+    stack_.push_back(s);
+}
+
+void SoftwareRenderer::clear(std::uint32_t argb) {
+    if (!target_) return;
+    SDL_FillRect(target_, nullptr, argb);
+}
+
+SoftwareRenderer::Clip SoftwareRenderer::deviceSpan(const Rect& r, const Clip& within) const {
+    // A pixel is covered when its centre is inside.
+    auto lo = [](double v) { return static_cast<int>(std::ceil(v - 0.5)); };
+    if (!(r.width > 0) || !(r.height > 0) || !std::isfinite(r.x) || !std::isfinite(r.y) ||
+        !std::isfinite(r.right()) || !std::isfinite(r.bottom()))
+        return {0, 0, 0, 0};
+    double x0 = std::max(r.x, static_cast<double>(within.x0) - 1), y0 = std::max(r.y, static_cast<double>(within.y0) - 1);
+    double x1 = std::min(r.right(), static_cast<double>(within.x1) + 1), y1 = std::min(r.bottom(), static_cast<double>(within.y1) + 1);
+    if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
+    Clip c{lo(x0), lo(y0), lo(x1), lo(y1)};
+    c.x0 = std::max(c.x0, within.x0);
+    c.y0 = std::max(c.y0, within.y0);
+    c.x1 = std::min(c.x1, within.x1);
+    c.y1 = std::min(c.y1, within.y1);
+    return c;
+}
+
+bool SoftwareRenderer::pushObject(const DisplayObject& o) {
+    if (!o.visible || hidden_.count(&o)) return false;
+    const State& top = stack_.back();
+    State s;
+    s.m = top.m * o.localMatrix();
+    s.ct = top.ct.concat(o.colorTransform);
+    s.alpha = top.alpha * std::clamp(o.alpha, 0.0, 1.0);
+    if (!(s.alpha > 0) || (s.ct.alphaMultiplier <= 0 && s.ct.alphaOffset <= 0)) return false;
+    s.clip = top.clip;
+    if (o.mask) {
+        const DisplayObject& mk = *o.mask;
+        Rect r;
+        Matrix toDevice;
+        if (DisplayObjectContainer* mp = mk.parent()) {
+            r = mk.getBounds(mp);
+            toDevice = stack_.front().m * mp->concatenatedMatrix();
+        } else {
+            r = mk.localMatrix().applyBounds(mk.getBounds(nullptr));
+            toDevice = stack_.front().m;
+        }
+        s.clip = deviceSpan(toDevice.applyBounds(r), s.clip);
+    }
+    if (s.clip.empty()) return false;
+    stack_.push_back(s);
+    return true;
+}
+
+void SoftwareRenderer::popObject() {
+    if (stack_.size() > 1) stack_.pop_back();
+}
+
+void SoftwareRenderer::fillRect(const Rect& local, std::uint32_t rgb, double alpha) {
+    if (!target_) return;
+    const State& s = stack_.back();
+    const ColorTransform& ct = s.ct;
+    int r = clampByte(((rgb >> 16) & 0xFF) * ct.redMultiplier + ct.redOffset);
+    int g = clampByte(((rgb >> 8) & 0xFF) * ct.greenMultiplier + ct.greenOffset);
+    int b = clampByte((rgb & 0xFF) * ct.blueMultiplier + ct.blueOffset);
+    int a = clampByte(clampByte(255 * std::clamp(alpha, 0.0, 1.0) * ct.alphaMultiplier + ct.alphaOffset) * s.alpha);
+    if (a <= 0) return;
+    Clip c = deviceSpan(s.m.applyBounds(local), s.clip);
+    if (c.empty()) return;
+    auto* px = static_cast<std::uint32_t*>(target_->pixels);
+    const int pitch = target_->pitch / 4;
+    const bool axisAligned = s.m.b == 0 && s.m.c == 0;
+    Matrix inv = s.m.inverted();
+    if (axisAligned) {
+        const std::uint32_t solid = 0xFF000000u | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) | b;
+        const int ra = r * a, ga = g * a, ba = b * a, ia = 255 - a;
+        for (int y = c.y0; y < c.y1; ++y) {
+            std::uint32_t* row = px + static_cast<std::ptrdiff_t>(y) * pitch;
+            if (a >= 255) {
+                std::fill(row + c.x0, row + c.x1, solid);
+                continue;
+            }
+            for (int x = c.x0; x < c.x1; ++x) {
+                std::uint32_t d = row[x];
+                int dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF, da = d >> 24;
+                row[x] = (static_cast<std::uint32_t>(a + div255(da * ia)) << 24) |
+                         (static_cast<std::uint32_t>(div255(ra + dr * ia)) << 16) |
+                         (static_cast<std::uint32_t>(div255(ga + dg * ia)) << 8) |
+                         static_cast<std::uint32_t>(div255(ba + db * ia));
+            }
+        }
+        return;
+    }
+    for (int y = c.y0; y < c.y1; ++y) {
+        std::uint32_t* row = px + static_cast<std::ptrdiff_t>(y) * pitch;
+        for (int x = c.x0; x < c.x1; ++x) {
+            Point l = inv.apply({x + 0.5, y + 0.5});
+            if (local.contains(l.x, l.y)) row[x] = blendOver(row[x], r, g, b, a);
+        }
+    }
+}
+
+void SoftwareRenderer::drawBitmap(const BitmapData& bmp, const Rect& src, const Rect& dst, bool smoothing) {
+    if (!target_ || bmp.width() <= 0 || bmp.height() <= 0 || src.empty() || dst.empty()) return;
+    const State& s = stack_.back();
+    Clip c = deviceSpan(s.m.applyBounds(dst), s.clip);
+    if (c.empty()) return;
+    // Sampling stays inside the source rectangle, so nine-slice pieces never bleed.
+    const double su0 = std::max(0.0, src.x), sv0 = std::max(0.0, src.y);
+    const double su1 = std::min<double>(bmp.width(), src.right()), sv1 = std::min<double>(bmp.height(), src.bottom());
+    if (su1 <= su0 || sv1 <= sv0) return;
+    const int iu0 = static_cast<int>(std::floor(su0)), iv0 = static_cast<int>(std::floor(sv0));
+    const int iu1 = static_cast<int>(std::ceil(su1)) - 1, iv1 = static_cast<int>(std::ceil(sv1)) - 1;
+    Matrix inv = s.m.inverted();
+    // Device pixel -> source texel, affine: u = ux*x + uy*y + u0.
+    const double kx = src.width / dst.width, ky = src.height / dst.height;
+    const double ux = inv.a * kx, uy = inv.c * kx, uc = (inv.tx - dst.x) * kx + src.x;
+    const double vx = inv.b * ky, vy = inv.d * ky, vc = (inv.ty - dst.y) * ky + src.y;
+    const ColorTransform& ct = s.ct;
+    const bool plain = isIdentity(ct) && s.alpha >= 1;
+    const std::uint32_t* sp = bmp.pixels().data();
+    const int sw = bmp.width();
+    auto* px = static_cast<std::uint32_t*>(target_->pixels);
+    const int pitch = target_->pitch / 4;
+    if (plain && !smoothing && uy == 0 && vx == 0) {
+        // The common case (unrotated, untinted): texel columns are worked out once per draw.
+        std::vector<int> cols;
+        cols.reserve(c.x1 - c.x0);
+        int firstX = c.x1;
+        for (int x = c.x0; x < c.x1; ++x) {
+            double u = ux * (x + 0.5) + uc;
+            if (u < su0 || u >= su1) {
+                if (firstX < c.x1) break;
+                continue;
+            }
+            if (firstX == c.x1) firstX = x;
+            cols.push_back(std::clamp(static_cast<int>(u), iu0, iu1));
+        }
+        for (int y = c.y0; y < c.y1 && !cols.empty(); ++y) {
+            double v = vy * (y + 0.5) + vc;
+            if (v < sv0 || v >= sv1) continue;
+            const std::uint32_t* srow = sp + static_cast<std::size_t>(std::clamp(static_cast<int>(v), iv0, iv1)) * sw;
+            std::uint32_t* row = px + static_cast<std::ptrdiff_t>(y) * pitch + firstX;
+            for (std::size_t i = 0; i < cols.size(); ++i) {
+                std::uint32_t p = srow[cols[i]];
+                std::uint32_t a = p >> 24;
+                if (a == 255) row[i] = p;
+                else if (a) row[i] = blendPixel(row[i], p);
+            }
+        }
+        return;
+    }
+    for (int y = c.y0; y < c.y1; ++y) {
+        std::uint32_t* row = px + static_cast<std::ptrdiff_t>(y) * pitch;
+        double cy = y + 0.5;
+        double u = ux * (c.x0 + 0.5) + uy * cy + uc;
+        double v = vx * (c.x0 + 0.5) + vy * cy + vc;
+        for (int x = c.x0; x < c.x1; ++x, u += ux, v += vx) {
+            if (u < su0 || u >= su1 || v < sv0 || v >= sv1) continue;
+            std::uint32_t p;
+            if (!smoothing) {
+                int iu = std::clamp(static_cast<int>(u), iu0, iu1), iv = std::clamp(static_cast<int>(v), iv0, iv1);
+                p = sp[static_cast<std::size_t>(iv) * sw + iu];
+            } else {
+                double fu = std::clamp(u - 0.5, static_cast<double>(iu0), static_cast<double>(iu1));
+                double fv = std::clamp(v - 0.5, static_cast<double>(iv0), static_cast<double>(iv1));
+                int x0 = static_cast<int>(fu), y0 = static_cast<int>(fv);
+                int x1 = std::min(x0 + 1, iu1), y1 = std::min(y0 + 1, iv1);
+                double tx = fu - x0, ty = fv - y0;
+                std::uint32_t p00 = sp[static_cast<std::size_t>(y0) * sw + x0], p10 = sp[static_cast<std::size_t>(y0) * sw + x1];
+                std::uint32_t p01 = sp[static_cast<std::size_t>(y1) * sw + x0], p11 = sp[static_cast<std::size_t>(y1) * sw + x1];
+                p = 0;
+                for (int sh = 0; sh < 32; sh += 8) {
+                    double top = ((p00 >> sh) & 0xFF) * (1 - tx) + ((p10 >> sh) & 0xFF) * tx;
+                    double bot = ((p01 >> sh) & 0xFF) * (1 - tx) + ((p11 >> sh) & 0xFF) * tx;
+                    p |= static_cast<std::uint32_t>(clampByte(top * (1 - ty) + bot * ty)) << sh;
+                }
+            }
+            int a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (!plain) {
+                r = clampByte(r * ct.redMultiplier + ct.redOffset);
+                g = clampByte(g * ct.greenMultiplier + ct.greenOffset);
+                b = clampByte(b * ct.blueMultiplier + ct.blueOffset);
+                a = clampByte(clampByte(a * ct.alphaMultiplier + ct.alphaOffset) * s.alpha);
+            }
+            row[x] = blendOver(row[x], r, g, b, a);
+        }
+    }
+}
+
+void SoftwareRenderer::drawMask(SDL_Surface* mask, const Rect& local, std::uint32_t rgb, const Clip& clip) {
+    const State& s = stack_.back();
+    Clip c = deviceSpan(s.m.applyBounds(local), clip);
+    if (c.empty()) return;
+    const ColorTransform& ct = s.ct;
+    int r = clampByte(((rgb >> 16) & 0xFF) * ct.redMultiplier + ct.redOffset);
+    int g = clampByte(((rgb >> 8) & 0xFF) * ct.greenMultiplier + ct.greenOffset);
+    int b = clampByte((rgb & 0xFF) * ct.blueMultiplier + ct.blueOffset);
+    double k = std::clamp(ct.alphaMultiplier + ct.alphaOffset / 255.0, 0.0, 1.0) * s.alpha;
+    if (k <= 0) return;
+    Matrix inv = s.m.inverted();
+    const double kx = mask->w / local.width, ky = mask->h / local.height;
+    const double ux = inv.a * kx, uy = inv.c * kx, uc = (inv.tx - local.x) * kx;
+    const double vx = inv.b * ky, vy = inv.d * ky, vc = (inv.ty - local.y) * ky;
+    if (SDL_MUSTLOCK(mask)) SDL_LockSurface(mask);
+    const auto* mp = static_cast<const std::uint8_t*>(mask->pixels);
+    auto* px = static_cast<std::uint32_t*>(target_->pixels);
+    const int pitch = target_->pitch / 4;
+    const int ka = static_cast<int>(k * 256 + 0.5);
+    for (int y = c.y0; y < c.y1; ++y) {
+        std::uint32_t* row = px + static_cast<std::ptrdiff_t>(y) * pitch;
+        double cy = y + 0.5;
+        double u = ux * (c.x0 + 0.5) + uy * cy + uc;
+        double v = vx * (c.x0 + 0.5) + vy * cy + vc;
+        for (int x = c.x0; x < c.x1; ++x, u += ux, v += vx) {
+            int iu = static_cast<int>(u), iv = static_cast<int>(v);
+            if (u < 0 || v < 0 || iu >= mask->w || iv >= mask->h) continue;
+            std::uint32_t m = *reinterpret_cast<const std::uint32_t*>(mp + static_cast<std::ptrdiff_t>(iv) * mask->pitch + iu * 4);
+            int a = ((m >> 24) * ka) >> 8;
+            if (a) row[x] = blendOver(row[x], r, g, b, a);
+        }
+    }
+    if (SDL_MUSTLOCK(mask)) SDL_UnlockSurface(mask);
+}
+
+void SoftwareRenderer::drawText(const std::string& utf8, double x, double y, double sizePx, std::uint32_t rgb, bool bold) {
+    if (!target_ || utf8.empty()) return;
+    const State& s = stack_.back();
+    // Rendered at the size it shows on screen, so scaled-up stages stay sharp.
+    double k = linearScale(s.m);
+    if (!(k > 0)) return;
+    int px = FontEngine::pixelSize(sizePx * k);
+    SDL_Surface* surf = TextCache::instance().get(utf8, px, bold, 0);
+    if (!surf) return;
+    double f = sizePx / px;  // local units per rendered pixel
+    drawMask(surf, {x, y, surf->w * f, surf->h * f}, rgb, s.clip);
+}
+
+void SoftwareRenderer::drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb) {
+    if (!target_ || utf8.empty() || local.empty()) return;
+    const State& s = stack_.back();
+    double k = linearScale(s.m);
+    if (!(k > 0)) return;
+    double size = std::clamp(std::min(local.height / 3, local.width / 6), 10.0, 28.0);
+    int px = FontEngine::pixelSize(size * k);
+    int wrap = std::max(1, static_cast<int>(local.width * k));
+    SDL_Surface* surf = TextCache::instance().get(utf8, px, false, wrap);
+    if (!surf) return;
+    double f = size / px;
+    double w = surf->w * f, h = surf->h * f;
+    Rect at{local.x + (local.width - w) / 2, local.y + (local.height - h) / 2, w, h};
+    // The caption never spills out of its picture.
+    drawMask(surf, at, rgb, deviceSpan(s.m.applyBounds(local), s.clip));
+}
+
+Matrix stageTransform(const Stage& stage, int surfaceWidth, int surfaceHeight) {
+    double dw = std::max(1.0, stage.displayWidth()), dh = std::max(1.0, stage.displayHeight());
+    double scale = std::min(surfaceWidth / dw, surfaceHeight / dh);
+    if (!(scale > 0)) scale = 1;
+    double ox = (surfaceWidth - dw * scale) / 2 + stage.designOffsetX() * scale;
+    double oy = (surfaceHeight - dh * scale) / 2 + stage.designOffsetY() * scale;
+    return {scale, 0, 0, scale, ox, oy};
+}
+
+void renderStage(Stage& stage, SDL_Surface* surface) {
+    if (!surface || surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        trace("render: target surface is not ARGB8888; nothing drawn");
+        return;
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    SoftwareRenderer r(surface);
+    r.begin(stageTransform(stage, surface->w, surface->h));
+    r.clear(0xFF000000u);
+    std::unordered_set<const DisplayObject*> masks;
+    collectMasks(stage, masks);
+    r.setHidden(std::move(masks));
+    if (r.pushObject(stage)) {
+        stage.draw(r);
+        r.popObject();
+    }
+    drawWebViews(r);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+void drawWebViews(Renderer& r) {
+    for (const WebView* v : WebView::liveViews()) {
+        if (!v->visible()) continue;
+        r.fillRect(v->viewPort, 0xF0F0F0, 1);
+        const std::string& caption = !v->title().empty() ? v->title() : v->location();
+        if (!caption.empty()) r.drawCaption(caption, v->viewPort, 0x404040);
+    }
+}
+
+bool savePng(Stage& stage, const std::filesystem::path& path, int width, int height) {
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+        trace("render: no picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels");
+        return false;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+        trace(std::string("render: cannot make a picture: ") + SDL_GetError());
+        return false;
+    }
+    renderStage(stage, s);
+    bool ok = IMG_SavePNG(s, path.string().c_str()) == 0;
+    if (!ok) trace("render: cannot write " + path.string() + ": " + IMG_GetError());
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+bool renderStageToPng(Stage& stage, const std::filesystem::path& path) {
+    return savePng(stage, path, static_cast<int>(std::ceil(stage.displayWidth())),
+                   static_cast<int>(std::ceil(stage.displayHeight())));
+}
+
+void clearTextCache() { TextCache::instance().clear(); }
+std::size_t textCacheEntries() { return TextCache::instance().size(); }
+
+}  // namespace pf

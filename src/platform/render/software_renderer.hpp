@@ -1,0 +1,77 @@
+#pragma once
+// Draws the display tree into an ARGB8888 SDL_Surface in software: affine transforms (rotated
+// shapes are filled exactly, rotated bitmaps sampled through the inverse transform), alpha,
+// colour transforms, rectangular mask clips, fills, bitmaps (nearest or bilinear), text runs
+// and placeholder captions through SDL2_ttf. Rendered text is cached between frames.
+#include <cstdint>
+#include <filesystem>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/display/geometry.hpp"
+#include "platform/display/renderer.hpp"
+
+struct SDL_Surface;
+
+namespace pf {
+
+class Stage;
+
+class SoftwareRenderer final : public Renderer {
+public:
+    // The surface must be ARGB8888 and outlive the renderer.
+    explicit SoftwareRenderer(SDL_Surface* target);
+
+    // Maps stage (design) coordinates to surface pixels; resets the state stack.
+    void begin(const Matrix& stageToSurface);
+    void clear(std::uint32_t argb);
+    // Objects that serve as another object's mask are not drawn themselves.
+    void setHidden(std::unordered_set<const DisplayObject*> objects) { hidden_ = std::move(objects); }
+
+    bool pushObject(const DisplayObject& o) override;
+    void popObject() override;
+    void fillRect(const Rect& local, std::uint32_t rgb, double alpha) override;
+    void drawBitmap(const BitmapData& bmp, const Rect& src, const Rect& dstLocal, bool smoothing) override;
+    void drawText(const std::string& utf8, double x, double y, double sizePx, std::uint32_t rgb, bool bold) override;
+    void drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb) override;
+
+private:
+    struct Clip {
+        int x0, y0, x1, y1;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+    };
+    struct State {
+        Matrix m;
+        ColorTransform ct;
+        double alpha = 1;
+        Clip clip;
+    };
+    Clip deviceSpan(const Rect& deviceRect, const Clip& within) const;
+    // Blends a white-on-transparent mask (rendered text) tinted with rgb into a local rect.
+    void drawMask(SDL_Surface* mask, const Rect& local, std::uint32_t rgb, const Clip& clip);
+
+    SDL_Surface* target_;
+    std::vector<State> stack_;
+    std::unordered_set<const DisplayObject*> hidden_;
+};
+
+// The transform that shows the whole display area (the design box and its margins) in a
+// surface of the given size, centred, keeping the aspect.
+Matrix stageTransform(const Stage& stage, int surfaceWidth, int surfaceHeight);
+
+// Black, then the stage, then the live web views over it.
+void renderStage(Stage& stage, SDL_Surface* surface);
+
+// The placeholders of visible web views (their viewport filled light grey, the page title,
+// or else the address, as caption), in stage coordinates, oldest first.
+void drawWebViews(Renderer& r);
+
+// Draws the stage into a new surface of that size and writes it as PNG. False (with a trace
+// line) when the size is unusable or the file cannot be written.
+bool savePng(Stage& stage, const std::filesystem::path& path, int width, int height);
+
+// Drops the cached text pictures (tests and low-memory moments).
+void clearTextCache();
+std::size_t textCacheEntries();
+
+}  // namespace pf

@@ -1,0 +1,519 @@
+#include "platform/text/text_field.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/trace.hpp"
+#include "platform/display/library.hpp"
+#include "platform/display/renderer.hpp"
+#include "platform/text/font_engine.hpp"
+
+namespace pf {
+
+namespace {
+
+constexpr char32_t kBreak = U'\n';
+
+bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+
+// Scripts without spaces between words: a line may break between any two of their characters.
+bool breaksAnywhere(char32_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
+           (c >= 0x20000 && c <= 0x3FFFF) || (c >= 0xAC00 && c <= 0xD7AF);
+}
+
+// Marks that must not start a line, and openers that must not end one.
+bool noLineStart(char32_t c) {
+    static constexpr std::u32string_view kSet = U"、。，．・：；？！ー）」』】〕〉》”’ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ…‥〜,.!?)]}";
+    return kSet.find(c) != std::u32string_view::npos;
+}
+bool noLineEnd(char32_t c) {
+    static constexpr std::u32string_view kSet = U"（「『【〔〈《“‘([{";
+    return kSet.find(c) != std::u32string_view::npos;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool parseColor(const std::string& v, std::uint32_t& out) {
+    if (v.size() != 7 || v[0] != '#') return false;
+    std::uint32_t rgb = 0;
+    for (std::size_t i = 1; i < 7; ++i) {
+        char c = v[i];
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0) return false;
+        rgb = rgb * 16 + static_cast<std::uint32_t>(d);
+    }
+    out = rgb;
+    return true;
+}
+
+bool parseSize(const std::string& v, double& out) {
+    if (v.empty()) return false;
+    char* end = nullptr;
+    double d = std::strtod(v.c_str(), &end);
+    while (end && *end == ' ') ++end;
+    if (!end || *end != '\0' || !(d >= 1 && d <= FontEngine::kMaxSize)) return false;
+    out = d;
+    return true;
+}
+
+// The attributes of a tag's inside ("font color='#ff0000' size=20"): name (lower case) -> value.
+std::vector<std::pair<std::string, std::string>> parseAttributes(const std::string& s, std::size_t from) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::size_t i = from, n = s.size();
+    while (i < n) {
+        while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n' || s[i] == '/')) ++i;
+        std::size_t ns = i;
+        while (i < n && s[i] != '=' && s[i] != ' ' && s[i] != '\t' && s[i] != '/') ++i;
+        std::string name = lower(s.substr(ns, i - ns));
+        while (i < n && s[i] == ' ') ++i;
+        std::string value;
+        if (i < n && s[i] == '=') {
+            ++i;
+            while (i < n && s[i] == ' ') ++i;
+            if (i < n && (s[i] == '"' || s[i] == '\'')) {
+                char q = s[i++];
+                std::size_t vs = i;
+                while (i < n && s[i] != q) ++i;
+                value = s.substr(vs, i - vs);
+                if (i < n) ++i;
+            } else {
+                std::size_t vs = i;
+                while (i < n && s[i] != ' ' && s[i] != '\t') ++i;
+                value = s.substr(vs, i - vs);
+            }
+        }
+        if (!name.empty()) out.emplace_back(std::move(name), std::move(value));
+        else if (i < n) ++i;
+    }
+    return out;
+}
+
+// &name; at s[i] (s[i] == '&'): the code point and the length used, or 0 when it is no entity.
+std::size_t parseEntity(const std::u32string& s, std::size_t i, char32_t& out) {
+    std::size_t semi = s.find(U';', i + 1);
+    if (semi == std::u32string::npos || semi - i > 10 || semi == i + 1) return 0;
+    std::string name;
+    for (std::size_t k = i + 1; k < semi; ++k) {
+        if (s[k] > 0x7F) return 0;
+        name.push_back(static_cast<char>(s[k]));
+    }
+    if (name[0] == '#') {
+        bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+        std::string digits = name.substr(hex ? 2 : 1);
+        if (digits.empty()) return 0;
+        unsigned long v = 0;
+        for (char c : digits) {
+            int d = c >= '0' && c <= '9' ? c - '0'
+                    : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (d < 0) return 0;
+            v = v * (hex ? 16 : 10) + static_cast<unsigned long>(d);
+            if (v > 0x10FFFF) return 0;
+        }
+        // A reference to nothing printable must not put a control or a half pair in the text.
+        if (v == 0 || (v >= 0xD800 && v <= 0xDFFF) || (v < 0x20 && v != '\t' && v != '\n' && v != '\r')) out = 0xFFFD;
+        else out = static_cast<char32_t>(v);
+        return semi - i + 1;
+    }
+    name = lower(name);
+    if (name == "lt") out = U'<';
+    else if (name == "gt") out = U'>';
+    else if (name == "amp") out = U'&';
+    else if (name == "quot") out = U'"';
+    else if (name == "apos") out = U'\'';
+    else if (name == "nbsp") out = 0xA0;
+    else return 0;
+    return semi - i + 1;
+}
+
+void escapeInto(std::string& out, char32_t c) {
+    switch (c) {
+        case U'<': out += "&lt;"; break;
+        case U'>': out += "&gt;"; break;
+        case U'&': out += "&amp;"; break;
+        case U'"': out += "&quot;"; break;
+        case kBreak: out += "<BR>"; break;
+        default: appendUtf8(out, c);
+    }
+}
+
+std::string formatSize(double size) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", size);
+    return buf;
+}
+
+std::string formatColor(std::uint32_t rgb) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "#%06X", rgb & 0xFFFFFFu);
+    return buf;
+}
+
+}  // namespace
+
+TextField::TextField() = default;
+
+void TextField::changed() { dirty_ = true; }
+
+std::string TextField::text() const {
+    std::string out;
+    for (const Char& c : chars_) appendUtf8(out, c.cp == kBreak ? U'\r' : c.cp);
+    return out;
+}
+
+void TextField::setText(const std::string& utf8) {
+    bool bad = false;
+    std::u32string s = decodeUtf8(utf8, &bad);
+    if (bad) trace("text field: invalid UTF-8 in text replaced");
+    chars_.clear();
+    chars_.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c == U'\r') {
+            if (i + 1 < s.size() && s[i + 1] == U'\n') ++i;
+            c = kBreak;
+        }
+        chars_.push_back({c, defaultFormat_});
+    }
+    changed();
+}
+
+void TextField::appendText(const std::string& utf8) {
+    std::vector<Char> keep = std::move(chars_);
+    setText(utf8);
+    keep.insert(keep.end(), chars_.begin(), chars_.end());
+    chars_ = std::move(keep);
+    changed();
+}
+
+std::string TextField::htmlText() const {
+    std::string out;
+    std::size_t i = 0;
+    while (i < chars_.size()) {
+        const TextFormat& f = chars_[i].fmt;
+        std::size_t j = i;
+        while (j < chars_.size() && chars_[j].fmt.size == f.size && chars_[j].fmt.color == f.color &&
+               chars_[j].fmt.bold == f.bold)
+            ++j;
+        out += "<FONT SIZE=\"" + formatSize(f.size) + "\" COLOR=\"" + formatColor(f.color) + "\">";
+        if (f.bold) out += "<B>";
+        for (std::size_t k = i; k < j; ++k) escapeInto(out, chars_[k].cp);
+        if (f.bold) out += "</B>";
+        out += "</FONT>";
+        i = j;
+    }
+    return out;
+}
+
+void TextField::setHtmlText(const std::string& markup) {
+    bool bad = false;
+    std::u32string s = decodeUtf8(markup, &bad);
+    if (bad) trace("text field: invalid UTF-8 in html text replaced");
+    chars_.clear();
+    struct Open {
+        std::string tag;
+        TextFormat fmt;
+    };
+    std::vector<Open> stack;
+    auto current = [&]() -> const TextFormat& { return stack.empty() ? defaultFormat_ : stack.back().fmt; };
+    bool pendingBreak = false;
+    auto put = [&](char32_t c) {
+        if (pendingBreak) {
+            pendingBreak = false;
+            if (multiline_ && !chars_.empty() && chars_.back().cp != kBreak) chars_.push_back({kBreak, current()});
+        }
+        chars_.push_back({c, current()});
+    };
+    bool unclosedTraced = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c == U'<') {
+            std::size_t close = s.find(U'>', i + 1);
+            if (close == std::u32string::npos) {
+                if (!unclosedTraced) trace("text field: unclosed tag in html text shown as text");
+                unclosedTraced = true;
+                put(c);
+                continue;
+            }
+            std::string inside = encodeUtf8(std::u32string_view(s).substr(i + 1, close - i - 1));
+            i = close;
+            bool closing = !inside.empty() && inside[0] == '/';
+            std::size_t ns = closing ? 1 : 0;
+            std::size_t ne = ns;
+            while (ne < inside.size() && std::isalnum(static_cast<unsigned char>(inside[ne]))) ++ne;
+            std::string tag = lower(inside.substr(ns, ne - ns));
+            if (closing) {
+                if (tag == "p") pendingBreak = true;
+                for (std::size_t k = stack.size(); k-- > 0;)
+                    if (stack[k].tag == tag) {
+                        stack.resize(k);
+                        break;
+                    }
+                continue;
+            }
+            if (tag == "br") {
+                if (multiline_) {
+                    pendingBreak = false;
+                    chars_.push_back({kBreak, current()});
+                }
+            } else if (tag == "p") {
+                if (!chars_.empty() && chars_.back().cp != kBreak) pendingBreak = true;
+                if (inside.empty() || inside.back() != '/') stack.push_back({"p", current()});
+            } else if (tag == "b") {
+                TextFormat f = current();
+                f.bold = true;
+                stack.push_back({"b", f});
+            } else if (tag == "font") {
+                TextFormat f = current();
+                for (auto& [name, value] : parseAttributes(inside, ne)) {
+                    if (name == "color") parseColor(value, f.color);
+                    else if (name == "size") parseSize(value, f.size);
+                }
+                stack.push_back({"font", f});
+            }
+            continue;
+        }
+        if (c == U'&') {
+            char32_t e = 0;
+            if (std::size_t used = parseEntity(s, i, e)) {
+                i += used - 1;
+                c = e;
+            }
+        }
+        if (c == U'\r' || c == U'\n') {
+            if (c == U'\r' && i + 1 < s.size() && s[i + 1] == U'\n') ++i;
+            c = kBreak;
+        }
+        put(c);
+    }
+    changed();
+}
+
+void TextField::setWordWrap(bool on) {
+    if (wordWrap_ != on) changed();
+    wordWrap_ = on;
+}
+
+void TextField::setAutoSize(AutoSize a) {
+    if (autoSize_ != a) changed();
+    autoSize_ = a;
+}
+
+void TextField::setWidth(double w) {
+    width_ = std::max(0.0, std::isfinite(w) ? w : 0.0);
+    changed();
+}
+
+void TextField::setHeight(double h) {
+    height_ = std::max(0.0, std::isfinite(h) ? h : 0.0);
+    changed();
+}
+
+void TextField::layout() const {
+    if (!dirty_) return;
+    dirty_ = false;
+    lines_.clear();
+    FontEngine& fe = FontEngine::instance();
+    const std::size_t n = chars_.size();
+    std::vector<double> adv(n);
+    for (std::size_t i = 0; i < n; ++i)
+        adv[i] = chars_[i].cp == kBreak ? 0 : fe.advance(chars_[i].cp, FontEngine::pixelSize(chars_[i].fmt.size), chars_[i].fmt.bold);
+
+    // Wrapping needs a box; a field that sizes itself to its text without wrapping has none.
+    const bool wrap = wordWrap_;
+    const double avail = std::max(0.0, width_ - 2 * kGutter);
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    std::size_t p = 0;
+    while (true) {
+        std::size_t q = p;
+        while (q < n && chars_[q].cp != kBreak) ++q;
+        std::size_t lineStart = p, lastBreak = std::string::npos;
+        double x = 0;
+        for (std::size_t i = p; i < q; ++i) {
+            char32_t c = chars_[i].cp;
+            if (wrap && i > lineStart) {
+                char32_t prev = chars_[i - 1].cp;
+                bool opportunity = !isSpace(c) && (isSpace(prev) || breaksAnywhere(c) || breaksAnywhere(prev)) &&
+                                   !noLineStart(c) && !noLineEnd(prev);
+                if (opportunity) lastBreak = i;
+                if (!isSpace(c) && x + adv[i] > avail) {
+                    std::size_t at = (lastBreak != std::string::npos && lastBreak > lineStart) ? lastBreak : i;
+                    ranges.emplace_back(lineStart, at);
+                    lineStart = at;
+                    lastBreak = std::string::npos;
+                    x = 0;
+                    for (std::size_t k = at; k < i; ++k) x += adv[k];
+                }
+            }
+            x += adv[i];
+        }
+        ranges.emplace_back(lineStart, q);
+        if (q >= n) break;
+        p = q + 1;
+    }
+
+    double y = 0;
+    textWidth_ = 0;
+    for (std::size_t li = 0; li < ranges.size(); ++li) {
+        auto [b, e] = ranges[li];
+        TextLine line;
+        line.begin = b;
+        line.end = e;
+        // An empty line takes the height of the break that made it (or the default format).
+        const TextFormat& lineFmt = b < n ? chars_[b].fmt : (b > 0 ? chars_[b - 1].fmt : defaultFormat_);
+        double ascent = 0, height = 0;
+        auto grow = [&](const TextFormat& f) {
+            FontMetrics m = fe.metrics(FontEngine::pixelSize(f.size), f.bold);
+            ascent = std::max(ascent, static_cast<double>(m.ascent));
+            height = std::max(height, static_cast<double>(m.height));
+        };
+        if (b == e) grow(lineFmt);
+        for (std::size_t i = b; i < e; ++i) grow(chars_[i].fmt);
+        std::size_t visibleEnd = e;
+        while (visibleEnd > b && isSpace(chars_[visibleEnd - 1].cp)) --visibleEnd;
+        double w = 0;
+        for (std::size_t i = b; i < visibleEnd; ++i) w += adv[i];
+        line.width = w;
+        line.height = height;
+        line.ascent = ascent;
+        if (li > 0) y += lineFmt.leading;
+        line.y = y;
+        y += height;
+        textWidth_ = std::max(textWidth_, w);
+        lines_.push_back(std::move(line));
+    }
+    textHeight_ = n == 0 ? 0 : y;
+
+    if (autoSize_ == AutoSize::Left) {
+        if (!wordWrap_) width_ = textWidth_ + 2 * kGutter;
+        height_ = textHeight_ + 2 * kGutter;
+    }
+
+    // Runs: one per stretch of equal look, placed by the line's alignment.
+    const double boxWidth = std::max(0.0, width_ - 2 * kGutter);
+    for (TextLine& line : lines_) {
+        const TextFormat& lf = line.begin < n ? chars_[line.begin].fmt : defaultFormat_;
+        double offset = 0;
+        if (lf.align == TextAlign::Center) offset = std::max(0.0, (boxWidth - line.width) / 2);
+        else if (lf.align == TextAlign::Right) offset = std::max(0.0, boxWidth - line.width);
+        double x = offset;
+        std::size_t i = line.begin;
+        while (i < line.end) {
+            const TextFormat& f = chars_[i].fmt;
+            int px = FontEngine::pixelSize(f.size);
+            TextRun run;
+            run.x = x;
+            run.size = px;
+            run.color = f.color;
+            run.bold = f.bold;
+            while (i < line.end && FontEngine::pixelSize(chars_[i].fmt.size) == px && chars_[i].fmt.color == f.color &&
+                   chars_[i].fmt.bold == f.bold) {
+                appendUtf8(run.utf8, chars_[i].cp);
+                run.width += adv[i];
+                ++i;
+            }
+            run.y = line.y + line.ascent - fe.metrics(px, f.bold).ascent;
+            x += run.width;
+            line.runs.push_back(std::move(run));
+        }
+    }
+}
+
+const std::vector<TextLine>& TextField::lines() const {
+    layout();
+    return lines_;
+}
+
+double TextField::textWidth() const {
+    layout();
+    return textWidth_;
+}
+
+double TextField::textHeight() const {
+    layout();
+    return textHeight_;
+}
+
+int TextField::numLines() const {
+    layout();
+    return static_cast<int>(lines_.size());
+}
+
+std::string TextField::getLineText(int lineIndex) const {
+    layout();
+    if (lineIndex < 0 || lineIndex >= static_cast<int>(lines_.size())) return "";
+    std::string out;
+    for (std::size_t i = lines_[lineIndex].begin; i < lines_[lineIndex].end; ++i) appendUtf8(out, chars_[i].cp);
+    return out;
+}
+
+// How many lines show whole from the 1-based line `top` (always at least one).
+int TextField::visibleFrom(int top) const {
+    const double room = height_ - 2 * kGutter;
+    const double y0 = lines_[top - 1].y;
+    int count = 1;
+    for (std::size_t i = top; i < lines_.size(); ++i) {
+        if (lines_[i].y + lines_[i].height - y0 > room) break;
+        ++count;
+    }
+    return count;
+}
+
+int TextField::maxScrollV() const {
+    layout();
+    int total = static_cast<int>(lines_.size());
+    int top = total;
+    while (top > 1 && top - 2 + visibleFrom(top - 1) >= total) --top;
+    return top;
+}
+
+int TextField::scrollV() const { return std::clamp(scrollV_, 1, maxScrollV()); }
+
+void TextField::setScrollV(int line) { scrollV_ = std::clamp(line, 1, maxScrollV()); }
+
+int TextField::bottomScrollV() const {
+    int top = scrollV();
+    return top - 1 + visibleFrom(top);
+}
+
+void TextField::draw(Renderer& r) const {
+    layout();
+    if (chars_.empty()) return;
+    int top = scrollV();
+    int bottom = bottomScrollV();
+    double shift = kGutter - lines_[top - 1].y;
+    for (int li = top - 1; li < bottom; ++li)
+        for (const TextRun& run : lines_[li].runs)
+            r.drawText(run.utf8, kGutter + run.x, run.y + shift, run.size, run.color, run.bold);
+}
+
+std::shared_ptr<TextField> makeTextField(const TextFieldDef& def) {
+    auto tf = std::make_shared<TextField>();
+    tf->name = def.name;
+    TextFormat f;
+    double size = 12;
+    if (parseSize(formatSize(def.fontSize), size)) f.size = size;
+    f.color = def.color & 0xFFFFFFu;
+    f.bold = def.bold;
+    f.align = def.align == "center" ? TextAlign::Center : def.align == "right" ? TextAlign::Right : TextAlign::Left;
+    tf->setDefaultTextFormat(f);
+    tf->setWidth(def.width);
+    tf->setHeight(def.height);
+    tf->setMultiline(def.multiline);
+    tf->setWordWrap(def.wordWrap);
+    tf->setText(def.text);
+    return tf;
+}
+
+void installTextFieldFactory(Library& library) {
+    library.setTextFieldFactory([](const TextFieldDef& def) -> DisplayObjectPtr { return makeTextField(def); });
+}
+
+}  // namespace pf

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/core/trace.hpp"
+#include "platform/core/clock.hpp"
+#include "platform/core/main_queue.hpp"
+#include "platform/display/stage.hpp"
+#include "platform/net/net.hpp"
+#include "platform/net/webview.hpp"
+#include "platform/render/png_renderer.hpp"
+#include "platform/render/software_renderer.hpp"
+#include "platform/text/text_field.hpp"
+
+namespace pf {
+namespace {
+
+using SurfacePtr = std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>;
+
+SurfacePtr makeSurface(int w, int h) {
+    return SurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
+}
+
+std::uint32_t rgbAt(SDL_Surface* s, int x, int y) {
+    return static_cast<std::uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] & 0xFFFFFF;
+}
+
+std::shared_ptr<Shape> box(double x, double y, double w, double h, std::uint32_t rgb, double a = 1) {
+    auto s = std::make_shared<Shape>();
+    s->x = x;
+    s->y = y;
+    s->fillRect({0, 0, w, h}, rgb, a);
+    return s;
+}
+
+// A stage drawn into a surface of the design size, one design pixel per surface pixel.
+struct RenderFixture : ::testing::Test {
+    Stage stage;
+    SurfacePtr surface = makeSurface(640, 960);
+    std::uint32_t at(int x, int y) {
+        renderStage(stage, surface.get());
+        return rgbAt(surface.get(), x, y);
+    }
+};
+
+TEST_F(RenderFixture, FillsFollowTranslateScaleAndRotation) {
+    auto s = box(100, 50, 10, 10, 0xFF0000);
+    s->scaleX = 2;
+    s->scaleY = 3;
+    stage.addChild(s);
+    auto rotated = box(300, 300, 40, 10, 0x00FF00);
+    rotated->rotation = 90;  // now covers x 290..300, y 300..340
+    stage.addChild(rotated);
+    renderStage(stage, surface.get());
+    SDL_Surface* f = surface.get();
+    EXPECT_EQ(rgbAt(f, 100, 50), 0xFF0000u);
+    EXPECT_EQ(rgbAt(f, 119, 79), 0xFF0000u);
+    EXPECT_EQ(rgbAt(f, 120, 79), 0x000000u);
+    EXPECT_EQ(rgbAt(f, 119, 80), 0x000000u);
+    EXPECT_EQ(rgbAt(f, 295, 335), 0x00FF00u);
+    EXPECT_EQ(rgbAt(f, 305, 305), 0x000000u);
+    EXPECT_EQ(rgbAt(f, 295, 345), 0x000000u);
+}
+
+TEST_F(RenderFixture, AlphaAndColourTransformsReachEveryDescendant) {
+    auto group = std::make_shared<Sprite>();
+    group->addChild(box(0, 0, 10, 10, 0xFFFFFF));
+    auto inner = std::make_shared<Sprite>();
+    inner->addChild(box(20, 0, 10, 10, 0xFFFFFF));
+    group->addChild(inner);
+    stage.addChild(group);
+
+    group->alpha = 0.5;
+    EXPECT_EQ(at(5, 5), 0x808080u);
+    EXPECT_EQ(at(25, 5), 0x808080u);
+
+    group->alpha = 1;
+    ColorTransform dark;  // a pressed look: every channel darkened
+    dark.redMultiplier = dark.greenMultiplier = dark.blueMultiplier = 0.5;
+    group->colorTransform = dark;
+    ColorTransform tint;
+    tint.redMultiplier = 0;
+    tint.blueOffset = -255;
+    inner->colorTransform = tint;
+    EXPECT_EQ(at(5, 5), 0x808080u);
+    EXPECT_EQ(at(25, 5), 0x008000u);  // child first (red and blue gone), then the parent's half
+
+    group->visible = false;
+    EXPECT_EQ(at(5, 5), 0x000000u);
+}
+
+TEST_F(RenderFixture, MaskClipsToItsBoundsAndIsNotDrawn) {
+    auto holder = std::make_shared<Sprite>();
+    holder->x = 100;
+    holder->y = 100;
+    auto content = box(0, 0, 100, 100, 0x0000FF);
+    auto mask = box(10, 10, 30, 200, 0x00FF00);  // reaches below the content
+    holder->addChild(content);
+    holder->addChild(mask);
+    content->mask = mask;
+    stage.addChild(holder);
+    renderStage(stage, surface.get());
+    SDL_Surface* f = surface.get();
+    EXPECT_EQ(rgbAt(f, 115, 115), 0x0000FFu);
+    EXPECT_EQ(rgbAt(f, 105, 115), 0x000000u);
+    EXPECT_EQ(rgbAt(f, 145, 115), 0x000000u);
+    EXPECT_EQ(rgbAt(f, 115, 250), 0x000000u);  // the mask itself stays unseen
+    // Moving the mask moves the window; a mask outside the content shows nothing.
+    mask->x = 50;
+    EXPECT_EQ(at(165, 115), 0x0000FFu);
+    EXPECT_EQ(at(115, 115), 0x000000u);
+    mask->x = 500;
+    EXPECT_EQ(at(165, 115), 0x000000u);
+}
+
+TEST_F(RenderFixture, BitmapsScaleAndNineSliceKeepsCorners) {
+    auto data = std::make_shared<BitmapData>(30, 30, 0xFF0000FF);
+    data->fillRect({0, 0, 10, 10}, 0xFFFF0000);
+    data->fillRect({20, 20, 10, 10}, 0xFF00FF00);
+    auto bmp = std::make_shared<Bitmap>(data);
+    bmp->scaleX = bmp->scaleY = 2;
+    stage.addChild(bmp);
+    auto nine = std::make_shared<ScaleBitmap>(data, Rect{10, 10, 10, 10});
+    nine->x = 200;
+    nine->drawWidth = 120;
+    nine->drawHeight = 90;
+    stage.addChild(nine);
+    auto half = std::make_shared<BitmapData>(2, 1, 0x80FFFFFF);
+    auto translucent = std::make_shared<Bitmap>(half);
+    translucent->x = 400;
+    stage.addChild(translucent);
+    renderStage(stage, surface.get());
+    SDL_Surface* f = surface.get();
+    EXPECT_EQ(rgbAt(f, 19, 19), 0xFF0000u);
+    EXPECT_EQ(rgbAt(f, 20, 20), 0x0000FFu);
+    EXPECT_EQ(rgbAt(f, 59, 59), 0x00FF00u);
+    EXPECT_EQ(rgbAt(f, 200 + 5, 5), 0xFF0000u);       // top-left corner keeps 10x10
+    EXPECT_EQ(rgbAt(f, 200 + 12, 12), 0x0000FFu);
+    EXPECT_EQ(rgbAt(f, 200 + 60, 45), 0x0000FFu);     // stretched middle
+    EXPECT_EQ(rgbAt(f, 200 + 115, 85), 0x00FF00u);    // bottom-right corner stays 10x10
+    EXPECT_EQ(rgbAt(f, 200 + 105, 75), 0x0000FFu);
+    EXPECT_EQ(rgbAt(f, 400, 0), 0x808080u);
+}
+
+TEST_F(RenderFixture, SmoothingBlendsNeighboursAndNearestDoesNot) {
+    auto data = std::make_shared<BitmapData>(2, 1, 0xFF000000);
+    data->setPixel32(1, 0, 0xFFFFFFFF);
+    for (bool smooth : {false, true}) {
+        auto bmp = std::make_shared<Bitmap>(data);
+        bmp->smoothing = smooth;
+        bmp->y = smooth ? 20 : 0;
+        bmp->scaleX = bmp->scaleY = 10;
+        stage.addChild(bmp);
+    }
+    renderStage(stage, surface.get());
+    SDL_Surface* f = surface.get();
+    EXPECT_EQ(rgbAt(f, 9, 5), 0x000000u);
+    EXPECT_EQ(rgbAt(f, 10, 5), 0xFFFFFFu);
+    std::uint32_t mid = rgbAt(f, 10, 25) & 0xFF;
+    EXPECT_GT(mid, 0x60u);
+    EXPECT_LT(mid, 0xA0u);
+    EXPECT_EQ(rgbAt(f, 1, 25), 0x000000u);   // edges clamp to the picture, no wrap-around
+    EXPECT_EQ(rgbAt(f, 18, 25), 0xFFFFFFu);
+}
+
+TEST_F(RenderFixture, ShowAllKeepsTheMarginsDrawn) {
+    stage.setDisplaySize(640, 1136);  // a tall phone: 88 design pixels above and below
+    stage.addChild(box(0, -88, 640, 88, 0xFF0000));
+    stage.addChild(box(0, 960, 640, 88, 0x00FF00));
+    stage.addChild(box(0, 0, 640, 960, 0x0000FF));
+    SurfacePtr half = makeSurface(320, 568);
+    renderStage(stage, half.get());
+    EXPECT_EQ(rgbAt(half.get(), 160, 10), 0xFF0000u);
+    EXPECT_EQ(rgbAt(half.get(), 160, 300), 0x0000FFu);
+    EXPECT_EQ(rgbAt(half.get(), 160, 560), 0x00FF00u);
+    // A wider surface letterboxes the display in black and maps design points alike.
+    SurfacePtr wide = makeSurface(1000, 568);
+    renderStage(stage, wide.get());
+    EXPECT_EQ(rgbAt(wide.get(), 10, 300), 0x000000u);
+    EXPECT_EQ(rgbAt(wide.get(), 500, 300), 0x0000FFu);
+    Matrix m = stageTransform(stage, 1000, 568);
+    Point p = m.apply({0, 0});
+    EXPECT_DOUBLE_EQ(p.x, 340);
+    EXPECT_DOUBLE_EQ(p.y, 44);
+}
+
+int countLit(SDL_Surface* s, int x0, int y0, int x1, int y1, std::uint32_t* sample = nullptr) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (std::uint32_t p = rgbAt(s, x, y)) {
+                ++n;
+                if (sample && ((p >> 16) & 0xFF) > ((*sample >> 16) & 0xFF)) *sample = p;
+            }
+    return n;
+}
+
+TEST_F(RenderFixture, TextFieldsDrawTheirVisibleLinesInTheirColours) {
+    auto tf = std::make_shared<TextField>();
+    tf->x = 50;
+    tf->y = 50;
+    tf->setWidth(300);
+    tf->setMultiline(true);
+    TextFormat fmt;
+    fmt.size = 30;
+    tf->setDefaultTextFormat(fmt);
+    tf->setHtmlText("<font color=\"#FF0000\">赤い文字</font>\r<font color=\"#FFFFFF\">Second line</font>");
+    tf->setHeight(tf->lines()[0].height + 2 * TextField::kGutter + 1);  // one line shows
+    stage.addChild(tf);
+    renderStage(stage, surface.get());
+    double lineH = tf->lines()[0].height;
+    std::uint32_t reddest = 0;
+    int firstLine = countLit(surface.get(), 50, 50, 350, 50 + static_cast<int>(lineH), &reddest);
+    EXPECT_GT(firstLine, 100);
+    EXPECT_EQ(reddest & 0x00FFFF, 0u);
+    EXPECT_GT(reddest >> 16, 200u);
+    // The second line is scrolled out of view until the field scrolls.
+    int below = countLit(surface.get(), 50, 52 + static_cast<int>(lineH), 350, 52 + 2 * static_cast<int>(lineH));
+    EXPECT_EQ(below, 0);
+    tf->setScrollV(2);
+    renderStage(stage, surface.get());
+    std::uint32_t whitest = 0;
+    EXPECT_GT(countLit(surface.get(), 50, 50, 350, 50 + static_cast<int>(lineH), &whitest), 100);
+    EXPECT_EQ(whitest, 0xFFFFFFu);
+    EXPECT_GT(textCacheEntries(), 0u);
+}
+
+TEST_F(RenderFixture, PlaceholderCaptionsAreCentredInTheirPicture) {
+    auto data = std::make_shared<BitmapData>(200, 100, 0xFFFFFFFF);
+    data->caption = "背景 placeholder";
+    auto bmp = std::make_shared<Bitmap>(data);
+    stage.addChild(bmp);
+    renderStage(stage, surface.get());
+    int dark = 0, left = 200, right = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (rgbAt(surface.get(), x, y) < 0x404040) {
+                ++dark;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GT(dark, 50);
+    EXPECT_NEAR((left + right) / 2.0, 100, 8);
+}
+
+TEST_F(RenderFixture, WebViewsDrawOverTheStageWhileVisible) {
+    MainQueue queue;
+    VirtualClock clock;
+    Net net(queue, clock);
+    stage.addChild(box(0, 0, 640, 960, 0x0000FF));
+    {
+        WebView view(net);
+        view.viewPort = {10, 10, 100, 50};
+        EXPECT_EQ(at(15, 15), 0xF0F0F0u);
+        EXPECT_EQ(at(200, 15), 0x0000FFu);
+        view.viewPort = {};  // hidden, not destroyed
+        EXPECT_EQ(at(15, 15), 0x0000FFu);
+    }
+    EXPECT_EQ(at(15, 15), 0x0000FFu);
+}
+
+TEST(RenderPng, WritesTheStageAndReportsFailures) {
+    Stage stage;
+    stage.setDisplaySize(640, 1000);
+    stage.addChild(box(0, -20, 10, 10, 0xFF0000));
+    auto path = std::filesystem::temp_directory_path() / ("render_test_" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(renderStageToPng(stage, path));
+    SDL_Surface* raw = IMG_Load(path.string().c_str());
+    ASSERT_NE(raw, nullptr);
+    SurfacePtr back(SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0), SDL_FreeSurface);
+    SDL_FreeSurface(raw);
+    EXPECT_EQ(back->w, 640);
+    EXPECT_EQ(back->h, 1000);
+    EXPECT_EQ(rgbAt(back.get(), 5, 5), 0xFF0000u);  // y -20 lies in the 20-pixel top margin
+    EXPECT_EQ(rgbAt(back.get(), 5, 25), 0x000000u);
+    std::filesystem::remove(path);
+
+    TraceCapture cap;
+    EXPECT_FALSE(savePng(stage, "/nonexistent-folder/x.png", 64, 96));
+    EXPECT_FALSE(savePng(stage, path, 0, 96));
+    EXPECT_EQ(cap.lines().size(), 2u);
+}
+
+}  // namespace
+}  // namespace pf
