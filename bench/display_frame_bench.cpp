@@ -1,5 +1,6 @@
 // One display frame (playheads, frame event, frame actions) over a tree of 2,000 objects
-// with 200 playing clips. Goal: well under 1 ms. Text fields are left out.
+// with 200 playing clips and 20 text fields, one of them typed into every frame the way
+// the typewriter does. Goal: well under 1 ms (about 2 % of a 24 fps frame).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include "platform/display/display.hpp"
 #include "platform/display/movie_clip.hpp"
 #include "platform/display/stage.hpp"
+#include "platform/text/text_field.hpp"
 
 namespace {
 
@@ -46,6 +48,7 @@ std::shared_ptr<pf::MovieClip> makeClip(int i) {
 void BM_DisplayFrame(benchmark::State& state) {
     pf::Stage stage;
     int objects = 0;
+    std::vector<std::shared_ptr<pf::TextField>> fields;
     // 20 panels, each with 10 clips (about 3 objects each) and 90 plain shapes.
     for (int p = 0; p < 20; ++p) {
         auto panel = std::make_shared<pf::Sprite>();
@@ -56,7 +59,16 @@ void BM_DisplayFrame(benchmark::State& state) {
             panel->addChild(clip);
             objects += 3;
         }
-        for (int s = 0; s < 69; ++s) {
+        auto field = std::make_shared<pf::TextField>();
+        field->setWordWrap(true);
+        field->setMultiline(true);
+        field->setWidth(400);
+        field->setHeight(120);
+        field->setText("Sora: the pages were wet when I found them.");
+        panel->addChild(field);
+        fields.push_back(field);
+        ++objects;
+        for (int s = 0; s < 68; ++s) {
             auto shape = std::make_shared<pf::Shape>();
             shape->fillRect({0, 0, 10, 10}, 0xFFFFFF);
             panel->addChild(shape);
@@ -67,7 +79,14 @@ void BM_DisplayFrame(benchmark::State& state) {
     for (int i = 0; i < 20; ++i)
         stage.children()[i]->addEventListener(pf::ev::ENTER_FRAME, [&frames](pf::Event&) { ++frames; });
     stage.runFrameActions();
-    for (auto _ : state) stage.tickFrame();
+    const std::string line = "Akane: nobody leaves the inn until the manuscript is back.";
+    std::size_t typed = 0;
+    for (auto _ : state) {
+        stage.tickFrame();
+        // One more character into the first field, restarting at the end of the line.
+        typed = typed % line.size() + 1;
+        fields[0]->setText(line.substr(0, typed));
+    }
     state.counters["objects"] = objects;
     benchmark::DoNotOptimize(frames);
 }

@@ -1,2 +1,70 @@
-// Desktop entry point (filled in with the runner).
-int main() { return 0; }
+// Desktop entry point: reads the command line, builds the runtime (a window, or headless)
+// and runs the game.
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/runner_options.hpp"
+#include "platform/backend/headless_backend.hpp"
+#include "platform/backend/runtime.hpp"
+#include "platform/display/stage.hpp"
+#include "platform/io/storage.hpp"
+#include "system/Main.hpp"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    std::optional<app::RunnerOptions> opts = app::parseRunnerOptions(args, error);
+    if (!opts) {
+        std::fprintf(stderr, "velmora: %s\n%s\n", error.c_str(), app::kUsage);
+        return 2;
+    }
+
+    pf::RuntimeOptions ro;
+    ro.device = pf::DeviceProfile::make(opts->device, opts->screenWidth, opts->screenHeight);
+    ro.storageFolder = opts->storage;
+    ro.packageFolder = VELMORA_PACKAGE_DIR;
+    ro.headless = opts->headless;
+    ro.backend = pf::windowForDevice(ro.device);
+    // The app server host (and the push server's) of the game.
+    MainOptions mo;
+    if (!opts->server.empty()) {
+        mo.domain = opts->server;
+        mo.push_domain = opts->server;
+    }
+
+    // Frames are drawn in software; a GL context only to show them costs some 70 MB of driver
+    // memory, more than the whole game may use. The environment still overrides these.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+
+    pf::Runtime rt(std::move(ro));
+    rt.stage().addChild(std::make_shared<Main>(std::move(mo)));
+
+    long frames = opts->frames;
+    if (frames == 0 && opts->headless) frames = 1;
+    if (frames == 0) return rt.run();
+
+    auto* headless = dynamic_cast<pf::HeadlessBackend*>(&rt.backend());
+    for (long i = 0; i < frames && !rt.exitRequested(); ++i) {
+        // The picture is of the last frame drawn.
+        if (i == frames - 1 && !opts->png.empty() && headless) headless->requestPng(opts->png);
+        rt.tick();
+        if (rt.backend().quitRequested()) {
+            rt.exiting();
+            break;
+        }
+        rt.backend().waitNextFrame(rt.stage().frameRate());
+    }
+    rt.storage().waitForWrites();
+    if (!opts->png.empty()) {
+        if (!headless || !headless->lastPngWritten()) {
+            std::fprintf(stderr, "velmora: could not write %s\n", opts->png.string().c_str());
+            return 1;
+        }
+        std::printf("velmora: saved %s\n", opts->png.string().c_str());
+    }
+    return 0;
+}

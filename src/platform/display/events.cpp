@@ -13,9 +13,11 @@ struct FrameSub {
     std::shared_ptr<EventDispatcher::Entry> entry;
 };
 
+// Never destroyed: dispatchers that live in statics unsubscribe during static destruction,
+// whatever order it runs in.
 std::vector<FrameSub>& frameSubs() {
-    static std::vector<FrameSub> subs;
-    return subs;
+    static auto* subs = new std::vector<FrameSub>;
+    return *subs;
 }
 
 void forgetFrameSub(const EventDispatcher::Entry* e) {

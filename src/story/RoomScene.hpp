@@ -1,0 +1,17 @@
+#pragma once
+// Placeholder of the room scene: the library's labelled clip, so a run shows where it is.
+#include "platform/display/movie_clip.hpp"
+#include "system/IFScene.hpp"
+
+class RoomScene : public pf::MovieClip, public IFScene {
+public:
+    RoomScene();
+    void _start() override;
+    void play_loop(pf::Event& e) override;
+    void _remove() override;
+    void _delete() override;
+    void _taiki() override;
+    void _fukki() override;
+    void _chudan() override;
+    void _active() override;
+};

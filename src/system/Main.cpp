@@ -1,0 +1,218 @@
+#include "system/Main.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "ads/AdManager.hpp"
+#include "ads/MyDB.hpp"
+#include "ads/MyTweet.hpp"
+#include "meeting/ENDScene.hpp"
+#include "meeting/GameOverScene.hpp"
+#include "meeting/GameScene.hpp"
+#include "meeting/SaveScene.hpp"
+#include "meeting/TrueEndScene.hpp"
+#include "platform/backend/runtime.hpp"
+#include "platform/core/trace.hpp"
+#include "platform/display/library.hpp"
+#include "platform/display/stage.hpp"
+#include "scenario/MyFileObjectManager.hpp"
+#include "scenario/Pro.hpp"
+#include "story/FloorScene.hpp"
+#include "story/OPScene.hpp"
+#include "story/RoomScene.hpp"
+#include "story/StartScene.hpp"
+#include "story/TitleScene.hpp"
+#include "system/BitmapDataMaster.hpp"
+#include "system/MainShori.hpp"
+#include "system/MyClickManager.hpp"
+#include "system/MyFileObject.hpp"
+#include "system/SaveValue.hpp"
+#include "system/SoundMaster.hpp"
+#include "system/TextManager.hpp"
+
+namespace {
+Main* g_instance = nullptr;
+
+pf::BitmapDataPtr libraryBitmap(const char* name) {
+    pf::Library& lib = pf::rt().library();
+    if (lib.has(name)) return lib.bitmapData(name);
+    pf::trace(std::string("Main: no library picture \"") + name + "\"");
+    return nullptr;
+}
+}  // namespace
+
+Main* Main::getInstance() { return g_instance; }
+
+const std::vector<std::string>& Main::startupScripts() {
+    static const std::vector<std::string> files = {"ItemList.txt", "OP.txt",   "other.txt",
+                                                   "Day1.txt",     "Day6.txt", "Day7.txt"};
+    return files;
+}
+
+template <class T>
+void Main::regist(const std::string& name) {
+    pf::Library& lib = pf::rt().library();
+    if (lib.has(name)) {
+        lib.bindClass<T>(name);
+        sceneController->registScence<T>(name, [name] { return pf::rt().library().createAs<T>(name); });
+    } else {
+        sceneController->registScence<T>(name);
+    }
+}
+
+Main::Main(MainOptions options) : runtime_(pf::Runtime::current()) {
+    // 1. Settings, then the save object.
+    domain = options.domain;
+    push_domain = options.push_domain;
+    so = MyFileObject::getLocal(appPrefix);
+    push_app_id = "qm" + appPrefix;
+    myDB = std::make_unique<MyDB>();
+
+    // 2. One application object.
+    if (g_instance) {
+        pf::trace("Main: an application object exists already; this one stops");
+        return;
+    }
+    g_instance = this;
+    name = "main";
+
+    // 3. Stage set-up and display size.
+    MainShori::_constract(this);
+
+    // 4. Life-cycle handlers.
+    pf::Stage& stage = runtime_->stage();
+    stage.addEventListener(pf::ev::ACTIVATE, {this, "Main::onActivate"}, [this](pf::Event&) { onActivate(); });
+    stage.addEventListener(pf::ev::DEACTIVATE, {this, "Main::onDeactivate"}, [this](pf::Event&) { onDeactivate(); });
+    stage.addEventListener(pf::ev::EXITING, {this, "Main::onExiting"}, [this](pf::Event&) { onExiting(); });
+
+    // 5. Advert manager with its overlays.
+    adManager = options.makeAdManager ? options.makeAdManager(*this)
+                                      : std::make_unique<AdManager>(this, domain, appID, appPrefix, vNo);
+    adManager->useJishaZengamen();
+    adManager->useJishaWall(libraryBitmap("JishaHikei"), libraryBitmap("JishaCloseBtn"), libraryBitmap("JishaTitle"));
+    adManager->useInterAdMC();
+    InterAdFacade* inter = adManager->interAd();
+    if (inter) {
+        inter->setSceneChangeDispCnt(5);
+        inter->setSceneChangeDispSec(120);
+        inter->setHouchiDispSec(60);
+    }
+
+    // 6.
+    textManager = std::make_unique<TextManager>(this);
+
+    // 7. No interstitial before the tutorial was ever finished.
+    if (inter) {
+        bool on = readInt(so->data, "op") > 0;
+        inter->setSceneChangeOn(on);
+        inter->setHouchiOn(on);
+        inter->setChudanFukkiOn(on);
+    }
+
+    // 8. Advert units.
+    ad_fotter = adManager->addFotter();
+    ad_rectan_360 = adManager->addRectangle(360);
+    ad_rectan_420 = adManager->addRectangle(420);
+    ad_rectan_450 = adManager->addRectangle(450);
+    ad_rectan_540 = adManager->addRectangle(540);
+    ad_rectan_600 = adManager->addRectangle(600);
+    ad_icon = adManager->addIcon(100, "00FF00");
+    ad_feed = adManager->addInFeed(600, 120, "224422", "000000");
+    ad_wide = adManager->addNativeWide(150, "000000", "FFFFFF");
+
+    // 9. Scene controller and the ten scenes.
+    sceneController = std::make_unique<SceneController>(*this, adManager.get());
+    sceneController->set_fps_ok_per(80);
+    sceneController->set_fps_ok_sec(1);
+    regist<TitleScene>("TitleScene");
+    regist<GameScene>("GameScene");
+    regist<FloorScene>("FloorScene");
+    regist<OPScene>("OPScene");
+    regist<RoomScene>("RoomScene");
+    regist<StartScene>("StartScene");
+    regist<SaveScene>("SaveScene");
+    regist<GameOverScene>("GameOverScene");
+    regist<ENDScene>("ENDScene");
+    regist<TrueEndScene>("TrueEndScene");
+
+    // 10. The remaining services; the sound table reads soundNg as it is made.
+    foManager = std::make_unique<MyFileObjectManager>(*so);
+    myTW = std::make_unique<MyTweet>(domain, appName, appPrefix);
+    myClickManager = std::make_unique<MyClickManager>(-0.3);
+    pro = std::make_unique<Pro>(Pro::TextSource::of(*textManager));
+    foManager->setPro(pro.get());
+    soundMaster = std::make_unique<SoundMaster>(*so);
+    bitmapDataMaster = std::make_unique<BitmapDataMaster>(this);
+
+    // 11. First run.
+    if (readInt(so->data, "ini") == 0) {
+        so->data["ini"] = 1;
+        so->data["op"] = 0;
+        so->data["ed"] = 0;
+        so->data["review"] = 0;
+        so->data["soundNg"] = 0;
+        foManager->_ini();
+        so->flush();
+    }
+
+    // 12. Install ping, until one succeeds.
+    if (readInt(so->data, "install") == 0) {
+        int os = runtime_->device().manufacturer.find("iOS") != std::string::npos ? 1 : 2;
+        myDB->_install(domain, appPrefix, so, os);
+    }
+
+    // 13-14. The first change, with the gentler gate.
+    sceneController->onetime_set_fps_ok_per(60);
+    sceneController->onetime_set_fps_ok_sec(0.2);
+    sceneController->toScene("TitleScene");
+
+    // 15. The scripts; the curtain waits for them before building the title.
+    for (const std::string& f : startupScripts()) textManager->addFile(f);
+}
+
+Main::~Main() {
+    if (g_instance != this) return;
+    if (runtime_ && pf::Runtime::current() == runtime_) runtime_->stage().removeListenersOf(this);
+    sceneController.reset();
+    MainShori::tracking.reset();
+    g_instance = nullptr;
+}
+
+void Main::_start() { pro->setText1(); }
+
+bool Main::startGame(std::string& why) {
+    // A text that is no JSON would leave the game with empty data; stop with a message instead.
+    for (const std::string& f : startupScripts()) {
+        if (!nlohmann::json::accept(textManager->getLoadText(f))) {
+            pf::trace("Main: script file textfile/" + f + " is not valid JSON; the game cannot start");
+            why = "The game data is damaged (textfile/" + f + ").\nPlease reinstall the app.";
+            return false;
+        }
+    }
+    _start();
+    return true;
+}
+
+void Main::call_zengamen_ok() {}
+void Main::call_zengamen_ng() { adManager->_adActiveAll(); }
+void Main::call_zengamen_stop(int) { adManager->_adActiveAll(); }
+void Main::call_appJisha_stop(int) { adManager->_adActiveAll(); }
+
+void Main::startPushRegistration() {
+    push_ = std::make_unique<GtPushIOS>(push_app_id, push_client_id, push_domain);
+    push_->_regist();
+}
+
+void Main::onActivate() {
+    pf::trace("_onActivate：Mainアクティブになります");
+    MainShori::_active(this);
+}
+
+void Main::onDeactivate() {
+    pf::trace("_onDeactivateHandler:Main中断します");
+    MainShori::_chudan(this);
+}
+
+void Main::onExiting() {
+    pf::trace("_exitHandler：Main終了します");
+    MainShori::_exit(this);
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The application object: the root of the game's display tree, the one service locator
+// (Main::getInstance()), the holder of the settings and of the real display size, and the
+// owner of every service for the app's lifetime. Construction is the start-up.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/display/movie_clip.hpp"
+#include "system/SceneController.hpp"
+
+class Ad;
+class AdManager;
+class Main;
+class BitmapDataMaster;
+class GtPushIOS;
+class MyClickManager;
+class MyDB;
+class MyFileObject;
+class MyFileObjectManager;
+class MyTweet;
+class Pro;
+class SoundMaster;
+class TextManager;
+
+namespace pf {
+class Runtime;
+}
+
+// What the runner (and tests) may choose; everything else is fixed in code.
+struct MainOptions {
+    // App server and push server hosts.
+    std::string domain = "127.0.0.1:8390";
+    std::string push_domain = "127.0.0.1:8390";
+    // Builds the advert manager in start-up step 5 (tests put a spy here); empty: the real one.
+    std::function<std::unique_ptr<AdManager>(Main&)> makeAdManager;
+};
+
+class Main : public pf::MovieClip, public SceneHost {
+public:
+    explicit Main(MainOptions options = {});
+    ~Main() override;
+
+    // The first Main constructed and still alive; null before.
+    static Main* getInstance();
+    // False for a second construction, which stopped at once.
+    bool isInstance() const { return getInstance() == this; }
+
+    // Settings.
+    std::string domain;
+    int appID = 108;
+    std::string appName = "Velmora";
+    std::string appPrefix = "vexa";
+    std::string vNo = "1.1.0";
+    std::string push_domain;
+    std::string push_client_id = "1";
+    std::string push_app_id;
+
+    // Design size and the real display in design pixels.
+    static constexpr int stageWidth = 640;
+    static constexpr int stageHeight = 960;
+    int displayWidth = 640;
+    int displaynHeight = 960;
+    int fps = 24;
+    int chudanFlg = 0;
+
+    // Services, made once in start-up order.
+    MyFileObject* so = nullptr;  // owned by the save-file library
+    std::unique_ptr<MyDB> myDB;
+    std::unique_ptr<AdManager> adManager;
+    std::unique_ptr<TextManager> textManager;
+    Ad* ad_fotter = nullptr;
+    Ad* ad_rectan_360 = nullptr;
+    Ad* ad_rectan_420 = nullptr;
+    Ad* ad_rectan_450 = nullptr;
+    Ad* ad_rectan_540 = nullptr;
+    Ad* ad_rectan_600 = nullptr;
+    Ad* ad_icon = nullptr;
+    Ad* ad_feed = nullptr;
+    Ad* ad_wide = nullptr;
+    std::unique_ptr<SceneController> sceneController;
+    std::unique_ptr<MyFileObjectManager> foManager;
+    std::unique_ptr<MyTweet> myTW;
+    std::unique_ptr<MyClickManager> myClickManager;
+    std::unique_ptr<Pro> pro;
+    std::unique_ptr<SoundMaster> soundMaster;
+    std::unique_ptr<BitmapDataMaster> bitmapDataMaster;
+
+    // The six script files queued at start-up, in their order.
+    static const std::vector<std::string>& startupScripts();
+
+    // Makes the game-data holder parse the start-up scripts; once, before the first scene.
+    void _start();
+
+    // Callbacks of the own-app advert and the wall.
+    void call_zengamen_ok();
+    void call_zengamen_ng();
+    void call_zengamen_stop(int flg);
+    void call_appJisha_stop(int flg);
+
+    // SceneHost.
+    pf::DisplayObjectContainer& sceneLayer() override { return *this; }
+    int sceneFps() const override { return fps; }
+    bool startGame(std::string& why) override;
+    TextManager* sceneTexts() override { return textManager.get(); }
+    MyFileObject* sceneSave() override { return so; }
+    void startPushRegistration() override;
+
+private:
+    template <class T>
+    void regist(const std::string& name);
+    void onActivate();
+    void onDeactivate();
+    void onExiting();
+
+    pf::Runtime* runtime_ = nullptr;
+    // Kept until the app ends: the registration must outlive the call that started it.
+    std::unique_ptr<GtPushIOS> push_;
+};

@@ -1,0 +1,126 @@
+#include "system/MainShori.hpp"
+
+#include <cstdint>
+#include <string>
+
+#include "ads/AdManager.hpp"
+#include "ads/MyDB.hpp"
+#include "platform/backend/runtime.hpp"
+#include "platform/core/trace.hpp"
+#include "platform/display/stage.hpp"
+#include "system/Main.hpp"
+#include "system/MyFileObject.hpp"
+#include "system/SaveValue.hpp"
+#include "system/SoundMaster.hpp"
+
+std::unique_ptr<Nex8Tracking> MainShori::tracking;
+
+namespace {
+bool has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+std::int64_t nowSec() { return pf::rt().clock().wallMs() / 1000; }
+}  // namespace
+
+void MainShori::displaySize(int x, int y, int& width, int& height) {
+    width = Main::stageWidth;
+    height = Main::stageHeight;
+    if (x <= 0 || y <= 0) return;
+    double ratio = static_cast<double>(y) / x;
+    const double design = static_cast<double>(Main::stageHeight) / Main::stageWidth;
+    if (ratio == design) return;
+    if (ratio < design)
+        width = static_cast<int>(static_cast<double>(x) / y * Main::stageHeight);
+    else
+        height = static_cast<int>(ratio * Main::stageWidth);
+}
+
+void MainShori::_constract(Main* main) {
+    pf::Runtime& rt = pf::rt();
+    main->fps = static_cast<int>(rt.stage().frameRate());
+    // Quality, show-all scaling, keep-awake and single-touch input are how the platform
+    // layer always runs; nothing to switch here.
+    const pf::DeviceProfile& d = rt.device();
+    displaySize(d.screenWidth, d.screenHeight, main->displayWidth, main->displaynHeight);
+    if (has(d.os, "Windows")) {
+        main->displayWidth = Main::stageWidth;
+        main->displaynHeight = Main::stageHeight;
+    }
+    // The ambient audio mode of iOS has no counterpart here.
+    if (has(d.manufacturer, "iOS") && main->so && readInt(main->so->data, "install") == 0)
+        tracking = std::make_unique<Nex8Tracking>(main->appID, main->domain);
+}
+
+void MainShori::_chudan(Main* main) {
+    // Suspending again would store the stopped rate 0 and resume would "restore" it.
+    if (main->chudanFlg == 1) {
+        pf::trace("MainShori: deactivate while already suspended; nothing to do");
+        return;
+    }
+    if (main->adManager) main->adManager->_adChudanAll();
+    if (main->soundMaster) {
+        main->soundMaster->chudanBGM();
+        main->soundMaster->chudanSEAll();
+    }
+    if (main->sceneController) main->sceneController->_chudan();
+    if (main->so) {
+        main->so->data["lastAppData"] = nowSec();
+        // The frame loop stops next, and the OS may end a sleeping app: write it now.
+        main->so->flushNow();
+    }
+    main->chudanFlg = 1;
+    pf::Stage& stage = pf::rt().stage();
+    main->fps = static_cast<int>(stage.frameRate());
+    stage.setFrameRate(0);
+}
+
+void MainShori::_active(Main* main, int chudan_sec) {
+    if (main->chudanFlg == 0) return;
+    main->chudanFlg = 0;
+    pf::trace("フレームレートを元に戻します" + std::to_string(main->fps));
+    pf::rt().stage().setFrameRate(main->fps);
+
+    AdManager* ads = main->adManager.get();
+    InterAdFacade* inter = ads ? ads->interAd() : nullptr;
+    int last = main->so ? readInt(main->so->data, "lastAppData") : 0;
+    if (last != 0 && nowSec() - last >= chudan_sec) {
+        if (inter) inter->clear();
+        if (main->soundMaster) {
+            main->soundMaster->stopBGM();
+            main->soundMaster->stopSEAll();
+        }
+        if (ads) {
+            ads->_adStopAll();
+            ads->setZengamenCnt(0);
+        }
+        if (main->sceneController) main->sceneController->toScene("TitleScene");
+        return;
+    }
+    if (main->soundMaster) {
+        main->soundMaster->rePlayBGM();
+        main->soundMaster->rePlaySEAll();
+    }
+    if (main->sceneController) {
+        main->sceneController->_active();
+        if (main->sceneController->pushCnt > 0) {
+            main->sceneController->pushCnt = 0;
+            return;
+        }
+    }
+    if (!ads) return;
+    if (!ads->_is_disp_jishaZengamen() && !ads->_is_disp_jishaWall() && !ads->_is_disp_interAdMC())
+        ads->_adActiveAll();
+    if (!ads->_is_disp_jishaZengamen() && inter && inter->getChudanFukkiOn()) {
+        if (tracking && tracking->startSafari)
+            tracking->startSafari = false;
+        else
+            ads->_start_interAdMC();
+    }
+}
+
+void MainShori::_exit(Main* main) {
+    if (main->so) {
+        main->so->data["lastAppData"] = nowSec();
+        // Finish any write under way and write this moment's data before the process ends.
+        main->so->flushNow();
+    }
+    pf::rt().exit(0);
+}

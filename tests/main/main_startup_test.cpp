@@ -1,0 +1,277 @@
+// Start-up, suspend, resume and exit of the application object on the headless runtime.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "ads/AdManager.hpp"
+#include "platform/display/library.hpp"
+#include "platform/display/stage.hpp"
+#include "platform/io/storage.hpp"
+#include "scenario/Pro.hpp"
+#include "support/harness/harness.hpp"
+#include "system/Main.hpp"
+#include "system/MyFileObject.hpp"
+#include "system/SaveValue.hpp"
+#include "system/SoundMaster.hpp"
+
+namespace {
+
+// The stand-in manager, counting what resume asks of it.
+class SpyAds : public AdManager {
+public:
+    using AdManager::AdManager;
+    int activeAll = 0, chudanAll = 0, stopAll = 0, interTries = 0;
+    void _adActiveAll() override { ++activeAll; }
+    void _adChudanAll() override { ++chudanAll; }
+    void _adStopAll() override { ++stopAll; }
+    bool _start_interAdMC() override {
+        ++interTries;
+        return false;
+    }
+};
+
+class App {
+public:
+    explicit App(vt::HarnessOptions o = {}) : h(std::move(o)) { boot(); }
+    ~App() { shutDown(); }
+
+    void boot() {
+        MainOptions mo;
+        mo.makeAdManager = [this](Main& m) {
+            auto a = std::make_unique<SpyAds>(&m, m.domain, m.appID, m.appPrefix, m.vNo);
+            ads = a.get();
+            return a;
+        };
+        main = std::make_shared<Main>(mo);
+        h.stage().addChild(main);
+    }
+    void shutDown() {
+        if (!main) return;
+        h.stage().removeChild(main.get());
+        main.reset();
+        MyFileObject::resetRegistry();
+    }
+    void restart() {
+        shutDown();
+        h.restart();
+        boot();
+    }
+    // Until the change under way has revealed its scene.
+    void settle() { ASSERT_TRUE(h.stepUntil([&] { return !main->sceneController->changing(); }, 400)); }
+    void awayFor(std::int64_t seconds) {
+        h.deactivate();
+        h.jumpWallClock(seconds * 1000);
+        h.activate();
+    }
+    nlohmann::json& data() { return main->so->data; }
+
+    vt::Harness h;
+    std::shared_ptr<Main> main;
+    SpyAds* ads = nullptr;
+};
+
+struct SizeCase {
+    const char* profile;
+    int screenW, screenH;
+    int width, height;
+};
+
+class DisplaySizeTest : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(DisplaySizeTest, RealDisplayInDesignPixels) {
+    const SizeCase& c = GetParam();
+    vt::HarnessOptions o;
+    o.device = pf::DeviceProfile::make(c.profile, c.screenW, c.screenH);
+    App app(o);
+    EXPECT_EQ(app.main->displayWidth, c.width);
+    EXPECT_EQ(app.main->displaynHeight, c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DisplaySizeTest,
+                         ::testing::Values(SizeCase{"android", 1080, 1920, 640, 1137},
+                                           SizeCase{"ios", 1125, 2436, 640, 1385},
+                                           SizeCase{"ios", 1536, 2048, 720, 960},
+                                           SizeCase{"android", 640, 960, 640, 960},
+                                           SizeCase{"ios", 1280, 1920, 640, 960},
+                                           SizeCase{"desktop", 1080, 1920, 640, 960},
+                                           SizeCase{"desktop", 1536, 2048, 640, 960}));
+
+TEST(MainStartup, LaunchShowsTheTitleOnceTheScriptsHaveParsed) {
+    App app;
+    Main& m = *app.main;
+    EXPECT_EQ(Main::getInstance(), &m);
+    EXPECT_EQ(m.push_app_id, "qmvexa");
+    EXPECT_EQ(m.domain, "127.0.0.1:8390");
+    EXPECT_EQ(m.sceneController->currentClass(), "TitleScene");
+    EXPECT_EQ(m.sceneController->currentScene(), nullptr);
+    // A new player meets no interstitial until the first floor map.
+    EXPECT_FALSE(m.adManager->interAd()->getSceneChangeOn());
+    EXPECT_FALSE(m.adManager->interAd()->getChudanFukkiOn());
+    app.settle();
+    ASSERT_NE(m.sceneController->currentScene(), nullptr);
+    EXPECT_TRUE(m.sceneController->started());
+    EXPECT_TRUE(m.pro->ObjectDayCount1.is_object() && !m.pro->ObjectDayCount1.empty());
+    EXPECT_EQ(m.adManager->adArr.size(), 9u);
+    // A second application object stops at once.
+    auto second = std::make_shared<Main>();
+    EXPECT_FALSE(second->isInstance());
+    EXPECT_EQ(Main::getInstance(), &m);
+}
+
+TEST(MainStartup, FirstRunValuesAreWrittenOnce) {
+    App app;
+    for (const char* key : {"ini"}) EXPECT_EQ(readInt(app.data(), key), 1) << key;
+    for (const char* key : {"op", "ed", "review", "soundNg"}) {
+        ASSERT_TRUE(app.data().contains(key)) << key;
+        EXPECT_EQ(readInt(app.data(), key), 0) << key;
+    }
+    app.data()["op"] = 3;
+    app.data()["review"] = 1;
+    app.main->so->flushNow();
+    app.restart();
+    EXPECT_EQ(readInt(app.data(), "op"), 3);
+    EXPECT_EQ(readInt(app.data(), "review"), 1);
+    // op above 0 turns every interstitial trigger on from the start.
+    EXPECT_TRUE(app.main->adManager->interAd()->getSceneChangeOn());
+    EXPECT_TRUE(app.main->adManager->interAd()->getHouchiOn());
+    EXPECT_TRUE(app.main->adManager->interAd()->getChudanFukkiOn());
+}
+
+TEST(MainLifecycle, ActivationAtLaunchDoesNothing) {
+    App app;
+    app.settle();
+    app.h.traces().clear();
+    app.h.activate();
+    EXPECT_TRUE(app.h.traces().contains("_onActivate：Mainアクティブになります"));
+    EXPECT_FALSE(app.h.traces().contains("フレームレートを元に戻します"));
+    EXPECT_EQ(app.ads->activeAll, 0);
+    EXPECT_DOUBLE_EQ(app.h.stage().frameRate(), 24);
+}
+
+struct AwayCase {
+    std::int64_t seconds;
+    bool backToTitle;
+};
+
+class AwayTest : public ::testing::TestWithParam<AwayCase> {};
+
+TEST_P(AwayTest, LongAbsenceGoesBackToTheTitle) {
+    App app;
+    app.settle();
+    Main& m = *app.main;
+    m.sceneController->toScene("FloorScene");
+    app.settle();
+    m.soundMaster->playBGM("title");
+    app.h.step();
+    app.awayFor(GetParam().seconds);
+    EXPECT_TRUE(app.h.traces().contains("フレームレートを元に戻します24"));
+    EXPECT_DOUBLE_EQ(app.h.stage().frameRate(), 24);
+    MySound& music = *m.soundMaster->sm->mySoundBGMArr.at("title");
+    if (GetParam().backToTitle) {
+        EXPECT_EQ(m.sceneController->currentClass(), "TitleScene");
+        EXPECT_TRUE(m.sceneController->changing());
+        EXPECT_EQ(m.soundMaster->sm->nowBGM, "");
+        EXPECT_EQ(app.ads->stopAll, 1);
+        EXPECT_EQ(m.adManager->zengamenCnt, 0);
+    } else {
+        EXPECT_EQ(m.sceneController->currentClass(), "FloorScene");
+        EXPECT_FALSE(m.sceneController->changing());
+        EXPECT_EQ(m.soundMaster->sm->nowBGM, "title");
+        EXPECT_EQ(music.chudanFlg, 0);
+        EXPECT_EQ(app.ads->stopAll, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Away, AwayTest, ::testing::Values(AwayCase{900, true}, AwayCase{899, false}));
+
+TEST(MainLifecycle, SecondDeactivateKeepsTheRateThatRan) {
+    App app;
+    app.settle();
+    app.h.deactivate();
+    EXPECT_DOUBLE_EQ(app.h.stage().frameRate(), 0);
+    app.h.deactivate();
+    app.h.activate();
+    EXPECT_DOUBLE_EQ(app.h.stage().frameRate(), 24);
+    EXPECT_EQ(app.main->fps, 24);
+}
+
+TEST(MainLifecycle, SuspendAndExitWriteTheSaveBeforeStopping) {
+    App app;
+    app.settle();
+    std::int64_t now = app.h.clock().wallMs() / 1000;
+    auto savedTime = [&] {
+        auto bytes = app.h.readStorageFile("vexa_prim");
+        nlohmann::json v;
+        if (!bytes || pf::decodeValue(*bytes, v) != pf::DecodeStatus::Ok) return -1;
+        return readInt(v, "lastAppData");
+    };
+    // No tick runs after the deactivation: the file must already hold the time.
+    app.h.backend().queueDeactivate();
+    app.h.runtime().tick();
+    EXPECT_EQ(savedTime(), now);
+    app.h.activate();
+    app.h.jumpWallClock(5000);
+    app.h.runtime().exiting();
+    EXPECT_TRUE(app.h.runtime().exitRequested());
+    EXPECT_EQ(savedTime(), now + 5);
+}
+
+TEST(MainLifecycle, FirstResumeAfterThePushPromptLeavesAdvertsAlone) {
+    vt::HarnessOptions o;
+    o.device = pf::DeviceProfile::make("ios");
+    App app(o);
+    app.settle();
+    Main& m = *app.main;
+    m.adManager->interAd()->setChudanFukkiOn(true);
+    m.sceneController->push_display();
+    EXPECT_EQ(m.sceneController->pushCnt, 1);
+    app.awayFor(10);
+    EXPECT_EQ(m.sceneController->pushCnt, 0);
+    EXPECT_EQ(app.ads->activeAll, 0);
+    EXPECT_EQ(app.ads->interTries, 0);
+    app.awayFor(10);
+    EXPECT_EQ(app.ads->activeAll, 1);
+    EXPECT_EQ(app.ads->interTries, 1);
+}
+
+// A package whose start-up script is missing or no JSON.
+struct BrokenCase {
+    const char* what;
+    bool missing;
+};
+
+class BrokenScriptTest : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenScriptTest, ShowsAMessageNamingTheFile) {
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "velmora-pkg-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(tmpl.data()));
+    fs::path pkg = tmpl;
+    fs::copy(fs::path(VELMORA_PACKAGE_DIR) / "textfile", pkg / "textfile");
+    if (GetParam().missing)
+        fs::remove(pkg / "textfile" / "OP.txt");
+    else
+        std::ofstream(pkg / "textfile" / "OP.txt", std::ios::trunc) << "{\"OP\": [";
+    {
+        vt::HarnessOptions o;
+        o.packageFolder = pkg;
+        App app(o);
+        app.h.step(60);
+        SceneController& sc = *app.main->sceneController;
+        EXPECT_TRUE(sc.loadFailed());
+        EXPECT_EQ(sc.currentScene(), nullptr);
+        auto* panel = dynamic_cast<pf::Placeholder*>(app.main->getChildByName("loadError"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_NE(panel->caption.find("OP.txt"), std::string::npos);
+        EXPECT_TRUE(app.h.traces().contains("textfile/OP.txt"));
+    }
+    fs::remove_all(pkg);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, BrokenScriptTest,
+                         ::testing::Values(BrokenCase{"missing", true}, BrokenCase{"not JSON", false}),
+                         [](const auto& info) { return info.param.missing ? "Missing" : "NotJson"; });
+
+}  // namespace
