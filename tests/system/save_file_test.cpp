@@ -243,8 +243,10 @@ TEST_F(SaveFileTest, OneBackupPerQuietSpellHoldingTheDataAtThirtySeconds) {
 TEST_F(SaveFileTest, FailedBackupEndsAndTheNextFlushArmsTheOtherFile) {
     open();
     so_->flush();
-    frame(30000);  // backup 1 starts; make it fail
+    frame();  // the primary is written
+    // Fail before backup 1 starts: the write runs on the storage's worker at once.
     storage_->setFailWrites(true);
+    frame(30000);
     frame();
     storage_->setFailWrites(false);
     EXPECT_EQ(so_->backupStatus(), MyFileObject::IDLE);

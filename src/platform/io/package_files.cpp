@@ -56,6 +56,8 @@ public:
         });
     }
 
+    void waitIdle() override { worker_.waitIdle(); }
+
 private:
     std::filesystem::path root_;
     MainQueue& queue_;

@@ -96,6 +96,9 @@ public:
     // ok false with an error text when it cannot be read. Completion in a later tick.
     virtual void loadText(const std::string& relativePath,
                           std::function<void(bool ok, std::string text, std::string error)> done) = 0;
+    // Blocks until every load given so far has posted its completion (headless runs use it
+    // so that a load always completes in the next tick, however busy the machine is).
+    virtual void waitIdle() {}
 };
 
 std::unique_ptr<PackageFiles> makeFolderPackageFiles(std::filesystem::path root, MainQueue& queue);

@@ -74,8 +74,12 @@ public:
     pf::TraceCapture& traces() { return traces_; }
 
     // One tick, then the wait for the next frame (the virtual clock moves on).
+    // File work (package loads, save writes) finishes before each tick, so its completion
+    // always arrives in the tick after it was started: runs do not depend on machine load.
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
+            runtime_->packageFiles().waitIdle();
+            runtime_->storage().waitForWrites();
             runtime_->tick();
             backend_->waitNextFrame(stage().frameRate());
         }
