@@ -1,0 +1,244 @@
+#include "scenario/TextWrite.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/core/trace.hpp"
+#include "platform/text/font_engine.hpp"
+#include "platform/text/text_field.hpp"
+#include "system/MyUtil.hpp"
+
+namespace {
+
+// Enough for any field of the game; stops the count on a field of absurd height.
+constexpr int kMaxLines = 256;
+// The character whose markup gives the opening and closing parts: no tag name holds it.
+constexpr char kProbe = 'M';
+
+bool validColor(const std::string& rgb) {
+    if (rgb.size() != 7 || rgb[0] != '#') return false;
+    return std::all_of(rgb.begin() + 1, rgb.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// Position of the next SIZE=" (any case) at or after from, pointing at the value.
+std::size_t findSizeValue(const std::string& s, std::size_t from) {
+    static const std::string key = "size=\"";
+    for (std::size_t i = from; i + key.size() <= s.size(); ++i) {
+        bool match = true;
+        for (std::size_t k = 0; k < key.size() && match; ++k)
+            match = std::tolower(static_cast<unsigned char>(s[i + k])) == key[k];
+        if (match) return i + key.size();
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+TextWrite::TextWrite(pf::TextField& targetTextField) : target_(&targetTextField), measure_(std::make_shared<pf::TextField>()) {
+    target_->setWordWrap(false);
+    // The measuring box keeps the target's size: a box that sized itself to its text would
+    // never report a line as too wide or the field as full.
+    measure_->setDefaultTextFormat(target_->defaultTextFormat());
+    measure_->setWidth(target_->fieldWidth());
+    measure_->setHeight(target_->fieldHeight());
+    measure_->setMultiline(target_->multiline());
+    measure_->setWordWrap(false);
+
+    measure_->setText(std::string(1, kProbe));
+    const std::string probe = measure_->htmlText();
+    const std::size_t at = probe.rfind(kProbe);
+    if (at == std::string::npos) {
+        pf::trace("text write: field markup unreadable, using plain font markup");
+        open_ = "<FONT SIZE=\"12\">";
+        close_ = "</FONT>";
+    } else {
+        open_ = probe.substr(0, at);
+        close_ = probe.substr(at + 1);
+    }
+    if (std::size_t v = findSizeValue(open_, 0); v != std::string::npos)
+        defaultSize_ = open_.substr(v, open_.find('"', v) - v);
+    measure_->setText("");
+    measureLinesThatFit();
+}
+
+TextWrite::~TextWrite() = default;
+
+void TextWrite::measureLinesThatFit() {
+    // Only lines that show whole are drawn, so the room is the box less its gutters.
+    const double room = measure_->fieldHeight() - 2 * pf::TextField::kGutter;
+    std::string probe(1, kProbe);
+    linesThatFit_ = 1;
+    for (int n = 2; n <= kMaxLines; ++n) {
+        probe += '\r';
+        probe += kProbe;
+        measure_->setHtmlText(open_ + probe + close_);
+        if (measure_->textHeight() > room) break;
+        linesThatFit_ = n;
+    }
+    measure_->setText("");
+}
+
+void TextWrite::clearText() {
+    target_->setText("");
+    measure_->setText("");
+    buffer_.clear();
+    marks_.clear();
+    lines_.clear();
+    lineCount_ = 0;
+    pos_ = 0;
+    waitCount_ = 0;
+    waitTarget_ = 0;
+    writing_ = false;
+}
+
+void TextWrite::setSizeAttributes(const std::string& value) {
+    for (std::size_t v = findSizeValue(open_, 0); v != std::string::npos; v = findSizeValue(open_, v)) {
+        std::size_t end = open_.find('"', v);
+        if (end == std::string::npos) break;
+        open_.replace(v, end - v, value);
+        v += value.size();
+    }
+    // A larger font holds fewer lines: keep the newest text in view.
+    measureLinesThatFit();
+    dropLinesAbove();
+}
+
+void TextWrite::setFontSize(int fontSize) {
+    if (fontSize < 1 || fontSize > pf::FontEngine::kMaxSize) {
+        pf::trace("text write: font size " + std::to_string(fontSize) + " ignored");
+        return;
+    }
+    setSizeAttributes(std::to_string(fontSize));
+}
+
+void TextWrite::setDefaultFontSize() {
+    if (!defaultSize_.empty()) setSizeAttributes(defaultSize_);
+}
+
+void TextWrite::clearColor() { words_.clear(); }
+
+void TextWrite::setColor(const std::string& str, const std::string& rgb, int fontSize) {
+    if (str.empty()) return;
+    if (!validColor(rgb)) {
+        pf::trace("text write: colour \"" + rgb + "\" of a word ignored");
+        return;
+    }
+    std::u32string chars = pf::decodeUtf8(str);
+    for (const ColorWord& w : words_)
+        if (w.chars == chars) return;
+    words_.push_back({std::move(chars), rgb, fontSize > 0 ? std::min(fontSize, pf::FontEngine::kMaxSize) : 0});
+}
+
+void TextWrite::addText(const std::string& text, bool kaigyo) {
+    bool bad = false;
+    std::u32string added = pf::decodeUtf8(MyUtil::trim(text), &bad);
+    if (bad) pf::trace("text write: invalid UTF-8 in a line replaced");
+    // Each carriage return and each line feed is one marker: several in a row still give
+    // a single break when typed.
+    for (char32_t& c : added)
+        if (c == U'\r' || c == U'\n') c = BREAK_MARK;
+
+    const std::size_t from = buffer_.size();
+    if (kaigyo && !buffer_.empty()) buffer_.push_back(BREAK_MARK);
+    buffer_ += added;
+    marks_.resize(buffer_.size());
+
+    // Matches stay within this call's characters; a later word overwrites an earlier one.
+    const std::size_t end = buffer_.size();
+    for (const ColorWord& w : words_) {
+        const std::size_t len = w.chars.size();
+        for (std::size_t i = from; i + len <= end; ++i) {
+            if (buffer_[i] != w.chars[0] || buffer_.compare(i, len, w.chars) != 0) continue;
+            for (std::size_t k = i; k < i + len; ++k) marks_[k] = {w.color, w.size};
+        }
+    }
+}
+
+void TextWrite::writeStart() {
+    if (writing_) return;
+    waitTarget_ = speed_;
+    waitCount_ = waitTarget_;
+    writing_ = true;
+}
+
+void TextWrite::setWriteSpeed(int speed) { speed_ = std::max(1, speed); }
+
+void TextWrite::dropLinesAbove() {
+    if (static_cast<int>(lines_.size()) > linesThatFit_)
+        lines_.erase(lines_.begin(), lines_.end() - linesThatFit_);
+}
+
+void TextWrite::openLine() {
+    lines_.emplace_back();
+    dropLinesAbove();
+}
+
+void TextWrite::appendCharacter(std::string& line, std::size_t index) const {
+    const Mark& m = marks_[index];
+    if (!m.color.empty()) {
+        line += "<FONT COLOR=\"" + m.color + "\"";
+        if (m.size > 0) line += " SIZE=\"" + std::to_string(m.size) + "\"";
+        line += ">";
+    }
+    switch (char32_t c = buffer_[index]) {
+        case U'<': line += "&lt;"; break;
+        case U'>': line += "&gt;"; break;
+        case U'&': line += "&amp;"; break;
+        default: pf::appendUtf8(line, c);
+    }
+    if (!m.color.empty()) line += "</FONT>";
+}
+
+void TextWrite::redraw() {
+    std::string markup = open_;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (i > 0) markup += '\r';
+        markup += lines_[i];
+    }
+    markup += close_;
+    target_->setHtmlText(markup);
+}
+
+int TextWrite::writeLoop() {
+    if (!writing_) return 0;
+    for (;;) {
+        if (pos_ >= buffer_.size()) {
+            writing_ = false;
+            return 2;
+        }
+        if (++waitCount_ < waitTarget_) return 1;
+        waitCount_ = 0;
+        if (buffer_[pos_] == BREAK_MARK) {
+            // The new line opens with its first character, so markers in a row never leave
+            // an empty line; that character follows at the next step whatever the speed.
+            waitTarget_ = 0;
+            redraw();
+            ++pos_;
+            lineCount_ = 0;
+            return 1;
+        }
+        if (lineCount_ == 0) openLine();
+        std::string candidate = lines_.back();
+        appendCharacter(candidate, pos_);
+        measure_->setHtmlText(open_ + candidate + close_);
+        if (lineCount_ > 0 && measure_->textWidth() > measure_->fieldWidth() - 3) {
+            // Wrap: the character goes to a new line. A character alone on its line is
+            // placed however wide it is.
+            lineCount_ = 0;
+            waitCount_ = 0;
+            continue;
+        }
+        lines_.back() = std::move(candidate);
+        redraw();
+        waitTarget_ = speed_;
+        ++pos_;
+        ++lineCount_;
+        return 1;
+    }
+}
+
+void TextWrite::textAllWrite() {
+    if (!writing_) return;
+    while (writeLoop() != 2) {
+    }
+}

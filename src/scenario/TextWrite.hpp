@@ -1,0 +1,81 @@
+#pragma once
+// The typewriter: types a text into one rich-text field a character at a time, draws
+// registered words in their own colour (and size), ends lines at break markers, wraps by
+// measured width and drops the top line once the field is full. The owner calls writeLoop
+// once per frame; nothing else drives it.
+//
+// Characters are whole code points, so a character outside the basic plane is never typed
+// as two halves. Text is escaped on its way into markup: "<" and "&" show as written.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pf {
+class TextField;
+}
+
+class TextWrite {
+public:
+    // Ends a line wherever it stands in an added text.
+    static constexpr char32_t BREAK_MARK = U'\u0398';  // "Θ"
+
+    explicit TextWrite(pf::TextField& targetTextField);
+    ~TextWrite();
+    TextWrite(const TextWrite&) = delete;
+    TextWrite& operator=(const TextWrite&) = delete;
+
+    // True from writeStart until the step after the last character.
+    bool isStart() const { return writing_; }
+    // Empties both fields, the buffer and the lines and stops writing; colour words, speed
+    // and font size stay.
+    void clearText();
+    void setFontSize(int fontSize);
+    void setDefaultFontSize();
+    void clearColor();
+    // rgb is "#" and six hexadecimal digits; the first registration of a word wins.
+    void setColor(const std::string& str, const std::string& rgb, int fontSize = 0);
+    // kaigyo asks for a line break before the text when something is buffered already.
+    void addText(const std::string& text, bool kaigyo = true);
+    void writeStart();
+    void setWriteSpeed(int speed);  // frames per character, at least 1
+    // 0 when not writing, 1 while writing, 2 once when the text is finished.
+    int writeLoop();
+    void textAllWrite();
+
+private:
+    struct Mark {
+        std::string color;  // "" for none
+        int size = 0;       // 0 for the field's size
+    };
+    struct ColorWord {
+        std::u32string chars;
+        std::string color;
+        int size = 0;
+    };
+
+    void setSizeAttributes(const std::string& value);
+    void measureLinesThatFit();
+    void dropLinesAbove();  // keeps the last lines that fit
+    void openLine();
+    void appendCharacter(std::string& line, std::size_t index) const;
+    void redraw();
+
+    pf::TextField* target_;
+    std::shared_ptr<pf::TextField> measure_;
+    std::string open_, close_;
+    std::string defaultSize_;
+    int linesThatFit_ = 1;
+
+    std::u32string buffer_;
+    std::vector<Mark> marks_;
+    std::vector<ColorWord> words_;
+
+    std::vector<std::string> lines_;  // the lines shown, top first; the last is the current one
+    int lineCount_ = 0;               // characters placed on the current line
+
+    std::size_t pos_ = 0;
+    int waitCount_ = 0;
+    int waitTarget_ = 0;
+    int speed_ = 1;
+    bool writing_ = false;
+};
