@@ -1,1 +1,34 @@
 #include "system/BitmapDataMaster.hpp"
+
+#include <exception>
+
+#include "platform/backend/runtime.hpp"
+#include "platform/core/trace.hpp"
+#include "platform/display/library.hpp"
+
+BitmapDataMaster::BitmapDataMaster(Main* main) : main(main) {
+    visible = false;
+    stop();
+    makeBitmapData = [](const std::string& name) -> pf::BitmapDataPtr {
+        pf::Runtime* rt = pf::Runtime::current();
+        if (!rt) return nullptr;
+        return rt->library().bitmapData(name);
+    };
+}
+
+pf::BitmapDataPtr BitmapDataMaster::getLineIcon(int iconNo) {
+    if (iconNo < 0 || iconNo >= kLineIconCount) {
+        pf::trace("BitmapDataMaster: no chat icon " + std::to_string(iconNo) + "; icon 0 used");
+        iconNo = 0;
+    }
+    pf::BitmapDataPtr& slot = lineIconsBitMapData[static_cast<std::size_t>(iconNo)];
+    if (slot) return slot;
+    std::string name = "lineIcon" + std::to_string(iconNo);
+    try {
+        if (makeBitmapData) slot = makeBitmapData(name);
+    } catch (const std::exception& e) {
+        pf::trace(std::string("BitmapDataMaster: ") + e.what());
+    }
+    if (!slot) pf::trace("BitmapDataMaster: no picture \"" + name + "\"");
+    return slot;
+}

@@ -1,9 +1,26 @@
 #pragma once
-// Stand-in for the bitmap cache until its owner lands.
+// The cache of shared library pictures: the chat icons, made once per number and shared by
+// every message of that sender. A clip by descent, never shown.
+#include <array>
+#include <functional>
+#include <string>
+
+#include "platform/display/movie_clip.hpp"
+
 class Main;
 
-class BitmapDataMaster {
+class BitmapDataMaster : public pf::MovieClip {
 public:
-    explicit BitmapDataMaster(Main* main) : main(main) {}
+    static constexpr int kLineIconCount = 8;
+
+    explicit BitmapDataMaster(Main* main);
+
+    // The chat icon of that number ("lineIcon" + iconNo), made on the first request.
+    // A number outside 0..7 is traced and gets icon 0; null when the library lacks it.
+    pf::BitmapDataPtr getLineIcon(int iconNo);
+
     Main* main;
+    std::array<pf::BitmapDataPtr, kLineIconCount> lineIconsBitMapData{};
+    // Makes the bitmap data of a library class; the runtime's library unless replaced.
+    std::function<pf::BitmapDataPtr(const std::string&)> makeBitmapData;
 };
