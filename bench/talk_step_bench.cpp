@@ -1,0 +1,108 @@
+// Cost of one talk step: a 1,000-record talk of lines and commands stepped to its end, with
+// the typewriter, the talk log and the save flush of every shown line. The file output runs
+// off the main thread and is waited for outside the timing, so every flush is a whole one.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/core/clock.hpp"
+#include "platform/core/main_queue.hpp"
+#include "platform/io/storage.hpp"
+#include "platform/text/text_field.hpp"
+#include "scenario/MyFileObjectManager.hpp"
+#include "scenario/Pro.hpp"
+#include "scenario/TalkManager.hpp"
+#include "scenario/TextWrite.hpp"
+#include "system/MyFileObject.hpp"
+
+namespace {
+
+ScriptValue::Json makeTalk(int records) {
+    ScriptValue::Json talk = ScriptValue::Json::array();
+    const char* names[] = {"Akane", "Ryo", "", "Tsuru", "Sora"};
+    for (int i = 0; i < records; ++i) {
+        switch (i % 5) {
+            case 1:
+                talk.push_back({{"ID", "5"}, {"Name", "increaseEvent"}, {"Body", std::to_string(i)}, {"Next", "True"}});
+                break;
+            case 3:
+                talk.push_back({{"ID", "5"}, {"Name", "playSE"}, {"Body", "★step"}, {"Next", "True"}});
+                break;
+            default:
+                talk.push_back({{"ID", "1"},
+                                {"Name", names[i % 5]},
+                                {"Body", "Line " + std::to_string(i) + ": Hinata saw the lights go out in the hall."}});
+        }
+    }
+    return talk;
+}
+
+void BM_TalkStep(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("velmora_talk_bench_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    pf::MainQueue queue;
+    auto storage = pf::makeFolderStorage(dir, queue);
+    auto kv = pf::makeMemoryKeyValueStores();
+    pf::VirtualClock clock;
+    MyFileObject::setServices({storage.get(), &clock, kv.get(), false});
+    MyFileObject* so = MyFileObject::getLocal("vexa");
+    Pro pro;
+    // Argument 0 keeps the progress in a plain object without flushing, to tell the engine's
+    // own cost from the save's.
+    nlohmann::json plain = nlohmann::json::object();
+    const bool withSave = state.range(0) != 0;
+    MyFileObjectManager fo = withSave ? MyFileObjectManager(*so, &pro) : MyFileObjectManager(plain, [] {}, &pro);
+    fo._ini();
+
+    auto body = std::make_shared<pf::TextField>();
+    body->setWidth(584);
+    body->setHeight(186);
+    auto name = std::make_shared<pf::TextField>();
+    TalkServices services;
+    services.foManager = &fo;
+    services.pro = &pro;
+    TalkManager tm(body.get(), name.get(), nullptr, services);
+    const ScriptValue::Json talk = makeTalk(1000);
+
+    auto settleWrites = [&] {
+        storage->waitForWrites();
+        queue.drain();
+        so->play_loop();
+    };
+
+    double totalUs = 0;
+    long steps = 0;
+    for (auto _ : state) {
+        tm.setTextObject(&talk);
+        for (;;) {
+            auto t0 = std::chrono::steady_clock::now();
+            for (int f = 0; f < TalkManager::TAP_DELAY_FRAMES; ++f) tm.play_loop();
+            int r = tm.shouldNextTalk();
+            if (r == TalkResult::TALK_TEXT_COMPLETED) r = tm.shouldNextTalk();
+            auto t1 = std::chrono::steady_clock::now();
+            totalUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
+            ++steps;
+            benchmark::DoNotOptimize(r);
+            state.PauseTiming();
+            settleWrites();
+            state.ResumeTiming();
+            if (r != TalkResult::TALK_TEXT_SHOWN) break;
+        }
+    }
+    state.counters["us_per_step"] = totalUs / static_cast<double>(steps);
+    state.counters["steps_per_talk"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
+
+    MyFileObject::resetRegistry();
+    MyFileObject::setServices({});
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_TalkStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -1,0 +1,55 @@
+#include "scenario/SkipViewController.hpp"
+
+#include "platform/core/trace.hpp"
+#include "system/MyClickManager.hpp"
+#include "system/PopupView.hpp"
+
+SkipViewController::SkipViewController(PopupView* popupView, pf::MovieClip* skipView, MyClickManager* clickManager,
+                                       Ads ads)
+    : popupView_(popupView), skipView_(skipView), clickManager_(clickManager), ads_(std::move(ads)) {
+    if (!skipView_) {
+        pf::trace("skip: no skip view");
+        return;
+    }
+    cancelButton_ = skipView_->find("cancelButton");
+    if (cancelButton_ && clickManager_) {
+        cancelButtonAlive_ = cancelButton_->weak_from_this();
+        std::weak_ptr<bool> alive = alive_;
+        clickManager_->addEventListener(cancelButton_,
+                                        ClickHandler(pf::ListenerKey{this, "onCancel"}, [this, alive](pf::Event&) {
+                                            if (alive.lock()) onCancel();
+                                        }));
+    }
+}
+
+SkipViewController::~SkipViewController() {
+    *alive_ = false;
+    if (clickManager_ && cancelButtonAlive_.lock()) clickManager_->removeEventListener(cancelButton_);
+}
+
+void SkipViewController::onCancel() {
+    auto fn = std::move(cancelFunc);
+    cancelFunc = nullptr;
+    if (fn) fn();
+}
+
+void SkipViewController::showSkipView() {
+    if (!skipView_) return;
+    if (popupView_) popupView_->pushNewView(skipView_);
+    else skipView_->visible = true;
+    auto* adBack = skipView_->find("adBack");
+    const bool allowed = ads_.sinsaCheck && ads_.sinsaCheck();
+    if (adBack) adBack->visible = allowed;
+    if (allowed && ads_.start) ads_.start(dynamic_cast<pf::DisplayObjectContainer*>(skipView_->find("ad")));
+}
+
+void SkipViewController::closeSkipView() {
+    if (popupView_) popupView_->popView();
+    else if (skipView_) skipView_->visible = false;
+    if (ads_.stop) ads_.stop();
+}
+
+void SkipViewController::foreground() {
+    if (!skipView_) return;
+    if (auto* parent = skipView_->parent()) parent->setChildIndex(skipView_, parent->numChildren() - 1);
+}
