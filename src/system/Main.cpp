@@ -141,6 +141,7 @@ Main::Main(MainOptions options) : runtime_(pf::Runtime::current()) {
     pro = std::make_unique<Pro>(Pro::TextSource::of(*textManager));
     foManager->setPro(pro.get());
     soundMaster = std::make_unique<SoundMaster>(*so);
+    soundMaster->main = this;
     bitmapDataMaster = std::make_unique<BitmapDataMaster>(this);
 
     // 11. First run.

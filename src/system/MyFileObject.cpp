@@ -20,9 +20,16 @@ std::map<std::string, std::unique_ptr<MyFileObject>>& registry() {
 }
 
 // Keys of an earlier version's key-value store that this version knows. The store cannot be
-// listed, so the import copies these.
-const char* const kOldStoreKeys[] = {"ini",     "op",          "ed",      "review",
-                                     "soundNg", "install",     "lastAppData", "pushFlg"};
+// listed, so the import copies these: the framework's keys and every key of the progress
+// store, or an imported player would keep his settings and lose his whole game.
+const char* const kOldStoreKeys[] = {
+    "ini", "op", "ed", "review", "soundNg", "install", "lastAppData", "pushFlg",
+    "isReset", "hadClear", "firstClear", "dayCount", "clearChapters", "clearScores",
+    "itemArray", "itemArray2", "itemVersion", "isLineTutorial", "isAllItemTutorial",
+    "dayEvent", "multiEvent", "lineEvent", "itumenLineEvent", "startingChapters",
+    "isUnreadWhite", "isUnreadMem", "lastLineArray", "firstLines", "readTalk", "talkLog",
+    "trueRoot", "trueItem", "badends", "ending",
+    "phoneEnable", "ticket", "lastWatchingTime", "gameoverCollection"};
 
 constexpr const char* kConvertedFlag = "oldSharedObjectDataConvertedFlg";
 // Consecutive failed primary writes retried before waiting for the next flush.
@@ -232,6 +239,12 @@ void MyFileObject::flushNow() {
     // Let the write under way land first so it cannot replace what is written here.
     storage_->waitForWrites();
     queue_ = 0;
+    // Like any flush, this one arms the backup of its quiet spell.
+    if (backupStatus_ == IDLE) {
+        backupTarget_ = backupTarget_ == 1 ? 2 : 1;
+        backupStatus_ = STANDBY;
+        backupStart_ = clock_->nowMs();
+    }
     if (storage_->writeNow(primaryFile(), pf::encodeValue(data)) != pf::WriteStatus::Ok) {
         pf::trace("MyFileObject: writing " + primaryFile() + " failed");
         queue_ = 1;

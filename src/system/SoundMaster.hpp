@@ -7,6 +7,7 @@
 
 #include "system/SoundManager.hpp"
 
+class Main;
 class MyFileObject;
 
 namespace pf {
@@ -22,6 +23,8 @@ public:
     // Reads `soundNg` of the save object's data; absent or ill-typed reads as 0 (sound on).
     static std::function<int()> soundNgOf(const MyFileObject& so);
 
+    // The application object; set by it once the table is made.
+    Main* main = nullptr;
     std::unique_ptr<MySoundManager> sm;
 
     void playSE(const std::string& name) { sm->playSE(name); }

@@ -292,6 +292,15 @@ TEST_F(SaveFileTest, FlushNowWritesTheLatestDataBeforeExit) {
     EXPECT_EQ(readInt(*fileValue("vexa_prim"), "v"), 3);
 }
 
+TEST_F(SaveFileTest, FlushNowArmsTheBackupLikeAFlush) {
+    open();
+    so_->data["v"] = 4;
+    so_->flushNow();  // the suspend's write, with no flush before it
+    EXPECT_EQ(so_->backupStatus(), MyFileObject::STANDBY);
+    frame(30000);
+    EXPECT_EQ(readInt(*fileValue("vexa_reserve1"), "v"), 4);
+}
+
 TEST_F(SaveFileTest, ImportOfTheOldStore) {
     struct Case {
         const char* label;
@@ -310,12 +319,17 @@ TEST_F(SaveFileTest, ImportOfTheOldStore) {
         if (!c.install.is_null()) old->set("install", c.install);
         old->set("op", 2);
         old->set("soundNg", 1);
+        // The earlier version kept the game's progress there too.
+        old->set("dayCount", 3);
+        old->set("itemArray2", json::array({json::array(), json::array({nullptr, 7})}));
 
         open();
         if (c.imported) {
             EXPECT_EQ(readInt(so_->data, "op"), 2);
             EXPECT_EQ(readInt(so_->data, "soundNg"), 1);
             EXPECT_EQ(readInt(so_->data, "review"), 1);
+            EXPECT_EQ(readInt(so_->data, "dayCount"), 3);
+            EXPECT_EQ(so_->data["itemArray2"], json::array({json::array(), json::array({nullptr, 7})}));
             EXPECT_EQ(readInt(so_->data, "oldSharedObjectDataConvertedFlg"), 1);
             frame();
             EXPECT_EQ(readInt(*fileValue("vexa_prim"), "oldSharedObjectDataConvertedFlg"), 1);
