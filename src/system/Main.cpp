@@ -22,7 +22,9 @@
 #include "story/StartScene.hpp"
 #include "story/TitleScene.hpp"
 #include "system/BitmapDataMaster.hpp"
+#include "system/AppInstance.hpp"
 #include "system/MainShori.hpp"
+#include "system/PopupView.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/MyFileObject.hpp"
 #include "system/SaveValue.hpp"
@@ -30,8 +32,6 @@
 #include "system/TextManager.hpp"
 
 namespace {
-Main* g_instance = nullptr;
-
 pf::BitmapDataPtr libraryBitmap(const char* name) {
     pf::Library& lib = pf::rt().library();
     if (lib.has(name)) return lib.bitmapData(name);
@@ -39,8 +39,6 @@ pf::BitmapDataPtr libraryBitmap(const char* name) {
     return nullptr;
 }
 }  // namespace
-
-Main* Main::getInstance() { return g_instance; }
 
 const std::vector<std::string>& Main::startupScripts() {
     static const std::vector<std::string> files = {"ItemList.txt", "OP.txt",   "other.txt",
@@ -68,12 +66,14 @@ Main::Main(MainOptions options) : runtime_(pf::Runtime::current()) {
     myDB = std::make_unique<MyDB>();
 
     // 2. One application object.
-    if (g_instance) {
+    if (getInstance()) {
         pf::trace("Main: an application object exists already; this one stops");
         return;
     }
-    g_instance = this;
+    app_instance::slot() = this;
     name = "main";
+    // Popups that screens place from the library are the popup stack's own class.
+    PopupView::bindClass(pf::rt().library());
 
     // 3. Stage set-up and display size.
     MainShori::_constract(this);
@@ -171,11 +171,11 @@ Main::Main(MainOptions options) : runtime_(pf::Runtime::current()) {
 }
 
 Main::~Main() {
-    if (g_instance != this) return;
+    if (getInstance() != this) return;
     if (runtime_ && pf::Runtime::current() == runtime_) runtime_->stage().removeListenersOf(this);
     sceneController.reset();
     MainShori::tracking.reset();
-    g_instance = nullptr;
+    app_instance::slot() = nullptr;
 }
 
 void Main::_start() { pro->setText1(); }

@@ -33,7 +33,8 @@ public:
     // Makes the library build "PopupView" as this class.
     static void bindClass(pf::Library& library);
 
-    // Keeps the application object; raises no touch blocker.
+    // Keeps the application object (the running one when none is given); raises no touch
+    // blocker.
     void _init(pf::DisplayObject* parentScene, Main* app = nullptr);
     // Called by the owner scene every frame; ends the tracked segment once its view stops.
     void play_loop();
