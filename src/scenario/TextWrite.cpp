@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "platform/core/trace.hpp"
 #include "platform/text/font_engine.hpp"
@@ -57,11 +58,20 @@ TextWrite::TextWrite(pf::TextField& targetTextField) : target_(&targetTextField)
     }
     if (std::size_t v = findSizeValue(open_, 0); v != std::string::npos)
         defaultSize_ = open_.substr(v, open_.find('"', v) - v);
+    bold_ = open_.find("<B>") != std::string::npos || open_.find("<b>") != std::string::npos;
+    readSize();
     measure_->setText("");
     measureLinesThatFit();
 }
 
 TextWrite::~TextWrite() = default;
+
+void TextWrite::readSize() {
+    if (std::size_t v = findSizeValue(open_, 0); v != std::string::npos) {
+        const double d = std::strtod(open_.c_str() + v, nullptr);
+        if (d >= 1 && d <= pf::FontEngine::kMaxSize) sizePx_ = d;
+    }
+}
 
 void TextWrite::measureLinesThatFit() {
     // Only lines that show whole are drawn, so the room is the box less its gutters.
@@ -98,6 +108,7 @@ void TextWrite::setSizeAttributes(const std::string& value) {
         open_.replace(v, end - v, value);
         v += value.size();
     }
+    readSize();
     // A larger font holds fewer lines: keep the newest text in view.
     measureLinesThatFit();
     dropLinesAbove();
@@ -170,6 +181,8 @@ void TextWrite::dropLinesAbove() {
 
 void TextWrite::openLine() {
     lines_.emplace_back();
+    lineWidth_ = 0;
+    lineBlanks_ = 0;
     dropLinesAbove();
 }
 
@@ -212,24 +225,32 @@ int TextWrite::writeLoop() {
             // The new line opens with its first character, so markers in a row never leave
             // an empty line; that character follows at the next step whatever the speed.
             waitTarget_ = 0;
-            redraw();
+            if (!batch_) redraw();
             ++pos_;
             lineCount_ = 0;
             return 1;
         }
         if (lineCount_ == 0) openLine();
-        std::string candidate = lines_.back();
-        appendCharacter(candidate, pos_);
-        measure_->setHtmlText(open_ + candidate + close_);
-        if (lineCount_ > 0 && measure_->textWidth() > measure_->fieldWidth() - 3) {
+        const char32_t c = buffer_[pos_];
+        const int px = pf::FontEngine::pixelSize(marks_[pos_].size > 0 ? marks_[pos_].size : sizePx_);
+        const double advance = pf::FontEngine::instance().advance(c, px, bold_);
+        const bool blank = pf::TextField::isSpace(c);
+        const double width = blank ? lineWidth_ : lineWidth_ + lineBlanks_ + advance;
+        if (lineCount_ > 0 && width > measure_->fieldWidth() - 3) {
             // Wrap: the character goes to a new line. A character alone on its line is
             // placed however wide it is.
             lineCount_ = 0;
             waitCount_ = 0;
             continue;
         }
-        lines_.back() = std::move(candidate);
-        redraw();
+        appendCharacter(lines_.back(), pos_);
+        if (blank) {
+            lineBlanks_ += advance;
+        } else {
+            lineWidth_ = width;
+            lineBlanks_ = 0;
+        }
+        if (!batch_) redraw();
         waitTarget_ = speed_;
         ++pos_;
         ++lineCount_;
@@ -239,6 +260,9 @@ int TextWrite::writeLoop() {
 
 void TextWrite::textAllWrite() {
     if (!writing_) return;
+    batch_ = true;
     while (writeLoop() != 2) {
     }
+    batch_ = false;
+    redraw();
 }

@@ -54,6 +54,7 @@ private:
     };
 
     void setSizeAttributes(const std::string& value);
+    void readSize();
     void measureLinesThatFit();
     void dropLinesAbove();  // keeps the last lines that fit
     void openLine();
@@ -64,6 +65,13 @@ private:
     std::shared_ptr<pf::TextField> measure_;
     std::string open_, close_;
     std::string defaultSize_;
+    // The look of unmarked characters, read from the field's markup, and the width of the
+    // line being typed (the field measures a line as the sum of its advances without the
+    // blanks at its end), so a character is measured without laying the line out again.
+    double sizePx_ = 12;
+    bool bold_ = false;
+    double lineWidth_ = 0;
+    double lineBlanks_ = 0;
     int linesThatFit_ = 1;
 
     std::u32string buffer_;
@@ -78,4 +86,6 @@ private:
     int waitTarget_ = 0;
     int speed_ = 1;
     bool writing_ = false;
+    // While the whole text is written at once, the field is redrawn only at the end.
+    bool batch_ = false;
 };

@@ -17,7 +17,7 @@ namespace {
 
 constexpr char32_t kBreak = U'\n';
 
-bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+bool isSpace(char32_t c) { return TextField::isSpace(c); }
 
 // Scripts without spaces between words: a line may break between any two of their characters.
 bool breaksAnywhere(char32_t c) {

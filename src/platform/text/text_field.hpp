@@ -52,6 +52,8 @@ struct TextLine {
 class TextField : public DisplayObject {
 public:
     static constexpr double kGutter = 2;
+    // Characters that count as blanks: they offer line breaks and add no width at a line's end.
+    static bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
 
     TextField();
     const char* kind() const override { return "TextField"; }
