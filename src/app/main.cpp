@@ -11,6 +11,7 @@
 #include "platform/backend/runtime.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/io/storage.hpp"
+#include "server/local_app_server.hpp"
 #include "system/Main.hpp"
 
 int main(int argc, char** argv) {
@@ -28,11 +29,18 @@ int main(int argc, char** argv) {
     ro.packageFolder = VELMORA_PACKAGE_DIR;
     ro.headless = opts->headless;
     ro.backend = pf::windowForDevice(ro.device);
-    // The app server host (and the push server's) of the game.
+    // The app server host (and the push server's) of the game: the one given, else our own
+    // server on a free loopback port for as long as the game runs.
     MainOptions mo;
-    if (!opts->server.empty()) {
-        mo.domain = opts->server;
-        mo.push_domain = opts->server;
+    std::unique_ptr<appserver::LocalAppServer> localServer;
+    std::string host = opts->server;
+    if (host.empty()) {
+        localServer = appserver::startLocalAppServer(0);
+        if (localServer) host = localServer->host();
+    }
+    if (!host.empty()) {
+        mo.domain = host;
+        mo.push_domain = host;
     }
 
     // Frames are drawn in software; a GL context only to show them costs some 70 MB of driver
