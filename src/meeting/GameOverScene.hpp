@@ -1,17 +1,8 @@
 #pragma once
-// Placeholder of the give-up screen scene: the library's labelled clip, so a run shows where it is.
-#include "platform/display/movie_clip.hpp"
-#include "system/IFScene.hpp"
+// Placeholder of the give-up screen scene.
+#include "system/PlaceholderScene.hpp"
 
-class GameOverScene : public pf::MovieClip, public IFScene {
+class GameOverScene : public PlaceholderScene {
 public:
-    GameOverScene();
-    void _start() override;
-    void play_loop(pf::Event& e) override;
-    void _remove() override;
-    void _delete() override;
-    void _taiki() override;
-    void _fukki() override;
-    void _chudan() override;
-    void _active() override;
+    GameOverScene() : PlaceholderScene("GameOverScene") {}
 };

@@ -1,17 +1,8 @@
 #pragma once
-// Placeholder of the opening scene: the library's labelled clip, so a run shows where it is.
-#include "platform/display/movie_clip.hpp"
-#include "system/IFScene.hpp"
+// Placeholder of the opening scene.
+#include "system/PlaceholderScene.hpp"
 
-class OPScene : public pf::MovieClip, public IFScene {
+class OPScene : public PlaceholderScene {
 public:
-    OPScene();
-    void _start() override;
-    void play_loop(pf::Event& e) override;
-    void _remove() override;
-    void _delete() override;
-    void _taiki() override;
-    void _fukki() override;
-    void _chudan() override;
-    void _active() override;
+    OPScene() : PlaceholderScene("OPScene") {}
 };

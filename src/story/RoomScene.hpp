@@ -1,17 +1,8 @@
 #pragma once
-// Placeholder of the room scene: the library's labelled clip, so a run shows where it is.
-#include "platform/display/movie_clip.hpp"
-#include "system/IFScene.hpp"
+// Placeholder of the room scene.
+#include "system/PlaceholderScene.hpp"
 
-class RoomScene : public pf::MovieClip, public IFScene {
+class RoomScene : public PlaceholderScene {
 public:
-    RoomScene();
-    void _start() override;
-    void play_loop(pf::Event& e) override;
-    void _remove() override;
-    void _delete() override;
-    void _taiki() override;
-    void _fukki() override;
-    void _chudan() override;
-    void _active() override;
+    RoomScene() : PlaceholderScene("RoomScene") {}
 };

@@ -1,17 +1,8 @@
 #pragma once
-// Placeholder of the day opening scene: the library's labelled clip, so a run shows where it is.
-#include "platform/display/movie_clip.hpp"
-#include "system/IFScene.hpp"
+// Placeholder of the day opening scene.
+#include "system/PlaceholderScene.hpp"
 
-class StartScene : public pf::MovieClip, public IFScene {
+class StartScene : public PlaceholderScene {
 public:
-    StartScene();
-    void _start() override;
-    void play_loop(pf::Event& e) override;
-    void _remove() override;
-    void _delete() override;
-    void _taiki() override;
-    void _fukki() override;
-    void _chudan() override;
-    void _active() override;
+    StartScene() : PlaceholderScene("StartScene") {}
 };

@@ -1,17 +1,11 @@
 #pragma once
-// Placeholder of the title screen scene: the library's labelled clip, so a run shows where it is.
-#include "platform/display/movie_clip.hpp"
-#include "system/IFScene.hpp"
+// Placeholder of the title screen scene: the library's labelled clip, which darkens on a
+// tap so a run shows that taps arrive.
+#include "system/PlaceholderScene.hpp"
 
-class TitleScene : public pf::MovieClip, public IFScene {
+class TitleScene : public PlaceholderScene {
 public:
-    TitleScene();
+    TitleScene() : PlaceholderScene("TitleScene") {}
     void _start() override;
-    void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override;
-    void _taiki() override;
-    void _fukki() override;
-    void _chudan() override;
-    void _active() override;
 };
