@@ -1,5 +1,7 @@
 #include "scenario/SelectController.hpp"
 
+#include <algorithm>
+
 #include "platform/core/trace.hpp"
 #include "platform/display/movie_clip.hpp"
 #include "platform/text/text_field.hpp"
@@ -44,6 +46,7 @@ void SelectController::startShowSelectView(const std::vector<std::string>& selec
     if (talkAria_) clicks_.setClickFlg(talkAria_, false);
 
     const int count = static_cast<int>(selectArray.size()) - 1;
+    shown_ = std::max(0, std::min(count, 3));
     if (count < 1) pf::trace("SelectController: no reply to show");
     for (int i = 1; i <= 3; ++i) {
         pf::MovieClip* choice = choices_[i - 1];
@@ -62,6 +65,13 @@ void SelectController::startShowSelectView(const std::vector<std::string>& selec
 }
 
 void SelectController::afterOpen() {
+    if (shown_ == 0 && !timed_) {
+        // Nothing could ever be tapped and no time runs out: close as at a time-out
+        // instead of holding the talk for good.
+        selectNo = 0;
+        startClose();
+        return;
+    }
     if (timed_) {
         counting_ = true;
         playSE("timer");

@@ -56,5 +56,6 @@ private:
     std::array<pf::MovieClip*, 3> choices_{};
     bool counting_ = false;
     bool timed_ = false;
+    int shown_ = 0;  // replies shown by the last opening
     int count_ = 0;
 };

@@ -121,7 +121,7 @@ TEST_P(SelectLabels, ShowsEntriesOneToThreeOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, SelectLabels,
-    ::testing::Values(LabelCase{{"-", "Yes"}, {true, false, false}},
+    ::testing::Values(LabelCase{{"-"}, {false, false, false}}, LabelCase{{"-", "Yes"}, {true, false, false}},
                       LabelCase{{"-", "Yes", "No"}, {true, true, false}},
                       LabelCase{{"-", "Yes", "No", "Maybe"}, {true, true, true}},
                       LabelCase{{"-", "Yes", "No", "Maybe", "Never"}, {true, true, true}}));
@@ -209,6 +209,16 @@ TEST_F(SelectControllerTest, UntimedChoiceHidesTheBarAndNeverRunsOut) {
     EXPECT_FALSE(view->getChildByName("timeLimit")->visible);
     h.step(400);
     EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(mixer.playsOf("TimerSound"), 0);
+}
+
+TEST_F(SelectControllerTest, UntimedViewWithNoReplyClosesWithZeroInsteadOfHolding) {
+    ctl->startShowSelectView({"-"}, false);
+    EXPECT_TRUE(h.traces().contains("SelectController: no reply to show"));
+    ASSERT_TRUE(h.stepUntil([&] { return !answers.empty(); }, 200));
+    EXPECT_EQ(answers, std::vector<std::string>{"0"});
+    EXPECT_FALSE(view->visible);
+    EXPECT_TRUE(clicks.recordOf(talk.get())->clickFlg);
     EXPECT_EQ(mixer.playsOf("TimerSound"), 0);
 }
 
