@@ -47,12 +47,17 @@ TalkManager::TalkManager(pf::TextField* textField, pf::TextField* nameTextField,
       tweetButton_(tweetButton),
       services_(std::move(services)),
       list_(&ScriptValue::emptyList()) {
-    if (!services_.library && pf::Runtime::current()) services_.library = &pf::rt().library();
+    if (pf::Runtime::current()) {
+        if (!services_.library) services_.library = &pf::rt().library();
+        if (services_.manufacturer.empty()) services_.manufacturer = pf::rt().device().manufacturer;
+    }
     if (bodyText_) {
         bodyText_->mouseEnabled = false;
         textWrite = std::make_unique<TextWrite>(*bodyText_);
+        // Names keep the field's own size, also inside a line typed in a changed font size.
+        const int size = static_cast<int>(bodyText_->defaultTextFormat().size);
         for (std::size_t i = 0; i < Pro::nameArray.size(); ++i)
-            textWrite->setColor(std::string(Pro::nameArray[i]), "#" + std::string(Pro::nameColor[i]));
+            textWrite->setColor(std::string(Pro::nameArray[i]), "#" + std::string(Pro::nameColor[i]), size);
     } else {
         trace("talk: no body text field; lines are logged but not shown");
     }
@@ -189,9 +194,13 @@ int TalkManager::runStep() {
             continue;
         }
         if (rec.isKind(TextIDs::LIME_TEXT)) {
+            if (!startPhoneController) {
+                // Reporting it would make a room record a true-route item that never was.
+                trace("talk: chat message without a phone popup; passed over: " + rec.body().value_or(""));
+                continue;
+            }
             setTalkAriaVisible(false);
-            if (startPhoneController) startPhoneController->addTalkCell(rec.name(), rec.body().value_or(""));
-            else trace("talk: chat message without a phone popup: " + rec.body().value_or(""));
+            startPhoneController->addTalkCell(rec.name(), rec.body().value_or(""));
             return TALK_TRUE_ITEM;
         }
         const std::string name = rec.name();

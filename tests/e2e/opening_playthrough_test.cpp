@@ -35,8 +35,7 @@ const char* kSceneAssets = R"({
   "OPBack2": {"kind": "sprite", "width": 640, "height": 960, "color": "#304050"},
   "OPBack3": {"kind": "sprite", "width": 640, "height": 960, "color": "#405060"},
   "OPBack4": {"kind": "sprite", "width": 640, "height": 960, "color": "#506070"},
-  "OPManuscript": {"kind": "sprite", "width": 300, "height": 400, "color": "#f0f0e0"},
-  "BlackBackground": {"kind": "sprite", "width": 640, "height": 960, "color": "#000000"}
+  "OPManuscript": {"kind": "sprite", "width": 300, "height": 400, "color": "#f0f0e0"}
 })";
 
 std::string readPackageText(const std::string& rel) {
@@ -94,7 +93,11 @@ TEST(OpeningPlaythrough, TapsThroughTheWholeOpening) {
     services.library = &lib;
     services.clickManager = &clicks;
     std::vector<std::string> sharedMessages;
-    services.sendForImage = [&](const std::string& m, pf::BitmapDataPtr) { sharedMessages.push_back(m); };
+    pf::BitmapDataPtr sharedPicture;
+    services.sendForImage = [&](const std::string& m, pf::BitmapDataPtr b) {
+        sharedMessages.push_back(m);
+        sharedPicture = b;
+    };
     TalkManager tm(bodyText, nameText, talkAria->find("talkAria.tweetButton"), services);
     FadeController fade(fadePop.get(), scene.get());
     AnimationController backController(scene.get(), back.get());
@@ -160,6 +163,7 @@ TEST(OpeningPlaythrough, TapsThroughTheWholeOpening) {
     for (int r : results) EXPECT_TRUE(r == TALK_TEXT_SHOWN || r == TALK_WAITING) << r;
     EXPECT_EQ(std::count(results.begin(), results.end(), TALK_END), 0);
     EXPECT_EQ(sharedMessages, std::vector<std::string>{"Tsuru「Welcome, Inkwell Mystery Club.」"});
+    EXPECT_TRUE(sharedPicture && sharedPicture == lib.bitmapData("SNSImage0"));  // the package's share picture
     EXPECT_EQ(tm.lastBGM(), "");  // "stopFadeOut" forgot the music
 
     // The talk log reached the primary save file.

@@ -18,6 +18,7 @@
 #include "scenario/SkipViewController.hpp"
 #include "scenario/TalkManager.hpp"
 #include "scenario/TextWrite.hpp"
+#include "support/harness/harness.hpp"
 #include "system/AnimationController.hpp"
 #include "system/PopupView.hpp"
 
@@ -216,6 +217,37 @@ TEST_F(Talk, UnknownCommandIsATraceAndTheTalkGoesOn) {
     play(listOf({cmd("noSuchCommand", "1"), kLine}));
     EXPECT_EQ(tap(), TALK_TEXT_SHOWN);
     EXPECT_TRUE(traces.contains("unknown command \"noSuchCommand\""));
+}
+
+struct FakePhone : TalkPhonePopup {
+    std::vector<std::string> cells;
+    void addTalkCell(const std::string& n, const std::string& b) override { cells.push_back(n + ":" + b); }
+    void startShowPhonePop() override {}
+    void startClosePhonePop() override {}
+};
+
+TEST_F(Talk, ChatMessagesNeedThePhonePopup) {
+    const std::string talk = listOf({R"({"ID": "2", "Name": "Akane", "Body": "Hi"})",
+                                     R"({"ID": 2, "Name": "Ryo", "Body": "Yo", "Next": "True"})", kLine});
+    for (bool withPhone : {true, false}) {
+        SCOPED_TRACE(withPhone ? "day opening" : "no phone popup");
+        FakePhone phone;
+        tm->startPhoneController = withPhone ? &phone : nullptr;
+        talkAria->visible = true;
+        play(talk);
+        std::vector<int> results;
+        for (int r = tap(); r != TALK_END; r = tap()) results.push_back(r);
+        if (withPhone) {
+            // One tap per message; each reports like a true-route item.
+            EXPECT_EQ(results, (std::vector<int>{TALK_TRUE_ITEM, TALK_TRUE_ITEM, TALK_TEXT_SHOWN}));
+            EXPECT_EQ(phone.cells, (std::vector<std::string>{"Akane:Hi", "Ryo:Yo"}));
+        } else {
+            // Elsewhere a message must not pass for a true-route item.
+            EXPECT_EQ(results, std::vector<int>{TALK_TEXT_SHOWN});
+            EXPECT_TRUE(talkAria->visible);
+            EXPECT_TRUE(traces.contains("chat message without a phone popup"));
+        }
+    }
 }
 
 // --- tap delay and marker ------------------------------------------------------------
@@ -441,6 +473,13 @@ TEST_F(Talk, SpeakerColoursInTheNameFieldAndInsideLines) {
     tm->setBodyString("Ask Shion.");
     tm->textWrite->textAllWrite();
     EXPECT_NE(body->htmlText().find("#B769A5"), std::string::npos);
+    // In a line typed larger, the name keeps the field's size.
+    tm->textWrite->setFontSize(40);
+    tm->setBodyString("Ask Shion.");
+    tm->textWrite->textAllWrite();
+    const std::string size = std::to_string(static_cast<int>(body->defaultTextFormat().size));
+    EXPECT_NE(body->htmlText().find("SIZE=\"" + size + "\" COLOR=\"#B769A5\">Shion"), std::string::npos)
+        << body->htmlText();
 }
 
 TEST_F(Talk, SharingALineUsesTheSpeakersPicture) {
@@ -454,15 +493,29 @@ TEST_F(Talk, SharingALineUsesTheSpeakersPicture) {
     tm->tweetLine();  // the landlady (8) shares picture 0
     EXPECT_EQ(sharedPicture, lib.bitmapData("SNSImage0"));
 
-    TalkServices android = basic();
-    android.library = &lib;
-    android.manufacturer = "Android Linux";
-    android.sendForImage = [this](const std::string&, pf::BitmapDataPtr b) { sharedPicture = b; };
-    make(android);
-    play(R"([{"ID": "1", "Name": "Hinata", "Body": "Hi."}])");
-    tap();
-    tm->tweetLine();
-    EXPECT_EQ(sharedPicture, lib.bitmapData("SNSImage0"));
+    // On Android every line shares picture 0, whether the scene names the maker or the
+    // engine reads it from the device.
+    for (bool fromDevice : {false, true}) {
+        SCOPED_TRACE(fromDevice ? "from the device" : "given");
+        std::unique_ptr<vt::Harness> h;
+        TalkServices android = basic();
+        android.library = &lib;
+        if (fromDevice) {
+            vt::HarnessOptions o;
+            o.device = pf::DeviceProfile::make("android");
+            h = std::make_unique<vt::Harness>(o);
+        } else {
+            android.manufacturer = "Android Linux";
+        }
+        android.sendForImage = [this](const std::string&, pf::BitmapDataPtr b) { sharedPicture = b; };
+        make(android);
+        play(R"([{"ID": "1", "Name": "Hinata", "Body": "Hi."}])");
+        tap();
+        sharedPicture = nullptr;
+        tm->tweetLine();
+        EXPECT_EQ(sharedPicture, lib.bitmapData("SNSImage0"));
+        tm.reset();
+    }
 }
 
 }  // namespace
