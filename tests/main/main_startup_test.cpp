@@ -10,6 +10,7 @@
 #include "platform/display/stage.hpp"
 #include "platform/io/storage.hpp"
 #include "scenario/Pro.hpp"
+#include "scenario/TalkManager.hpp"
 #include "support/harness/harness.hpp"
 #include "system/Main.hpp"
 #include "system/MyFileObject.hpp"
@@ -273,5 +274,19 @@ TEST_P(BrokenScriptTest, ShowsAMessageNamingTheFile) {
 INSTANTIATE_TEST_SUITE_P(Scripts, BrokenScriptTest,
                          ::testing::Values(BrokenCase{"missing", true}, BrokenCase{"not JSON", false}),
                          [](const auto& info) { return info.param.missing ? "Missing" : "NotJson"; });
+
+// Scenes hand the talk engine the application object's services; this is where the
+// engine's template meets the real Main.
+TEST(TalkServicesTest, ComeFromTheApplicationObject) {
+    App app;
+    TalkServices s = TalkServices::fromMain(*app.main);
+    EXPECT_EQ(s.foManager, app.main->foManager.get());
+    EXPECT_EQ(s.pro, app.main->pro.get());
+    EXPECT_EQ(s.soundMaster, app.main->soundMaster.get());
+    EXPECT_EQ(s.clickManager, app.main->myClickManager.get());
+    ASSERT_TRUE(s.toScene);
+    s.toScene("OPScene");
+    EXPECT_TRUE(app.h.stepUntil([&] { return app.main->getChildByName("OPScene") != nullptr; }, 200));
+}
 
 }  // namespace
