@@ -51,7 +51,7 @@ std::string Pro::loadText(const std::string& fileName) const {
     }
 }
 
-Pro::Json Pro::parseScript(std::string_view fileName, std::string_view text) {
+Pro::Json Pro::parseScript(std::string_view fileName, std::string_view text, bool* notJson) {
     try {
         Json v = Json::parse(text.begin(), text.end());
         if (v.is_object()) return v;
@@ -59,8 +59,16 @@ Pro::Json Pro::parseScript(std::string_view fileName, std::string_view text) {
     } catch (const Json::parse_error& e) {
         pf::trace("Script file " + std::string(fileName) + " is not valid JSON at byte " +
                   std::to_string(e.byte) + ": " + e.what());
+        if (notJson) *notJson = true;
     }
     return Json::object();
+}
+
+Pro::Json Pro::readScript(const std::string& fileName) {
+    bool notJson = false;
+    Json v = parseScript(fileName, loadText(fileName), &notJson);
+    if (notJson && brokenScript_.empty()) brokenScript_ = fileName;
+    return v;
 }
 
 void Pro::take(Json& file, std::string_view fileName, std::string_view key, Slot slot) {
@@ -73,19 +81,20 @@ void Pro::take(Json& file, std::string_view fileName, std::string_view key, Slot
 }
 
 void Pro::parseDay(int day, const std::string& fileName) {
-    data_[S_DAY0 + day] = parseScript(fileName, loadText(fileName));
+    data_[S_DAY0 + day] = readScript(fileName);
 }
 
 void Pro::setText1() {
+    brokenScript_.clear();
     {
-        Json items = parseScript("ItemList.txt", loadText("ItemList.txt"));
+        Json items = readScript("ItemList.txt");
         take(items, "ItemList.txt", TextIDs::DETAIL, S_ITEM_DETAIL);
         take(items, "ItemList.txt", TextIDs::ROOM, S_ITEM_IN_ROOM);
         take(items, "ItemList.txt", TextIDs::PROFILE, S_PROFILE);
     }
     parseDay(0, "OP.txt");
     {
-        Json other = parseScript("other.txt", loadText("other.txt"));
+        Json other = readScript("other.txt");
         take(other, "other.txt", "Itumen", S_ITUMEN);
         take(other, "other.txt", "Save", S_SAVE);
         take(other, "other.txt", "InterAd", S_INTER_AD);

@@ -101,12 +101,14 @@ public:
 
     // ItemList.txt, OP.txt, other.txt, Day1.txt, Day6.txt, Day7.txt, in that order.
     void setText1();
+    // The first file of the last setText1 that was not valid JSON; empty when all were.
+    const std::string& brokenScript() const { return brokenScript_; }
     // Day2.txt to Day5.txt, then the loaded texts are dropped and loadedFile set.
     void setText2();
 
     // A script text as a JSON value. A text that is not valid JSON leaves a trace line
-    // naming the file and the error position and gives an empty object.
-    static Json parseScript(std::string_view fileName, std::string_view text);
+    // naming the file and the error position and gives an empty object (and sets *notJson).
+    static Json parseScript(std::string_view fileName, std::string_view text, bool* notJson = nullptr);
 
     static int getTotalScore(int giwaku, int succeed);
     static int getSucceedVelue(int dayCount, int missCount);
@@ -115,9 +117,12 @@ public:
 
 private:
     std::string loadText(const std::string& fileName) const;
+    // Loads and parses one file, noting it when it is no JSON.
+    Json readScript(const std::string& fileName);
     void parseDay(int day, const std::string& fileName);
     // Moves key out of a parsed file into its slot; a missing key leaves the empty object.
     void take(Json& file, std::string_view fileName, std::string_view key, Slot slot);
 
     TextSource source_;
+    std::string brokenScript_;
 };

@@ -262,12 +262,7 @@ void TalkManager::startFinalFadeIn(const std::string&) {
     cancelSkip();
     setTalkAriaVisible(false);
     isEnabled = false;
-    fadeController->startFadeInAnime(guarded(alive_, [this](const std::string&) {
-        if (fadeController && fadeController->fadeInOutPop) fadeController->fadeInOutPop->visible = true;
-        auto fn = std::move(finishFinalAnimation);
-        finishFinalAnimation = nullptr;
-        if (fn) fn();
-    }));
+    fadeController->startFadeInAnime(guarded(alive_, [this](const std::string&) { endFinalFade(); }));
 }
 
 void TalkManager::startFinalLongFadeIn(const std::string&) {
@@ -276,12 +271,15 @@ void TalkManager::startFinalLongFadeIn(const std::string&) {
     cancelSkip();
     setTalkAriaVisible(false);
     isEnabled = false;
-    fadeController->startFinalFadeInAnime(guarded(alive_, [this](const std::string&) {
-        if (fadeController && fadeController->fadeInOutPop) fadeController->fadeInOutPop->visible = true;
-        auto fn = std::move(finishFinalAnimation);
-        finishFinalAnimation = nullptr;
-        if (fn) fn();
-    }));
+    fadeController->startFinalFadeInAnime(guarded(alive_, [this](const std::string&) { endFinalFade(); }));
+}
+
+void TalkManager::endFinalFade() {
+    // The screen stays black for whatever the scene does next.
+    if (fadeController && fadeController->fadeInOutPop) fadeController->fadeInOutPop->visible = true;
+    auto fn = std::move(finishFinalAnimation);
+    finishFinalAnimation = nullptr;
+    if (fn) fn();
 }
 
 void TalkManager::startTransitionFade(const std::string& arg) {

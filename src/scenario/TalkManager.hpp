@@ -236,7 +236,6 @@ public:
 
     // Read-only views for scenes and tests.
     int position() const { return position_; }
-    const Json* currentList() const { return list_; }
     const std::string& lastName() const { return lastName_; }
     const std::string& lastLine() const { return lastLine_; }
     const std::string& lastBGM() const { return lastBGM_; }
@@ -246,8 +245,6 @@ public:
     const std::vector<int>& pendingValues() const { return selectValues_; }
     // The value of the last finished choice (what a suspicion meter takes as its change).
     int lastChoiceValue() const { return lastChoiceValue_; }
-    pf::TextField* nameField() const { return nameText_; }
-    pf::TextField* bodyField() const { return bodyText_; }
 
 private:
     // gate: the checks before a step (a result, or -1 to go on). innerStep is the engine's
@@ -266,9 +263,10 @@ private:
     void changeBackground(const std::string& className, bool andStep);
     void addBackground(const std::string& className);
     void removeBackground();
-    void fadeOutThenShow(const std::string& className, bool changeAtOnce);
     void openSelect(const std::string& arg, bool timeLimit, bool retry);
     void foregroundSkip();
+    // End of a final fade: the overlay stays shown and finishFinalAnimation runs once.
+    void endFinalFade();
     void setTalkAriaVisible(bool v);
     void setSkipButtonVisible(bool v);
     pf::DisplayObject* marker() const;

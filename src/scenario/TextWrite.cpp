@@ -60,7 +60,6 @@ TextWrite::TextWrite(pf::TextField& targetTextField) : target_(&targetTextField)
         defaultSize_ = open_.substr(v, open_.find('"', v) - v);
     bold_ = open_.find("<B>") != std::string::npos || open_.find("<b>") != std::string::npos;
     readSize();
-    measure_->setText("");
     measureLinesThatFit();
 }
 
@@ -90,7 +89,6 @@ void TextWrite::measureLinesThatFit() {
 
 void TextWrite::clearText() {
     target_->setText("");
-    measure_->setText("");
     buffer_.clear();
     marks_.clear();
     lines_.clear();

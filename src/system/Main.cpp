@@ -181,16 +181,13 @@ Main::~Main() {
 void Main::_start() { pro->setText1(); }
 
 bool Main::startGame(std::string& why) {
-    // A text that is no JSON would leave the game with empty data; stop with a message instead.
-    for (const std::string& f : startupScripts()) {
-        if (!nlohmann::json::accept(textManager->getLoadText(f))) {
-            pf::trace("Main: script file textfile/" + f + " is not valid JSON; the game cannot start");
-            why = "The game data is damaged (textfile/" + f + ").\nPlease reinstall the app.";
-            return false;
-        }
-    }
     _start();
-    return true;
+    // A text that is no JSON would leave the game with empty data; stop with a message instead.
+    const std::string& f = pro->brokenScript();
+    if (f.empty()) return true;
+    pf::trace("Main: script file textfile/" + f + " is not valid JSON; the game cannot start");
+    why = "The game data is damaged (textfile/" + f + ").\nPlease reinstall the app.";
+    return false;
 }
 
 void Main::call_zengamen_ok() {}

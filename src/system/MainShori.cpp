@@ -20,26 +20,15 @@ bool has(const std::string& s, const char* part) { return s.find(part) != std::s
 std::int64_t nowSec() { return pf::rt().clock().wallMs() / 1000; }
 }  // namespace
 
-void MainShori::displaySize(int x, int y, int& width, int& height) {
-    width = Main::stageWidth;
-    height = Main::stageHeight;
-    if (x <= 0 || y <= 0) return;
-    double ratio = static_cast<double>(y) / x;
-    const double design = static_cast<double>(Main::stageHeight) / Main::stageWidth;
-    if (ratio == design) return;
-    if (ratio < design)
-        width = static_cast<int>(static_cast<double>(x) / y * Main::stageHeight);
-    else
-        height = static_cast<int>(ratio * Main::stageWidth);
-}
-
 void MainShori::_constract(Main* main) {
     pf::Runtime& rt = pf::rt();
     main->fps = static_cast<int>(rt.stage().frameRate());
     // Quality, show-all scaling, keep-awake and single-touch input are how the platform
     // layer always runs; nothing to switch here.
     const pf::DeviceProfile& d = rt.device();
-    displaySize(d.screenWidth, d.screenHeight, main->displayWidth, main->displaynHeight);
+    // The runtime has already fitted the design box to the screen.
+    main->displayWidth = static_cast<int>(rt.stage().displayWidth());
+    main->displaynHeight = static_cast<int>(rt.stage().displayHeight());
     if (has(d.os, "Windows")) {
         main->displayWidth = Main::stageWidth;
         main->displaynHeight = Main::stageHeight;

@@ -17,7 +17,4 @@ public:
     // Resume; after chudan_sec seconds away or more the title scene is shown instead.
     static void _active(Main* main, int chudan_sec = 900);
     static void _exit(Main* main);
-
-    // Real display in design pixels for a screen of x by y pixels (the design keeps 640 x 960).
-    static void displaySize(int x, int y, int& width, int& height);
 };

@@ -208,15 +208,18 @@ bool MyFileObject::flush() {
     }
     phase_ = SAVING;
     pf::Bytes bytes = pf::encodeValue(data);
-    if (backupStatus_ == IDLE) {
-        backupTarget_ = backupTarget_ == 1 ? 2 : 1;
-        backupStatus_ = STANDBY;
-        backupStart_ = clock_->nowMs();
-    }
+    armBackup();
     storage_->writeAsync(primaryFile(), std::move(bytes), [self = self_](pf::WriteStatus st) {
         if (*self) (*self)->primaryWritten(st);
     });
     return true;
+}
+
+void MyFileObject::armBackup() {
+    if (backupStatus_ != IDLE) return;
+    backupTarget_ = backupTarget_ == 1 ? 2 : 1;
+    backupStatus_ = STANDBY;
+    backupStart_ = clock_->nowMs();
 }
 
 void MyFileObject::primaryWritten(pf::WriteStatus status) {
@@ -240,11 +243,7 @@ void MyFileObject::flushNow() {
     storage_->waitForWrites();
     queue_ = 0;
     // Like any flush, this one arms the backup of its quiet spell.
-    if (backupStatus_ == IDLE) {
-        backupTarget_ = backupTarget_ == 1 ? 2 : 1;
-        backupStatus_ = STANDBY;
-        backupStart_ = clock_->nowMs();
-    }
+    armBackup();
     if (storage_->writeNow(primaryFile(), pf::encodeValue(data)) != pf::WriteStatus::Ok) {
         pf::trace("MyFileObject: writing " + primaryFile() + " failed");
         queue_ = 1;

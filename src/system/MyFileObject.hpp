@@ -92,6 +92,8 @@ public:
 private:
     void open();
     void importOldStore();
+    // A flush starts the quiet spell after which the other reserve file is written.
+    void armBackup();
     void startBackup();
     void primaryWritten(pf::WriteStatus status);
     void backupWritten(pf::WriteStatus status);

@@ -28,15 +28,8 @@ int asInt(const nlohmann::json& v) {
         if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return 0;
         return static_cast<int>(i);
     }
-    if (v.is_number_float()) return clampToInt(v.get<double>());
-    if (v.is_string()) {
-        const auto& s = v.get_ref<const std::string&>();
-        double out = 0;
-        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-        if (ec == std::errc() && end == s.data() + s.size() && !s.empty()) return clampToInt(out);
-        return 0;
-    }
-    return 0;
+    // Fractions and numeric texts go through the number reading, then toward zero.
+    return clampToInt(asNumber(v));
 }
 
 double asNumber(const nlohmann::json& v) {

@@ -29,8 +29,6 @@ void SceneController::registScence(const std::string& sceneClass, Factory make,
     sceneArr_.push_back({sceneClass, std::move(make), std::move(isInstance)});
 }
 
-bool SceneController::isRegistered(const std::string& sceneClass) const { return find(sceneClass) != nullptr; }
-
 const SceneController::SceneClass* SceneController::find(const std::string& name) const {
     for (const auto& c : sceneArr_)
         if (c.name == name) return &c;
@@ -47,14 +45,16 @@ void SceneController::countForInterAd() {
     if (ia && interAdDisplay_ && ia->getSceneChangeOn()) ia->interAdCntAdd();
 }
 
+void SceneController::leaveCurrent() {
+    countForInterAd();
+    current_.scene->_remove();
+    leaving_.push_back(std::move(current_));
+}
+
 void SceneController::toScene(const std::string& sceneClass, bool interAD_display) {
     changeDiv = 0;
     interAdDisplay_ = interAD_display;
-    if (current_) {
-        countForInterAd();
-        current_.scene->_remove();
-        leaving_.push_back(std::move(current_));
-    }
+    if (current_) leaveCurrent();
     int level = 0;
     for (Slot* w : {&taiki1_, &taiki2_}) {
         ++level;
@@ -92,9 +92,7 @@ void SceneController::toTaikiFukki(bool interAD_display) {
     }
     changeDiv = 2;
     interAdDisplay_ = interAD_display;
-    countForInterAd();
-    current_.scene->_remove();
-    leaving_.push_back(std::move(current_));
+    leaveCurrent();
     current_ = std::move(taiki1_);
     taiki1_ = std::move(taiki2_);
     taiki2_ = Slot{};
@@ -110,9 +108,7 @@ void SceneController::toTaikiAndTaikiFukki(bool interAD_display) {
     }
     changeDiv = 2;
     interAdDisplay_ = interAD_display;
-    countForInterAd();
-    current_.scene->_remove();
-    leaving_.push_back(std::move(current_));
+    leaveCurrent();
     taiki1_.scene->_remove();
     marked_ = std::move(taiki1_);
     taiki1_ = Slot{};

@@ -63,7 +63,6 @@ public:
         registScence(sceneClass, std::move(make),
                      [](const pf::DisplayObject* o) { return dynamic_cast<const T*>(o) != nullptr; });
     }
-    bool isRegistered(const std::string& sceneClass) const;
 
     void set_fps_ok_per(int per = 80);
     void set_fps_ok_sec(double sec = 0.5);
@@ -120,6 +119,8 @@ private:
 
     const SceneClass* find(const std::string& name) const;
     void countForInterAd();
+    // The current scene is removed and goes out with the curtain; the change counts for adverts.
+    void leaveCurrent();
     void beginChange();
     void onFrame();
     bool holdForScripts(int frame);

@@ -117,6 +117,7 @@ TEST_F(ProParseTest, SetText1KeepsListedKeysInFileOrder) {
     EXPECT_TRUE(pro.dayScript(8).empty());
     EXPECT_FALSE(pro.loadedFile);
     EXPECT_EQ(clears, 0);
+    EXPECT_EQ(pro.brokenScript(), "");
 }
 
 TEST_F(ProParseTest, BrokenFileTracesNameAndPositionAndLeavesEmptyObject) {
@@ -138,9 +139,12 @@ TEST_F(ProParseTest, BrokenFileTracesNameAndPositionAndLeavesEmptyObject) {
 
 TEST_F(ProParseTest, MissingKeysOfItemListAndOtherAreTracedAndStayEmpty) {
     texts["ItemList.txt"] = R"({"Detail": []})";
+    texts["OP.txt"] = "{}";
     texts["other.txt"] = "not json";
+    texts["Day1.txt"] = "{";
     pf::TraceCapture trace;
     pro.setText1();
+    EXPECT_EQ(pro.brokenScript(), "other.txt");
     EXPECT_TRUE(trace.contains("ItemList.txt has no key Profile"));
     EXPECT_TRUE(trace.contains("other.txt is not valid JSON at byte 2")) << ::testing::PrintToString(trace.lines());
     EXPECT_TRUE(pro.itemDetail.is_array());

@@ -17,6 +17,7 @@
 #include "scenario/SelectController.hpp"
 #include "scenario/TalkManager.hpp"
 #include "scenario/TextWrite.hpp"
+#include "support/display/objects.hpp"
 #include "system/AnimationController.hpp"
 #include "system/MyClickManager.hpp"
 
@@ -25,18 +26,7 @@ using Json = ScriptValue::Json;
 
 namespace {
 
-std::shared_ptr<pf::MovieClip> clipWithStops(int frames, std::vector<std::pair<std::string, int>> labels,
-                                             std::vector<int> stops) {
-    auto c = std::make_shared<pf::MovieClip>();
-    c->setTotalFrames(frames);
-    for (auto& [l, f] : labels) c->addLabel(l, f);
-    for (int f : stops) {
-        pf::FrameAction a;
-        a.kind = pf::FrameAction::Kind::Stop;
-        c->addFrameAction(f, a);
-    }
-    return c;
-}
+using vt::clipWithStops;
 
 std::shared_ptr<pf::Sprite> sprite(const char* name) {
     auto s = std::make_shared<pf::Sprite>();

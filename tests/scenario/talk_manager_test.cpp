@@ -18,6 +18,7 @@
 #include "scenario/SkipViewController.hpp"
 #include "scenario/TalkManager.hpp"
 #include "scenario/TextWrite.hpp"
+#include "support/display/objects.hpp"
 #include "support/harness/harness.hpp"
 #include "system/AnimationController.hpp"
 #include "system/PopupView.hpp"
@@ -27,18 +28,7 @@ using Json = ScriptValue::Json;
 
 namespace {
 
-std::shared_ptr<pf::MovieClip> clipWithStops(int frames, std::vector<std::pair<std::string, int>> labels,
-                                             std::vector<int> stops) {
-    auto c = std::make_shared<pf::MovieClip>();
-    c->setTotalFrames(frames);
-    for (auto& [l, f] : labels) c->addLabel(l, f);
-    for (int f : stops) {
-        pf::FrameAction stop;
-        stop.kind = pf::FrameAction::Kind::Stop;
-        c->addFrameAction(f, stop);
-    }
-    return c;
-}
+using vt::clipWithStops;
 
 // A scene with a talk area, a fade overlay and an engine over a plain save object.
 struct Talk : ::testing::Test {

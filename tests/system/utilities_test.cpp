@@ -1,5 +1,5 @@
 // The small shared helpers: random query numbers with an injected source, trimming, the
-// html template filler, the chat-icon cache, the review page and recolouring.
+// html template filler, save values read as whole numbers, the chat-icon cache, the review page and recolouring.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -14,6 +14,7 @@
 #include "support/harness/harness.hpp"
 #include "system/BitmapDataMaster.hpp"
 #include "system/MyUtil.hpp"
+#include "system/SaveValue.hpp"
 #include "system/TextReplace.hpp"
 
 namespace {
@@ -94,6 +95,25 @@ INSTANTIATE_TEST_SUITE_P(Trim, TrimTest,
                                            TrimCase{"TabStopsTheCut", " \t x \t ", "\t x \t"},
                                            TrimCase{"InnerBreaksStay", "a\r\nb", "a\r\nb"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A save written by another version may hold a number as text, a fraction or a flag.
+struct IntCase {
+    const char* json;
+    int expected;
+};
+
+class SaveIntTest : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P(SaveIntTest, ReadsTowardZeroAndGivesZeroForTheUnreadable) {
+    EXPECT_EQ(asInt(nlohmann::json::parse(GetParam().json)), GetParam().expected) << GetParam().json;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SaveIntTest,
+                         ::testing::Values(IntCase{"true", 1}, IntCase{"-3", -3}, IntCase{"2.9", 2},
+                                           IntCase{"-2.9", -2}, IntCase{"\"12\"", 12}, IntCase{"\"4.5\"", 4},
+                                           IntCase{"\"12a\"", 0}, IntCase{"\"\"", 0}, IntCase{"\"nan\"", 0},
+                                           IntCase{"1e300", 0}, IntCase{"3000000000", 0}, IntCase{"null", 0},
+                                           IntCase{"[1]", 0}));
 
 TEST_F(UtilitiesTest, TextReplaceChangesOnlyTheFirstOccurrenceAndKeepsItsTemplate) {
     auto field = std::make_shared<pf::TextField>();

@@ -30,10 +30,7 @@ void forgetFrameSub(const EventDispatcher::Entry* e) {
 
 EventDispatcher::~EventDispatcher() {
     *alive_ = false;
-    for (auto& e : entries_) {
-        e->removed = true;
-        if (e->type == ev::ENTER_FRAME) forgetFrameSub(e.get());
-    }
+    for (auto& e : entries_) drop(e);
 }
 
 bool EventDispatcher::addEventListener(const std::string& type, ListenerKey key, Listener fn) {
@@ -62,27 +59,20 @@ void EventDispatcher::drop(const std::shared_ptr<Entry>& e) {
 bool EventDispatcher::removeEventListener(const std::string& type, const ListenerKey& key) {
     // Anonymous entries carry an empty key; they are removed by id only.
     if (key.owner == nullptr && key.name.empty()) return false;
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if ((*it)->type == type && (*it)->key == key) {
-            auto e = *it;
-            entries_.erase(it);
-            drop(e);
-            return true;
-        }
-    }
-    return false;
+    return removeFirst([&](const Entry& e) { return e.type == type && e.key == key; });
 }
 
 bool EventDispatcher::removeEventListener(std::uint64_t id) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if ((*it)->id == id) {
-            auto e = *it;
-            entries_.erase(it);
-            drop(e);
-            return true;
-        }
-    }
-    return false;
+    return removeFirst([id](const Entry& e) { return e.id == id; });
+}
+
+bool EventDispatcher::removeFirst(const std::function<bool(const Entry&)>& matches) {
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return matches(*e); });
+    if (it == entries_.end()) return false;
+    auto e = *it;
+    entries_.erase(it);
+    drop(e);
+    return true;
 }
 
 void EventDispatcher::removeListenersOf(const void* owner) {

@@ -110,6 +110,7 @@ public:
 
 private:
     void drop(const std::shared_ptr<Entry>& e);
+    bool removeFirst(const std::function<bool(const Entry&)>& matches);
     std::vector<std::shared_ptr<Entry>> entries_;
     std::uint64_t nextId_ = 1;
     // Guards against the dispatcher being destroyed by one of its own listeners.

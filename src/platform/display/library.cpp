@@ -163,7 +163,7 @@ struct Parser {
         return kf;
     }
 
-    std::shared_ptr<Library::Entry> entry(const std::string& name, const json& j, bool asChild) const {
+    std::shared_ptr<Library::Entry> entry(const std::string& name, const json& j) const {
         using E = Library::Entry;
         if (!j.is_object()) {
             warn(name, "not an object");
@@ -258,7 +258,7 @@ struct Parser {
                     std::string where = name + "." + (ch.name.empty() ? "?" : ch.name);
                     ch.className = str(c, "class");
                     if (ch.className.empty()) {
-                        ch.inline_ = entry(where, c, true);
+                        ch.inline_ = entry(where, c);
                         if (!ch.inline_) continue;
                     }
                     double from = 1, to = 0;
@@ -286,7 +286,6 @@ struct Parser {
                 }
             }
         }
-        (void)asChild;
         return e;
     }
 };
@@ -305,7 +304,7 @@ bool Library::loadText(const std::string& text, const std::string& origin) {
     Parser p{origin};
     for (auto& [name, def] : doc.items()) {
         if (name.empty()) continue;
-        auto e = p.entry(name, def, false);
+        auto e = p.entry(name, def);
         if (!e) continue;
         if (entries_.count(name)) trace("library: " + origin + ": class \"" + name + "\" defined again; the later one wins");
         entries_[name] = e;
@@ -335,15 +334,6 @@ std::size_t Library::load(const std::filesystem::path& folder) {
 
 bool Library::has(const std::string& className) const {
     return entries_.count(className) || bound_.count(className);
-}
-
-std::vector<std::string> Library::classNames() const {
-    std::vector<std::string> out;
-    for (auto& [n, e] : entries_) out.push_back(n);
-    for (auto& [n, f] : bound_)
-        if (!entries_.count(n)) out.push_back(n);
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 void Library::bindClass(const std::string& className, Factory factory) {

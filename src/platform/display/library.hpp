@@ -54,7 +54,6 @@ public:
     bool loadText(const std::string& jsonText, const std::string& origin);
 
     bool has(const std::string& className) const;
-    std::vector<std::string> classNames() const;
 
     // A new instance of a library class (or of a class bound in code only).
     // Throws std::runtime_error naming the class when it is unknown.

@@ -93,64 +93,49 @@ void Stage::updateRollOver(DisplayObject* target) {
     }
     over_.clear();
     for (auto* o : now) over_.push_back(o->weak_from_this());
-    for (auto& o : left) {
-        Event e;
-        e.type = ev::ROLL_OUT;
-        e.stageX = mouseX_;
-        e.stageY = mouseY_;
-        o->dispatchEvent(e);
-    }
-    for (auto& o : entered) {
-        Event e;
-        e.type = ev::ROLL_OVER;
-        e.stageX = mouseX_;
-        e.stageY = mouseY_;
-        o->dispatchEvent(e);
-    }
+    auto send = [this](const std::vector<DisplayObjectPtr>& to, const char* type) {
+        for (auto& o : to) {
+            Event e;
+            e.type = type;
+            e.stageX = mouseX_;
+            e.stageY = mouseY_;
+            o->dispatchEvent(e);
+        }
+    };
+    send(left, ev::ROLL_OUT);
+    send(entered, ev::ROLL_OVER);
 }
 
-void Stage::dispatchPointer(const char* type, DisplayObject* target, double px, double py) {
-    auto keep = target->weak_from_this().lock();
+void Stage::dispatchPointer(const char* type, double px, double py) {
+    mouseX_ = px;
+    mouseY_ = py;
+    DisplayObject* t = hitTestPoint(px, py);
+    auto keep = t->weak_from_this().lock();
+    updateRollOver(t);
+    // A roll handler may have removed the target; the event then goes to what is there now.
+    if (t != this && !keep) {
+        t = hitTestPoint(px, py);
+        keep = t->weak_from_this().lock();
+    }
     Event e;
     e.type = type;
     e.bubbles = true;
     e.stageX = px;
     e.stageY = py;
-    target->dispatchEvent(e);
+    t->dispatchEvent(e);
 }
 
 void Stage::pointerDown(double px, double py) {
-    mouseX_ = px;
-    mouseY_ = py;
     pressed_ = true;
-    DisplayObject* t = hitTestPoint(px, py);
-    auto keep = t->weak_from_this().lock();
-    updateRollOver(t);
-    // A roll handler may have removed the target; the press then goes to what is there now.
-    if (t != this && !keep) t = hitTestPoint(px, py);
-    dispatchPointer(ev::MOUSE_DOWN, t, px, py);
+    dispatchPointer(ev::MOUSE_DOWN, px, py);
 }
 
 void Stage::pointerUp(double px, double py) {
-    mouseX_ = px;
-    mouseY_ = py;
     pressed_ = false;
-    DisplayObject* t = hitTestPoint(px, py);
-    auto keep = t->weak_from_this().lock();
-    updateRollOver(t);
-    if (t != this && !keep) t = hitTestPoint(px, py);
-    dispatchPointer(ev::MOUSE_UP, t, px, py);
+    dispatchPointer(ev::MOUSE_UP, px, py);
 }
 
-void Stage::pointerMove(double px, double py) {
-    mouseX_ = px;
-    mouseY_ = py;
-    DisplayObject* t = hitTestPoint(px, py);
-    auto keep = t->weak_from_this().lock();
-    updateRollOver(t);
-    if (t != this && !keep) t = hitTestPoint(px, py);
-    dispatchPointer(ev::MOUSE_MOVE, t, px, py);
-}
+void Stage::pointerMove(double px, double py) { dispatchPointer(ev::MOUSE_MOVE, px, py); }
 
 void Stage::pointerLeave() {
     pressed_ = false;

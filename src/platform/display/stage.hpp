@@ -64,7 +64,8 @@ public:
 
 private:
     void updateRollOver(DisplayObject* target);
-    void dispatchPointer(const char* type, DisplayObject* target, double x, double y);
+    // Hit test, roll-over update, then the event on what is under the pointer.
+    void dispatchPointer(const char* type, double x, double y);
 
     double frameRate_ = 24;
     double displayWidth_ = kDesignWidth, displayHeight_ = kDesignHeight;

@@ -17,8 +17,6 @@ namespace {
 
 constexpr char32_t kBreak = U'\n';
 
-bool isSpace(char32_t c) { return TextField::isSpace(c); }
-
 // Scripts without spaces between words: a line may break between any two of their characters.
 bool breaksAnywhere(char32_t c) {
     return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||

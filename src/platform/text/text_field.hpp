@@ -109,7 +109,6 @@ private:
     };
     void changed();
     void layout() const;
-    void fitBox() const;
     int visibleFrom(int top) const;
 
     std::vector<Char> chars_;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_scene.hpp"
 #include "app/runner_options.hpp"
+#include "platform/display/display.hpp"
 #include "support/harness/harness.hpp"
 
 namespace {
@@ -43,24 +43,16 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--frames"}, std::vector<std::string>{"--server", "host/path?q"},
                       std::vector<std::string>{"--png", "a.png"}, std::vector<std::string>{"--fullscreen"}));
 
-TEST(RunnerDemoScene, TheBoxChangesColourWhenTapped) {
-    vt::Harness h;
-    auto scene = std::make_shared<app::DemoScene>(h.stage());
-    h.stage().addChild(scene);
-    auto* box = h.stage().findAs<pf::Bitmap>("demo.box");
-    ASSERT_TRUE(box);
-    std::uint32_t before = box->bitmapData->getPixel32(10, 10);
-    ASSERT_TRUE(h.tap("demo.box"));
-    EXPECT_EQ(scene->colourIndex(), 1u);
-    EXPECT_NE(box->bitmapData->getPixel32(10, 10), before);
-}
-
 // The picture covers the whole display of the device, margins included.
-TEST(RunnerDemoScene, HeadlessPictureOfTheLastFrameHasTheDisplaySize) {
+TEST(RunnerPicture, HeadlessPictureOfTheLastFrameHasTheDisplaySize) {
     vt::HarnessOptions o;
     o.device = pf::DeviceProfile::make("ios", 1125, 2436);
     vt::Harness h(o);
-    h.stage().addChild(std::make_shared<app::DemoScene>(h.stage()));
+    auto ground = std::make_shared<pf::Shape>();
+    ground->fillRect({-h.stage().designOffsetX(), -h.stage().designOffsetY(), h.stage().displayWidth(),
+                      h.stage().displayHeight()},
+                     0x1E2430);
+    h.stage().addChild(ground);
     h.step();
     EXPECT_FALSE(h.storageFileExists("frame.png"));
     h.backend().requestPng(h.storageFolder() / "frame.png");

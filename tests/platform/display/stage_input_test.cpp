@@ -6,19 +6,13 @@
 
 #include "platform/display/display.hpp"
 #include "platform/display/stage.hpp"
+#include "support/display/objects.hpp"
 
 using namespace pf;
 
 namespace {
 
-std::shared_ptr<Shape> box(double x, double y, double w, double h, const std::string& name) {
-    auto s = std::make_shared<Shape>();
-    s->fillRect({0, 0, w, h}, 0xFFFFFF);
-    s->x = x;
-    s->y = y;
-    s->name = name;
-    return s;
-}
+using vt::box;
 
 std::shared_ptr<Sprite> sprite(const std::string& name, double x = 0, double y = 0) {
     auto s = std::make_shared<Sprite>();

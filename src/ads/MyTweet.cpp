@@ -1,1 +1,0 @@
-#include "ads/MyTweet.hpp"
