@@ -51,3 +51,8 @@ void MyUtil::meidoChange(pf::DisplayObject* clip, double lightness) {
     if (!clip) return;
     clip->colorTransform = MyClick::lightnessTransform(lightness, clip->colorTransform);
 }
+
+pf::Point MyUtil::getStagePoint(const pf::DisplayObject* obj) {
+    if (!obj) return {};
+    return obj->localToGlobal({0, 0});
+}

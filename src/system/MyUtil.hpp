@@ -24,4 +24,7 @@ public:
     // Recolours to a lightness by the click manager's formula, keeping alpha; unlike the
     // click manager it also recolours an object whose alpha is 0.
     static void meidoChange(pf::DisplayObject* clip, double lightness);
+    // The stage coordinates of the object's origin (the web-view advert unit places its
+    // view by it).
+    static pf::Point getStagePoint(const pf::DisplayObject* obj);
 };
