@@ -3,13 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
-#include "platform/core/clock.hpp"
-#include "platform/core/main_queue.hpp"
+#include "scratch_save.hpp"
 #include "platform/io/storage.hpp"
 #include "system/MyFileObject.hpp"
 
@@ -51,16 +47,8 @@ void fillFinishedGame(nlohmann::json& d) {
 }
 
 void BM_Flush(benchmark::State& state) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("velmora_flush_bench_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    pf::MainQueue queue;
-    auto storage = pf::makeFolderStorage(dir, queue);
-    auto kv = pf::makeMemoryKeyValueStores();
-    pf::VirtualClock clock;
-    MyFileObject::setServices({storage.get(), &clock, kv.get(), false});
-    MyFileObject* so = MyFileObject::getLocal("vexa");
+    ScratchSave save("flush_bench");
+    MyFileObject* so = save.so;
     fillFinishedGame(so->data);
 
     double totalMs = 0;
@@ -71,8 +59,7 @@ void BM_Flush(benchmark::State& state) {
         benchmark::DoNotOptimize(started);
         totalMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
         state.PauseTiming();
-        storage->waitForWrites();
-        queue.drain();
+        save.waitForWrites();
         so->play_loop();  // back to idle for the next flush
         state.ResumeTiming();
     }
@@ -80,10 +67,6 @@ void BM_Flush(benchmark::State& state) {
     state.counters["ms_per_flush"] = avg;
     state.counters["share_of_frame"] = avg / kFrameMs;
     state.counters["bytes"] = static_cast<double>(pf::encodeValue(so->data).size());
-
-    MyFileObject::resetRegistry();
-    MyFileObject::setServices({});
-    fs::remove_all(dir);
 }
 BENCHMARK(BM_Flush)->Unit(benchmark::kMicrosecond);
 

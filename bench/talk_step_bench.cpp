@@ -4,15 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
-#include "platform/core/clock.hpp"
-#include "platform/core/main_queue.hpp"
-#include "platform/io/storage.hpp"
+#include "scratch_save.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
@@ -43,16 +38,8 @@ ScriptValue::Json makeTalk(int records) {
 }
 
 void BM_TalkStep(benchmark::State& state) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("velmora_talk_bench_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    pf::MainQueue queue;
-    auto storage = pf::makeFolderStorage(dir, queue);
-    auto kv = pf::makeMemoryKeyValueStores();
-    pf::VirtualClock clock;
-    MyFileObject::setServices({storage.get(), &clock, kv.get(), false});
-    MyFileObject* so = MyFileObject::getLocal("vexa");
+    ScratchSave save("talk_bench");
+    MyFileObject* so = save.so;
     Pro pro;
     // Argument 0 keeps the progress in a plain object without flushing, to tell the engine's
     // own cost from the save's.
@@ -72,8 +59,7 @@ void BM_TalkStep(benchmark::State& state) {
     const ScriptValue::Json talk = makeTalk(1000);
 
     auto settleWrites = [&] {
-        storage->waitForWrites();
-        queue.drain();
+        save.waitForWrites();
         so->play_loop();
     };
 
@@ -98,10 +84,6 @@ void BM_TalkStep(benchmark::State& state) {
     }
     state.counters["us_per_step"] = totalUs / static_cast<double>(steps);
     state.counters["steps_per_talk"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
-
-    MyFileObject::resetRegistry();
-    MyFileObject::setServices({});
-    fs::remove_all(dir);
 }
 BENCHMARK(BM_TalkStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
