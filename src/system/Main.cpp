@@ -1,5 +1,7 @@
 #include "system/Main.hpp"
 
+#include <type_traits>
+
 #include <nlohmann/json.hpp>
 
 #include "ads/AdManager.hpp"
@@ -16,6 +18,7 @@
 #include "platform/display/stage.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
+#include "scenario/SceneServices.hpp"
 #include "story/FloorScene.hpp"
 #include "story/OPScene.hpp"
 #include "story/RoomScene.hpp"
@@ -48,12 +51,20 @@ const std::vector<std::string>& Main::startupScripts() {
 
 template <class T>
 void Main::regist(const std::string& name) {
-    pf::Library& lib = pf::rt().library();
+    // A scene class that takes its services is handed them when it is made; they are read
+    // then, not at registration, because step 10 makes most of them after this step.
+    auto make = [this]() -> std::shared_ptr<T> {
+        if constexpr (std::is_constructible_v<T, const SceneServices&>)
+            return std::make_shared<T>(SceneServices::fromMain(*this));
+        else
+            return std::make_shared<T>();
+    };
+    pf::Library& lib = runtime_->library();
     if (lib.has(name)) {
-        lib.bindClass<T>(name);
-        sceneController->registScence<T>(name, [name] { return pf::rt().library().createAs<T>(name); });
+        lib.bindClass(name, make);
+        sceneController->registScence<T>(name, [this, name] { return runtime_->library().createAs<T>(name); });
     } else {
-        sceneController->registScence<T>(name);
+        sceneController->registScence<T>(name, make);
     }
 }
 

@@ -98,6 +98,9 @@ public:
     void call_zengamen_stop(int flg);
     void call_appJisha_stop(int flg);
 
+    // The runtime that made this application object.
+    pf::Runtime* runtime() const { return runtime_; }
+
     // SceneHost.
     pf::DisplayObjectContainer& sceneLayer() override { return *this; }
     int sceneFps() const override { return fps; }

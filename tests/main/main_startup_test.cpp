@@ -10,6 +10,7 @@
 #include "platform/display/stage.hpp"
 #include "platform/io/storage.hpp"
 #include "scenario/Pro.hpp"
+#include "scenario/SceneServices.hpp"
 #include "scenario/TalkManager.hpp"
 #include "support/harness/harness.hpp"
 #include "system/Main.hpp"
@@ -287,6 +288,24 @@ TEST(TalkServicesTest, ComeFromTheApplicationObject) {
     ASSERT_TRUE(s.toScene);
     s.toScene("OPScene");
     EXPECT_TRUE(app.h.stepUntil([&] { return app.main->getChildByName("OPScene") != nullptr; }, 200));
+}
+
+// Scenes are handed the same services when the factory makes them.
+TEST(SceneServicesTest, ComeFromTheApplicationObject) {
+    App app;
+    SceneServices s = SceneServices::fromMain(*app.main);
+    EXPECT_EQ(s.runtime, app.main->runtime());
+    EXPECT_EQ(s.so, app.main->so);
+    EXPECT_EQ(s.foManager, app.main->foManager.get());
+    EXPECT_EQ(s.pro, app.main->pro.get());
+    EXPECT_EQ(s.sceneController, app.main->sceneController.get());
+    EXPECT_EQ(s.myClickManager, app.main->myClickManager.get());
+    EXPECT_EQ(s.soundMaster, app.main->soundMaster.get());
+    EXPECT_EQ(s.textManager, app.main->textManager.get());
+    EXPECT_EQ(s.displaynHeight, app.main->displaynHeight);
+    EXPECT_EQ(s.talk.pro, app.main->pro.get());
+    EXPECT_NE(s.talk.library, nullptr);
+    EXPECT_FALSE(s.talk.manufacturer.empty());
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+#pragma once
+// What a scene and its popups use, handed in when the scene is made (the scene factory fills
+// it from Main, tests by hand with fakes). Scenes never reach for Main::getInstance() or the
+// runtime global; every pointer here outlives the scene.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "scenario/TalkManager.hpp"
+
+class AdFacade;
+class BitmapDataMaster;
+class MyClickManager;
+class MyFileObject;
+class MyFileObjectManager;
+class Pro;
+class SceneController;
+class SoundMaster;
+class TextManager;
+
+namespace pf {
+class Library;
+class Runtime;
+}  // namespace pf
+
+struct SceneServices {
+    pf::Runtime* runtime = nullptr;
+    const pf::Library* library = nullptr;
+    MyFileObject* so = nullptr;
+    MyFileObjectManager* foManager = nullptr;
+    Pro* pro = nullptr;
+    SceneController* sceneController = nullptr;
+    MyClickManager* myClickManager = nullptr;
+    SoundMaster* soundMaster = nullptr;
+    TextManager* textManager = nullptr;
+    BitmapDataMaster* bitmapDataMaster = nullptr;
+    AdFacade* adManager = nullptr;
+
+    // The design size and the real display in design pixels.
+    int stageWidth = 640;
+    int stageHeight = 960;
+    int displayWidth = 640;
+    int displaynHeight = 960;
+    int fps = 24;
+
+    // What the scene's talk engines are given.
+    TalkServices talk;
+
+    // Extra height split over the upper and lower margin (ceiling of half).
+    int marginY() const {
+        const int extra = displaynHeight - stageHeight;
+        return extra > 0 ? (extra + 1) / 2 : 0;
+    }
+
+    // From the application object; a template so that this library never links Main.
+    template <class M>
+    static SceneServices fromMain(M& m);
+};
+
+template <class M>
+SceneServices SceneServices::fromMain(M& m) {
+    SceneServices s;
+    s.runtime = m.runtime();
+    s.library = &m.runtime()->library();
+    s.so = m.so;
+    s.foManager = m.foManager.get();
+    s.pro = m.pro.get();
+    s.sceneController = m.sceneController.get();
+    s.myClickManager = m.myClickManager.get();
+    s.soundMaster = m.soundMaster.get();
+    s.textManager = m.textManager.get();
+    s.bitmapDataMaster = m.bitmapDataMaster.get();
+    s.adManager = m.adManager.get();
+    s.stageWidth = M::stageWidth;
+    s.stageHeight = M::stageHeight;
+    s.displayWidth = m.displayWidth;
+    s.displaynHeight = m.displaynHeight;
+    s.fps = m.fps;
+    s.talk = TalkServices::fromMain(m);
+    s.talk.library = s.library;
+    s.talk.manufacturer = m.runtime()->device().manufacturer;
+    return s;
+}
