@@ -25,17 +25,13 @@ using Json = ScriptValue::Json;
 
 namespace {
 
-// The background clip and the pictures the opening names; the scene's own artwork.
+// The background clip of the opening scene; the pictures the opening names come from the
+// package's library.
 const char* kSceneAssets = R"({
   "E2EBackAnime": {"kind": "clip", "frames": 14,
     "labels": {"transitionFadeBack": 2, "moveLeftBack": 5, "moveRightBack": 7, "fallBack": 9, "shakeBack": 12},
     "actions": {"1": ["stop"], "4": ["stop"], "6": ["stop"], "8": ["stop"], "11": ["stop"], "14": ["stop"]},
-    "children": [{"name": "image2", "kind": "sprite"}, {"name": "image", "kind": "sprite"}]},
-  "OPBack1": {"kind": "sprite", "width": 640, "height": 960, "color": "#203040"},
-  "OPBack2": {"kind": "sprite", "width": 640, "height": 960, "color": "#304050"},
-  "OPBack3": {"kind": "sprite", "width": 640, "height": 960, "color": "#405060"},
-  "OPBack4": {"kind": "sprite", "width": 640, "height": 960, "color": "#506070"},
-  "OPManuscript": {"kind": "sprite", "width": 300, "height": 400, "color": "#f0f0e0"}
+    "children": [{"name": "image2", "kind": "sprite"}, {"name": "image", "kind": "sprite"}]}
 })";
 
 std::string readPackageText(const std::string& rel) {
@@ -165,6 +161,9 @@ TEST(OpeningPlaythrough, TapsThroughTheWholeOpening) {
     EXPECT_EQ(sharedMessages, std::vector<std::string>{"Tsuru「Welcome, Inkwell Mystery Club.」"});
     EXPECT_TRUE(sharedPicture && sharedPicture == lib.bitmapData("SNSImage0"));  // the package's share picture
     EXPECT_EQ(tm.lastBGM(), "");  // "stopFadeOut" forgot the music
+    // Every picture and sound the opening names is in the package.
+    EXPECT_FALSE(h.traces().contains("in the library"));
+    EXPECT_FALSE(h.traces().contains("unknown sound"));
 
     // The talk log reached the primary save file.
     h.step(5);
