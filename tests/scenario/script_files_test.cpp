@@ -1,14 +1,21 @@
 // Checks the shipped script files against what their readers expect: every file
 // parses, carries its top-level keys, and every talk record names a real command
-// with the arguments, stop flag and branch indexes that command needs.
+// with the arguments, stop flag and branch indexes that command needs; every line
+// fits its field, every picture and sound a script names is in the package, and
+// every bad end can be chosen.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/display/library.hpp"
+#include "support/harness/harness.hpp"
+#include "system/SoundMaster.hpp"
 
 namespace {
 
@@ -141,6 +148,27 @@ const std::map<std::string, Command>& rollCommands() {
 
 enum class Player { Engine, Phone, Roll };
 
+// Talk lines are typed into fields sized for this many characters a line.
+constexpr size_t kMaxLineChars = 43;
+
+size_t charCount(const std::string& utf8) {
+  size_t n = 0;
+  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// The library classes and sounds the scripts name, each with the first place that names it.
+struct Names {
+  std::map<std::string, std::string> pictures, effects, music;
+};
+
+const std::set<std::string>& pictureCommands() {
+  static const std::set<std::string> names = {
+      "changeBackgroundImageFadeIn", "changeBackgroundImageLongFadeIn", "changeBackgroundImageFadeOut",
+      "addBackgroundImageFadeIn", "startTransitionFade", "showItemView", "showUsingItemView"};
+  return names;
+}
+
 // Arrays that the commands of a list index into (null when the scene has none).
 struct Scope {
   const json* next = nullptr;
@@ -153,6 +181,8 @@ struct Scope {
 class Checker {
  public:
   std::vector<std::string> faults;
+  Names names;
+  std::set<int>* badEnds = nullptr;  // bad-end numbers chosen in the meeting being walked
 
   void list(const json& l, Player player, const Scope& scope, const std::string& where) {
     if (!l.is_array()) {
@@ -175,6 +205,8 @@ class Checker {
       if (!e.is_object()) { fault(at, "is not a record"); continue; }
       const std::string id = field(e, "ID");
       if (id.size() != 1 || id[0] < '1' || id[0] > '6') { fault(at, "unknown kind '" + id + "'"); continue; }
+      if ((id == "1" || id == "2" || id == "3") && charCount(field(e, "Body")) > kMaxLineChars)
+        fault(at, "line of " + std::to_string(charCount(field(e, "Body"))) + " characters does not fit its field");
       if (id != "5") continue;
       const std::string name = field(e, "Name");
       command(e, name, player, scope, at);
@@ -209,6 +241,21 @@ class Checker {
       fault(where, "ends with " + name);
   }
 
+  // "★" marks an effect that is named but not played; "stop" and "stopFadeOut" stop what plays.
+  void note(const std::string& name, const std::string& body, const std::string& at) {
+    if (name == "playSE" || name == "stopSE") {
+      if (body != "stop" && body.rfind("★", 0) != 0) names.effects.emplace(body, at);
+    } else if (name == "playBGM") {
+      if (body != "stop" && body != "stopFadeOut") names.music.emplace(body, at);
+    } else if (name == "setLINEImage") {
+      names.pictures.emplace("LINEImage" + body, at);
+    } else if (pictureCommands().count(name)) {
+      names.pictures.emplace(body, at);
+    } else if (name == "setBadEndNo" && badEnds) {
+      badEnds->insert(intArg(body));
+    }
+  }
+
   void command(const json& rec, const std::string& name, Player player, const Scope& scope,
                const std::string& at) {
     const auto& table = player == Player::Engine ? engineCommands()
@@ -222,6 +269,7 @@ class Checker {
       fault(at, name + " has " + std::to_string(a.size()) + " arguments");
     if (body.find('\t') != std::string::npos) fault(at, name + " uses a real tab as separator");
     if (player == Player::Engine && c.mustStop && truthy(rec)) fault(at, name + " must carry an empty Next");
+    note(name, body, at);
     for (auto [arg, target] : c.indexArgs) {
       if (arg >= static_cast<int>(a.size())) continue;
       const json* array = target == Target::Next ? scope.next : target == Target::Selects ? scope.selects
@@ -262,6 +310,8 @@ void checkMeeting(Checker& c, const json& k, const std::string& where) {
   const json next = orEmpty(k, "Next"), selects = orEmpty(k, "Selects"), items = orEmpty(k, "Item"),
              chara = orEmpty(k, "Chara"), vs = orEmpty(k, "VS"), over = orEmpty(k, "GameOver");
   const Scope scope{&next, &selects, &items, &chara, &vs};
+  std::set<int> chosen = {1};  // every meeting starts on bad end 1
+  c.badEnds = &chosen;
   c.list(orEmpty(k, "Start"), Player::Engine, scope, where + ".Start");
   for (size_t i = 0; i < next.size(); ++i) c.list(next[i], Player::Engine, scope, where + ".Next[" + std::to_string(i) + "]");
   auto groups = [&](const json& g, const char* name) {
@@ -288,6 +338,11 @@ void checkMeeting(Checker& c, const json& k, const std::string& where) {
     }
     c.list(over[b][0], Player::Engine, scope, at + "[0]");
   }
+  c.badEnds = nullptr;
+  // The album lists every bad end; one that no play can choose leaves it unfinished.
+  for (size_t b = 1; b < over.size(); ++b)
+    if (!chosen.count(static_cast<int>(b)))
+      c.faults.push_back(where + ".GameOver[" + std::to_string(b) + "]: no setBadEndNo chooses it");
 }
 
 void checkChats(Checker& c, const json& line, size_t day, const std::string& where) {
@@ -368,6 +423,59 @@ TEST(ScriptFiles, EveryTalkRecordIsPlayable) {
   EXPECT_TRUE(c.faults.empty()) << joined(c.faults);
 }
 
+void itemPictures(Names& names, const json& detail) {
+  for (size_t day = 0; day < detail.size(); ++day)
+    for (size_t n = 1; n < detail[day].size(); ++n) {
+      const json& entry = detail[day][n];
+      const json versions = entry.is_array() ? entry : json::array({entry});
+      for (const json& v : versions)
+        if (v.is_object() && v.contains("Image"))
+          names.pictures.emplace(textOf(v["Image"]), "ItemList.Detail[" + std::to_string(day) + "][" + std::to_string(n) + "]");
+    }
+}
+
+// Names the package does not hold, as "where: what".
+std::vector<std::string> missingNames(const Names& names, const pf::Library& library, SoundMaster& sound) {
+  std::vector<std::string> out;
+  for (const auto& [name, where] : names.pictures)
+    if (!library.has(name)) out.push_back(where + ": no library class \"" + name + "\"");
+  auto check = [&](const std::map<std::string, std::string>& wanted,
+                   std::map<std::string, std::unique_ptr<MySound>>& table, const char* what) {
+    for (const auto& [name, where] : wanted) {
+      auto it = table.find(name);
+      if (it == table.end()) out.push_back(where + ": no " + what + " \"" + name + "\" in the sound table");
+      else if (!it->second->create()) out.push_back(where + ": the " + what + " \"" + name + "\" has no sound data");
+    }
+  };
+  check(names.effects, sound.sm->mySoundSEArr, "effect");
+  check(names.music, sound.sm->mySoundBGMArr, "music");
+  return out;
+}
+
+// The package's own library and sound table, as the game builds them.
+struct Package {
+  vt::Harness harness;
+  pf::Library library;
+  SoundMaster sound{harness.runtime().mixer(), [] { return 0; }};
+  Package() { library.load(std::filesystem::path(VELMORA_PACKAGE_DIR) / "assets/library"); }
+};
+
+TEST(ScriptFiles, EveryPictureAndSoundTheScriptsNameIsInThePackage) {
+  Checker c;
+  for (const auto& f : scriptFiles()) {
+    const json s = loadScript(f.name);
+    ASSERT_TRUE(s.is_object()) << f.name;
+    checkScript(c, f.name, s);
+  }
+  itemPictures(c.names, loadScript("ItemList.txt")["Detail"]);
+  ASSERT_FALSE(c.names.pictures.empty());
+  ASSERT_FALSE(c.names.effects.empty());
+  ASSERT_FALSE(c.names.music.empty());
+  Package package;
+  const auto missing = missingNames(c.names, package.library, package.sound);
+  EXPECT_TRUE(missing.empty()) << joined(missing);
+}
+
 // Tables the room and floor scenes index by room and story event without checks.
 TEST(ScriptFiles, RoomTablesCoverEveryRoomAndEvent) {
   const json items = loadScript("ItemList.txt");
@@ -382,6 +490,11 @@ TEST(ScriptFiles, RoomTablesCoverEveryRoomAndEvent) {
     ASSERT_EQ(items["Room"][day].size(), 19u);
     const size_t events = s["EventList"].size();
     ASSERT_GE(events, 2u);
+    constexpr int kLandlady = 1 << 7;  // character 8 stands in the shop all day
+    if (day > 0) {
+      for (size_t e = 1; e < events; ++e)
+        EXPECT_TRUE(intArg(textOf(s["CharaInRoom"][6][std::to_string(e)])) & kLandlady) << "shop, event " << e;
+    }
     for (size_t r = 0; r < 19; ++r)
       for (size_t e = 1; e < events; ++e) {
         const std::string key = std::to_string(e);
@@ -416,6 +529,34 @@ TEST(ScriptFiles, CheckerReportsBrokenRecords) {
   ])");
   ok.list(good, Player::Engine, Scope{&next}, "fixture");
   EXPECT_TRUE(ok.faults.empty()) << joined(ok.faults);
+}
+
+TEST(ScriptFiles, CheckerReportsUnchosenBadEndsLongLinesAndUnknownNames) {
+  const json meeting = json::parse(R"({
+    "Start": [
+      {"ID":"5","Name":"playBGM","Body":"noSuchMusic","Next":"True"},
+      {"ID":"5","Name":"playSE","Body":"★named only","Next":"True"},
+      {"ID":"5","Name":"playSE","Body":"click","Next":"True"},
+      {"ID":"5","Name":"showItemView","Body":"NoSuchPicture","Next":"True"},
+      {"ID":"1","Name":"","Body":"This line is far too long to fit in its field.","Next":""},
+      {"ID":"5","Name":"setBadEndNo","Body":"3","Next":"True"},
+      {"ID":"1","Name":"","Body":"fine","Next":""}
+    ],
+    "GameOver": [[],
+      [[{"ID":"5","Name":"gotoBadEnd","Body":"","Next":""}], ["a"], ["One"]],
+      [[{"ID":"5","Name":"gotoBadEnd","Body":"","Next":""}], ["b"], ["Two"]],
+      [[{"ID":"5","Name":"gotoBadEnd","Body":"","Next":""}], ["c"], ["Three"]]]
+  })");
+  Checker c;
+  checkMeeting(c, meeting, "fixture");
+  ASSERT_EQ(c.faults.size(), 2u) << joined(c.faults);
+  EXPECT_NE(c.faults[0].find("fixture.Start[4]: line of 46"), std::string::npos) << c.faults[0];
+  EXPECT_EQ(c.faults[1], "fixture.GameOver[2]: no setBadEndNo chooses it");
+
+  Package package;
+  const auto missing = missingNames(c.names, package.library, package.sound);
+  EXPECT_EQ(missing, (std::vector<std::string>{"fixture.Start[3]: no library class \"NoSuchPicture\"",
+                                               "fixture.Start[0]: no music \"noSuchMusic\" in the sound table"}));
 }
 
 }  // namespace
