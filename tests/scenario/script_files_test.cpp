@@ -413,13 +413,19 @@ TEST(ScriptFiles, EveryFileParsesAndHasItsKeys) {
   }
 }
 
-TEST(ScriptFiles, EveryTalkRecordIsPlayable) {
+// Every shipped file walked by one checker; a file that does not load is a fault too.
+Checker checkShippedFiles() {
   Checker c;
   for (const auto& f : scriptFiles()) {
     const json s = loadScript(f.name);
-    ASSERT_TRUE(s.is_object()) << f.name;
-    checkScript(c, f.name, s);
+    if (s.is_object()) checkScript(c, f.name, s);
+    else c.faults.push_back(std::string(f.name) + ": missing or not one JSON object");
   }
+  return c;
+}
+
+TEST(ScriptFiles, EveryTalkRecordIsPlayable) {
+  const Checker c = checkShippedFiles();
   EXPECT_TRUE(c.faults.empty()) << joined(c.faults);
 }
 
@@ -461,12 +467,7 @@ struct Package {
 };
 
 TEST(ScriptFiles, EveryPictureAndSoundTheScriptsNameIsInThePackage) {
-  Checker c;
-  for (const auto& f : scriptFiles()) {
-    const json s = loadScript(f.name);
-    ASSERT_TRUE(s.is_object()) << f.name;
-    checkScript(c, f.name, s);
-  }
+  Checker c = checkShippedFiles();
   itemPictures(c.names, loadScript("ItemList.txt")["Detail"]);
   ASSERT_FALSE(c.names.pictures.empty());
   ASSERT_FALSE(c.names.effects.empty());
