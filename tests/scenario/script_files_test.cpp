@@ -7,13 +7,16 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/display/library.hpp"
+#include "scenario/Pro.hpp"
 #include "support/harness/harness.hpp"
 #include "system/SoundMaster.hpp"
 
@@ -475,6 +478,197 @@ TEST(ScriptFiles, EveryPictureAndSoundTheScriptsNameIsInThePackage) {
   Package package;
   const auto missing = missingNames(c.names, package.library, package.sound);
   EXPECT_TRUE(missing.empty()) << joined(missing);
+}
+
+// Every play of a meeting, searched: each reply, opinion, evidence, witness and debate outcome,
+// each story event and each item held or not. The meter follows the meeting's rules: a
+// change is clamped to 0..100, a positive change is a rise, and the guarded commands play the
+// bad end while the meter stands at 100; a retried choice carries no change.
+struct MeetingPlays {
+  std::set<int> badEnds;     // bad ends some play reaches
+  bool cleared = false;      // some play ends the meeting
+  bool perfect = false;      // some play ends it at 0 without a single rise
+};
+
+class MeetingSearch {
+ public:
+  MeetingSearch(const json& kaigi, int startValue, bool meter) : k_(kaigi), start_(startValue), meter_(meter) {}
+
+  MeetingPlays run() {
+    for (int event = 0; event <= 30; ++event) {
+      event_ = event;
+      seen_.clear();
+      visit({&k_["Start"], 0, start_, 1, 0, {}, 0, false});
+    }
+    return plays_;
+  }
+
+ private:
+  struct State {
+    const json* list;
+    size_t pos;
+    int meter, badEnd, pending;
+    std::vector<int> values;  // values of the labels gathered for the next choice
+    int labels;               // labels of the last shown choice
+    bool rose;
+    using Key = std::tuple<const json*, size_t, int, int, int, std::vector<int>, int, bool>;
+    Key key() const { return {list, pos, meter, badEnd, pending, values, labels, rose}; }
+  };
+
+  const json& entry(const char* key, int i) const {
+    static const json none = json::array();
+    const json& a = k_.contains(key) ? k_[key] : none;
+    return i >= 0 && i < static_cast<int>(a.size()) ? a[i] : none;
+  }
+
+  void jump(State s, const json& list) {
+    if (!list.is_array()) return;
+    s.list = &list;
+    s.pos = 0;
+    visit(std::move(s));
+  }
+
+  void badEndList(State s) {
+    const json& over = entry("GameOver", s.badEnd);
+    if (over.is_array() && !over.empty()) jump(s, over[0]);
+  }
+
+  void change(State& s, int delta) {
+    if (!meter_) return;
+    if (delta > 0) s.rose = true;
+    s.meter = std::clamp(s.meter + delta, 0, 100);
+  }
+
+  bool atHundred(const State& s) const { return meter_ && s.meter == 100; }
+
+  // Opens choice set `set` with `count` labels; `timed` adds the time-out branch 0.
+  void choose(State s, int set, int count, bool timed) {
+    const json& branches = entry("Selects", set);
+    const std::vector<int> values = s.values;
+    s.values.clear();
+    s.labels = count;
+    for (int c = timed ? 0 : 1; c <= count && c < static_cast<int>(branches.size()); ++c) {
+      State next = s;
+      next.pending = c == 0 || c > static_cast<int>(values.size()) ? 0 : values[c - 1];
+      jump(next, branches[c]);
+    }
+  }
+
+  void visit(State s) {
+    if (!seen_.insert(s.key()).second) return;
+    const json& l = *s.list;
+    if (s.pos >= l.size()) {  // a list that runs out ends the meeting
+      plays_.cleared = true;
+      if (!s.rose && (!meter_ || s.meter == 0)) plays_.perfect = true;
+      return;
+    }
+    const json& r = l[s.pos];
+    ++s.pos;
+    if (!r.is_object()) return visit(std::move(s));
+    const std::string id = field(r, "ID"), name = field(r, "Name");
+    if (id == "6") {
+      s.values.push_back(intArg(field(r, "Body")));
+      return visit(std::move(s));
+    }
+    if (id != "5") return visit(std::move(s));
+    const auto a = args(field(r, "Body"));
+    auto arg = [&](size_t i) { return i < a.size() ? intArg(a[i]) : -1; };
+    if (name == "setNextObject") return atHundred(s) ? badEndList(s) : jump(s, entry("Next", arg(0)));
+    if (name == "branchEventNo") {
+      if (atHundred(s)) return badEndList(s);
+      return jump(s, entry("Next", arg(0) > event_ ? arg(1) : arg(2)));
+    }
+    if (name == "setBranchForItem") {
+      jump(s, entry("Next", arg(1)));
+      return jump(s, entry("Next", arg(2)));
+    }
+    if (name == "setBadEndNo") { s.badEnd = arg(0); return visit(std::move(s)); }
+    if (name == "gotoBadEnd") { plays_.badEnds.insert(s.badEnd); return; }
+    if (name == "addToBad") { plays_.badEnds.insert(s.badEnd); return visit(std::move(s)); }
+    if (name == "changeGiwaku") { change(s, arg(0)); return visit(std::move(s)); }
+    if (name == "startChangeGiwaku") { change(s, s.pending); s.pending = 0; return visit(std::move(s)); }
+    if (name == "showSelectView" || name == "showSelectViewNoLimit")
+      return choose(s, arg(0), static_cast<int>(s.values.size()), name == "showSelectView");
+    if (name == "retrySelect" || name == "retrySelectWithLimit") {
+      if (name == "retrySelectWithLimit" && atHundred(s)) return badEndList(s);
+      s.values.clear();
+      return choose(s, arg(0), s.labels, name == "retrySelectWithLimit");
+    }
+    if (name == "showIkenView") {
+      s.values.clear();
+      s.labels = 3;
+      return choose(s, arg(0), 3, false);
+    }
+    if (name == "startShowItem") {
+      const json& wrong = entry("Item", arg(0));
+      if (wrong.is_array() && !wrong.empty()) jump(s, wrong[0]);
+      return visit(std::move(s));  // the right item goes on
+    }
+    if (name == "startShowCharaSelect") {
+      const json& who = entry("Chara", arg(0));
+      for (size_t c = 1; c < who.size(); ++c) jump(s, who[c]);
+      return;
+    }
+    if (name == "startShowVS" || name == "startVS" || name == "retryShowVS") {
+      if (name == "retryShowVS" && atHundred(s)) return badEndList(s);
+      const json& vs = entry("VS", arg(0) < 0 ? vs_ : arg(0));
+      if (arg(0) >= 0) vs_ = arg(0);
+      if (!vs.is_array() || vs.size() != 5) return;
+      if (name == "startShowVS") return jump(s, vs[4]);
+      for (size_t j = 1; j <= 3; ++j) jump(s, vs[j]);
+      return;
+    }
+    if (name == "startFinalFadeIn" || name == "startFinalLongFadeIn") {
+      plays_.cleared = true;
+      return;
+    }
+    visit(std::move(s));
+  }
+
+  const json& k_;
+  int start_;
+  bool meter_;
+  int event_ = 0;
+  int vs_ = 1;
+  std::set<State::Key> seen_;
+  MeetingPlays plays_;
+};
+
+TEST(ScriptFiles, EveryBadEndIsReachedAndEveryMeetingCanBeWonWithoutARise) {
+  for (int day : {1, 2, 3, 4, 5, 7}) {
+    SCOPED_TRACE("day " + std::to_string(day));
+    const json s = loadScript("Day" + std::to_string(day) + ".txt");
+    ASSERT_TRUE(s.is_object());
+    const json& k = s["Kaigi"];
+    const bool meter = day <= 5;  // the final meeting has no suspicion meter
+    const MeetingPlays plays = MeetingSearch(k, meter ? Pro::giwakuStartValue[day] : 0, meter).run();
+    std::set<int> listed;
+    for (size_t b = 1; b < k["GameOver"].size(); ++b) listed.insert(static_cast<int>(b));
+    EXPECT_EQ(plays.badEnds, listed);
+    EXPECT_TRUE(plays.cleared);
+    if (meter) {
+      EXPECT_TRUE(plays.perfect);
+    }
+  }
+}
+
+TEST(ScriptFiles, MeetingSearchSeesABadEndNoPlayReaches) {
+  // Bad end 2 is chosen only after the last guarded command.
+  const json k = json::parse(R"({
+    "Start": [{"ID":"5","Name":"changeGiwaku","Body":"50","Next":""},
+              {"ID":"5","Name":"setNextObject","Body":"1","Next":"True"}],
+    "Next": [[], [{"ID":"5","Name":"setBadEndNo","Body":"2","Next":"True"},
+                  {"ID":"1","Name":"","Body":"over","Next":""}]],
+    "GameOver": [[], [[{"ID":"5","Name":"gotoBadEnd","Body":"","Next":""}], ["a"], ["One"]],
+                     [[{"ID":"5","Name":"gotoBadEnd","Body":"","Next":""}], ["b"], ["Two"]]]
+  })");
+  const MeetingPlays high = MeetingSearch(k, 50, true).run();
+  EXPECT_EQ(high.badEnds, std::set<int>{1});
+  EXPECT_FALSE(high.cleared);
+  const MeetingPlays low = MeetingSearch(k, 0, true).run();
+  EXPECT_TRUE(low.badEnds.empty());
+  EXPECT_TRUE(low.cleared);
+  EXPECT_FALSE(low.perfect);  // it rose
 }
 
 // Tables the room and floor scenes index by room and story event without checks.
