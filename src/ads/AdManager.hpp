@@ -18,6 +18,7 @@ public:
     AdManager(Main* main, std::string domain, int appID, std::string appPrefix, std::string vNo);
     ~AdManager() override;
 
+    // Kept for the advert layer, which places its units by the application's display size.
     Main* main;
     std::string domain;
     int appID;

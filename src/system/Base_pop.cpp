@@ -1,8 +1,6 @@
 #include "system/Base_pop.hpp"
 
-#include "system/Main.hpp"
-
-Base_pop::Base_pop(Main* app) : main(app ? app : Main::getInstance()) {
+Base_pop::Base_pop() {
     visible = false;
     stop();
 }

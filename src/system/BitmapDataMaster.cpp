@@ -6,10 +6,11 @@
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
 
-BitmapDataMaster::BitmapDataMaster(Main* main) : main(main) {
+BitmapDataMaster::BitmapDataMaster(const pf::Library* library) {
     visible = false;
     stop();
-    makeBitmapData = [](const std::string& name) -> pf::BitmapDataPtr {
+    makeBitmapData = [library](const std::string& name) -> pf::BitmapDataPtr {
+        if (library) return library->bitmapData(name);
         pf::Runtime* rt = pf::Runtime::current();
         if (!rt) return nullptr;
         return rt->library().bitmapData(name);

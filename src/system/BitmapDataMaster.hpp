@@ -7,19 +7,21 @@
 
 #include "platform/display/movie_clip.hpp"
 
-class Main;
+namespace pf {
+class Library;
+}
 
 class BitmapDataMaster : public pf::MovieClip {
 public:
     static constexpr int kLineIconCount = 8;
 
-    explicit BitmapDataMaster(Main* main);
+    // Pictures come from this library; null: the library of the runtime running at the request.
+    explicit BitmapDataMaster(const pf::Library* library = nullptr);
 
     // The chat icon of that number ("lineIcon" + iconNo), made on the first request.
     // A number outside 0..7 is traced and gets icon 0; null when the library lacks it.
     pf::BitmapDataPtr getLineIcon(int iconNo);
 
-    Main* main;
     std::array<pf::BitmapDataPtr, kLineIconCount> lineIconsBitMapData{};
     // Makes the bitmap data of a library class; the runtime's library unless replaced.
     std::function<pf::BitmapDataPtr(const std::string&)> makeBitmapData;

@@ -4,7 +4,6 @@
 
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
-#include "system/Main.hpp"
 
 PopupView::PopupView() {
     // Hidden until a view is pushed; the backdrop catches taps for the popup as a whole.
@@ -16,7 +15,7 @@ PopupView::PopupView() {
 
 void PopupView::bindClass(pf::Library& library) { library.bindClass<PopupView>("PopupView"); }
 
-void PopupView::_init(pf::DisplayObject*, Main* app) { main = app ? app : Main::getInstance(); }
+void PopupView::_init(pf::DisplayObject*) {}
 
 pf::MovieClip* PopupView::background() const {
     return dynamic_cast<pf::MovieClip*>(getChildByName("background"));

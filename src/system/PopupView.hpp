@@ -10,7 +10,6 @@
 
 #include "platform/display/movie_clip.hpp"
 
-class Main;
 namespace pf {
 class Library;
 }
@@ -33,9 +32,9 @@ public:
     // Makes the library build "PopupView" as this class.
     static void bindClass(pf::Library& library);
 
-    // Keeps the application object (the running one when none is given); raises no touch
-    // blocker.
-    void _init(pf::DisplayObject* parentScene, Main* app = nullptr);
+    // What the room, floor map and meeting scenes call on their popup; it raises no touch
+    // blocker, and the popup reaches nothing through the application object.
+    void _init(pf::DisplayObject* parentScene);
     // Called by the owner scene every frame; ends the tracked segment once its view stops.
     void play_loop();
     void pushNewView(pf::MovieClip* newView, bool startAnimation = true);
@@ -46,7 +45,6 @@ public:
     std::shared_ptr<pf::MovieClip> animationView;
     std::string popupViewStatus = PopupViewStatus::NOT_SHOWING;
     std::function<void()> finishAnimationFunction;
-    Main* main = nullptr;
 
 private:
     pf::MovieClip* background() const;

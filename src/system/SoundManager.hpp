@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/runtime.hpp"
+#include "platform/sound/sound.hpp"
 #include "platform/display/events.hpp"
 
 namespace pf {
@@ -75,7 +75,6 @@ public:
     // The engine ticks on the platform's frame event for its whole life, whatever the scene.
     explicit MySoundManager(pf::Mixer& mixer);
     // On the running platform's mixer.
-    MySoundManager() : MySoundManager(pf::rt().mixer()) {}
     ~MySoundManager();
     MySoundManager(const MySoundManager&) = delete;
     MySoundManager& operator=(const MySoundManager&) = delete;

@@ -7,7 +7,6 @@
 
 #include "system/SoundManager.hpp"
 
-class Main;
 class MyFileObject;
 
 namespace pf {
@@ -18,13 +17,9 @@ class SoundMaster {
 public:
     // soundNg gives the save key `soundNg` as an integer; it is read once, here.
     SoundMaster(pf::Mixer& mixer, const std::function<int()>& soundNg);
-    // The running platform's mixer and the save object's key.
-    explicit SoundMaster(const MyFileObject& so) : SoundMaster(pf::rt().mixer(), soundNgOf(so)) {}
     // Reads `soundNg` of the save object's data; absent or ill-typed reads as 0 (sound on).
     static std::function<int()> soundNgOf(const MyFileObject& so);
 
-    // The application object; set by it once the table is made.
-    Main* main = nullptr;
     std::unique_ptr<MySoundManager> sm;
 
     void playSE(const std::string& name) { sm->playSE(name); }

@@ -2,10 +2,8 @@
 
 #include <stdexcept>
 
-#include "platform/backend/runtime.hpp"
 
-TextManager::TextManager(Main* main, pf::PackageFiles* files)
-    : main_(main), files_(files ? files : &pf::rt().packageFiles()) {}
+TextManager::TextManager(pf::PackageFiles& files) : files_(&files) {}
 
 TextManager::~TextManager() = default;
 

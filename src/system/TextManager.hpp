@@ -7,15 +7,14 @@
 
 #include "system/TextLoader.hpp"
 
-class Main;
 namespace pf {
 class PackageFiles;
 }
 
 class TextManager {
 public:
-    // files null: the package of pf::rt().
-    explicit TextManager(Main* main, pf::PackageFiles* files = nullptr);
+    // Files are read from this package, which outlives the registry.
+    explicit TextManager(pf::PackageFiles& files);
     ~TextManager();
 
     // Queues "textfile/" + fileName, replacing an earlier entry of that name.
@@ -34,10 +33,7 @@ public:
     // The first failed file's message; empty when none failed.
     std::string errorText() const;
 
-    Main* main() const { return main_; }
-
 private:
-    Main* main_;
     pf::PackageFiles* files_;
     std::map<std::string, std::unique_ptr<TextLoader>> loaders_;
 };

@@ -408,7 +408,7 @@ TEST_F(SceneControllerTest, SceneChangeTriggerOffStampsTheLastShowing) {
 class ScriptHoldTest : public SceneControllerTest {
 protected:
     ScriptHoldTest() {
-        texts = std::make_unique<TextManager>(nullptr, &files);
+        texts = std::make_unique<TextManager>(files);
         host.texts = texts.get();
     }
     ManualFiles files;

@@ -60,7 +60,7 @@ TEST(TextLoaderTest, NormalisesLineBreaksAndTrimsBothEnds) {
 class TextManagerTest : public ::testing::Test {
 protected:
     ManualPackage package_;
-    TextManager tm_{nullptr, &package_};
+    TextManager tm_{package_};
 };
 
 TEST_F(TextManagerTest, TextAppearsOnlyOnceLoadedAndClearKeepsTheFlags) {
