@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "platform/backend/runtime.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
 #include "platform/display/movie_clip.hpp"
@@ -26,11 +25,11 @@ int nameIndex(int charaNo) {
 }
 }  // namespace
 
-CharacterController::CharacterController(pf::MovieClip* charaMC, pf::DisplayObjectContainer* parentScene)
+CharacterController::CharacterController(pf::MovieClip* charaMC, pf::DisplayObjectContainer* parentScene,
+                                         const pf::Library& library)
     : charaMC(charaMC), parentScene_(parentScene) {
     if (!charaMC) pf::trace("CharacterController: no portrait clip");
     anime_ = std::make_unique<AnimationController>(parentScene, charaMC);
-    pf::Library& library = pf::rt().library();
     for (int n = 1; n <= kLastChara; ++n) {
         const std::string cls = "Chara" + std::to_string(n);
         try {

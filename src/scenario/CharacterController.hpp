@@ -7,6 +7,7 @@
 
 namespace pf {
 class DisplayObjectContainer;
+class Library;
 class MovieClip;
 }  // namespace pf
 class AnimationController;
@@ -18,7 +19,8 @@ public:
     static constexpr int SLIDE_TO_RIGHT = 1;  // newcomer on `imageR`, clip plays "moveLeftChara"
     static constexpr int SLIDE_TO_LEFT = 2;   // newcomer on `image`, clip plays "moveRightChara"
 
-    CharacterController(pf::MovieClip* charaMC, pf::DisplayObjectContainer* parentScene);
+    // The portraits "Chara1".. are made from the library at once.
+    CharacterController(pf::MovieClip* charaMC, pf::DisplayObjectContainer* parentScene, const pf::Library& library);
     ~CharacterController();
     CharacterController(const CharacterController&) = delete;
     CharacterController& operator=(const CharacterController&) = delete;

@@ -77,7 +77,5 @@ SceneServices SceneServices::fromMain(M& m) {
     s.displaynHeight = m.displaynHeight;
     s.fps = m.fps;
     s.talk = TalkServices::fromMain(m);
-    s.talk.library = s.library;
-    s.talk.manufacturer = m.runtime()->device().manufacturer;
     return s;
 }

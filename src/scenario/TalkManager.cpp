@@ -47,10 +47,6 @@ TalkManager::TalkManager(pf::TextField* textField, pf::TextField* nameTextField,
       tweetButton_(tweetButton),
       services_(std::move(services)),
       list_(&ScriptValue::emptyList()) {
-    if (pf::Runtime::current()) {
-        if (!services_.library) services_.library = &pf::rt().library();
-        if (services_.manufacturer.empty()) services_.manufacturer = pf::rt().device().manufacturer;
-    }
     if (bodyText_) {
         bodyText_->mouseEnabled = false;
         textWrite = std::make_unique<TextWrite>(*bodyText_);
@@ -428,12 +424,12 @@ void TalkManager::foregroundSkip() {
 void TalkManager::tweetLine() {
     int index = nameText_ ? nameIndex(nameText_->text()) : -1;
     if (index < 0 || index > 6) index = 0;
-    if (services_.manufacturer.find("Android") != std::string::npos) index = 0;
+    if (manufacturer().find("Android") != std::string::npos) index = 0;
     pf::BitmapDataPtr picture;
     const std::string cls = "SNSImage" + std::to_string(index);
-    if (services_.library) {
+    if (const pf::Library* lib = library()) {
         try {
-            picture = services_.library->bitmapData(cls);
+            picture = lib->bitmapData(cls);
         } catch (const std::exception& e) {
             trace(std::string("talk: no share picture: ") + e.what());
         }
@@ -446,13 +442,28 @@ void TalkManager::tweetLine() {
 
 // --- helpers --------------------------------------------------------------
 
+// Services not handed in are the running platform's, looked up when first needed (never
+// while the engine is made, so an engine can be built before or without a runtime).
+const pf::Library* TalkManager::library() const {
+    if (services_.library) return services_.library;
+    pf::Runtime* rt = pf::Runtime::current();
+    return rt ? &rt->library() : nullptr;
+}
+
+std::string TalkManager::manufacturer() const {
+    if (!services_.manufacturer.empty()) return services_.manufacturer;
+    pf::Runtime* rt = pf::Runtime::current();
+    return rt ? rt->device().manufacturer : std::string();
+}
+
 pf::DisplayObjectPtr TalkManager::makeInstance(const std::string& className) const {
-    if (!services_.library) {
+    const pf::Library* lib = library();
+    if (!lib) {
         trace("talk: no library for \"" + className + "\"");
         return nullptr;
     }
     try {
-        return services_.library->create(className);
+        return lib->create(className);
     } catch (const std::exception& e) {
         trace(std::string("talk: ") + e.what());
         return nullptr;

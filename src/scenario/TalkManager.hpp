@@ -271,6 +271,8 @@ private:
     void setSkipButtonVisible(bool v);
     pf::DisplayObject* marker() const;
     pf::DisplayObjectPtr makeInstance(const std::string& className) const;
+    const pf::Library* library() const;
+    std::string manufacturer() const;
     std::vector<int> intArgs(const std::string& arg) const;
     void trace(const std::string& line) const;
 
@@ -324,13 +326,13 @@ TalkServices TalkServices::fromMain(M& m) {
     s.soundMaster = m.soundMaster.get();
     s.adManager = m.adManager.get();
     s.clickManager = m.myClickManager.get();
-    if (auto* ad = m.adManager.get()) {
-        if constexpr (requires { ad->sinsaCheck(); }) s.sinsaCheck = [ad] { return ad->sinsaCheck(); };
-    }
+    s.library = &m.runtime()->library();
+    s.manufacturer = m.runtime()->device().manufacturer;
+    // Every service is called by name, so renaming one fails the build here instead of
+    // switching the feature off.
+    if (auto* ad = m.adManager.get()) s.sinsaCheck = [ad] { return ad->sinsaCheck(); };
     if (auto* sc = m.sceneController.get()) s.toScene = [sc](const std::string& n) { sc->toScene(n); };
-    if (auto* tw = m.myTW.get()) {
-        if constexpr (requires(std::string t, pf::BitmapDataPtr b) { tw->_send_for_image(t, b); })
-            s.sendForImage = [tw](const std::string& t, pf::BitmapDataPtr b) { tw->_send_for_image(t, b); };
-    }
+    if (auto* tw = m.myTW.get())
+        s.sendForImage = [tw](const std::string& t, pf::BitmapDataPtr b) { tw->_send_for_image(t, b); };
     return s;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ads/AdManager.hpp"
+#include "ads/MyTweet.hpp"
 #include "platform/display/library.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/io/storage.hpp"

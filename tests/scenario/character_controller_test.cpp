@@ -20,7 +20,7 @@ protected:
         h.stage().addChild(scene);
         clip = h.runtime().library().createAs<pf::MovieClip>("CharaAnime");
         scene->addChild(clip);
-        ctl = std::make_unique<CharacterController>(clip.get(), scene.get());
+        ctl = std::make_unique<CharacterController>(clip.get(), scene.get(), h.runtime().library());
         scene->addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event&) { ctl->play_loop(); });
     }
 
