@@ -34,15 +34,6 @@
 #include "system/SoundMaster.hpp"
 #include "system/TextManager.hpp"
 
-namespace {
-pf::BitmapDataPtr libraryBitmap(const char* name) {
-    pf::Library& lib = pf::rt().library();
-    if (lib.has(name)) return lib.bitmapData(name);
-    pf::trace(std::string("Main: no library picture \"") + name + "\"");
-    return nullptr;
-}
-}  // namespace
-
 const std::vector<std::string>& Main::startupScripts() {
     static const std::vector<std::string> files = {"ItemList.txt", "OP.txt",   "other.txt",
                                                    "Day1.txt",     "Day6.txt", "Day7.txt"};
@@ -68,58 +59,78 @@ void Main::regist(const std::string& name) {
     }
 }
 
-Main::Main(MainOptions options) : runtime_(pf::Runtime::current()) {
-    // 1. Settings, then the save object.
-    domain = options.domain;
-    push_domain = options.push_domain;
-    so = MyFileObject::getLocal(appPrefix);
-    push_app_id = "qm" + appPrefix;
-    myDB = std::make_unique<MyDB>();
+Main::Main(MainOptions options)
+    : domain(options.domain), push_domain(options.push_domain), push_app_id("qm" + appPrefix),
+      runtime_(pf::Runtime::current()) {
+    openSaveObject();
+    if (!becomeTheInstance()) return;
+    MainShori::_constract(this);
+    listenToTheStage();
+    makeAdManager(options);
+    textManager = std::make_unique<TextManager>(runtime_->packageFiles());
+    setInterstitialTriggers();
+    addAdvertUnits();
+    makeSceneController();
+    makeServices();
+    writeFirstRunValues();
+    sendInstallPing();
+    startFirstSceneChange();
+    queueStartupScripts();
+}
 
-    // 2. One application object.
-    if (getInstance()) {
+// 1. The settings have their values (above); the save object opens, then myDB.
+void Main::openSaveObject() {
+    so = MyFileObject::getLocal(appPrefix);
+    myDB = std::make_unique<MyDB>();
+}
+
+// 2. One application object: a second one stops here.
+bool Main::becomeTheInstance() {
+    if (app_instance::slot()) {
         pf::trace("Main: an application object exists already; this one stops");
-        return;
+        return false;
     }
     app_instance::slot() = this;
     name = "main";
     // Popups that screens place from the library are the popup stack's own class.
-    PopupView::bindClass(pf::rt().library());
+    PopupView::bindClass(runtime_->library());
+    return true;
+}
 
-    // 3. Stage set-up and display size.
-    MainShori::_constract(this);
-
-    // 4. Life-cycle handlers.
+// 4. Life-cycle handlers.
+void Main::listenToTheStage() {
     pf::Stage& stage = runtime_->stage();
     stage.addEventListener(pf::ev::ACTIVATE, {this, "Main::onActivate"}, [this](pf::Event&) { onActivate(); });
     stage.addEventListener(pf::ev::DEACTIVATE, {this, "Main::onDeactivate"}, [this](pf::Event&) { onDeactivate(); });
     stage.addEventListener(pf::ev::EXITING, {this, "Main::onExiting"}, [this](pf::Event&) { onExiting(); });
+}
 
-    // 5. Advert manager with its overlays.
+// 5. Advert manager with its overlays and the interstitial's settings.
+void Main::makeAdManager(const MainOptions& options) {
     adManager = options.makeAdManager ? options.makeAdManager(*this)
                                       : std::make_unique<AdManager>(this, domain, appID, appPrefix, vNo);
     adManager->useJishaZengamen();
     adManager->useJishaWall(libraryBitmap("JishaHikei"), libraryBitmap("JishaCloseBtn"), libraryBitmap("JishaTitle"));
     adManager->useInterAdMC();
-    InterAdFacade* inter = adManager->interAd();
-    if (inter) {
+    if (InterAdFacade* inter = adManager->interAd()) {
         inter->setSceneChangeDispCnt(5);
         inter->setSceneChangeDispSec(120);
         inter->setHouchiDispSec(60);
     }
+}
 
-    // 6.
-    textManager = std::make_unique<TextManager>(this);
+// 7. No interstitial before the tutorial was ever finished.
+void Main::setInterstitialTriggers() {
+    InterAdFacade* inter = adManager->interAd();
+    if (!inter) return;
+    bool on = readInt(so->data, "op") > 0;
+    inter->setSceneChangeOn(on);
+    inter->setHouchiOn(on);
+    inter->setChudanFukkiOn(on);
+}
 
-    // 7. No interstitial before the tutorial was ever finished.
-    if (inter) {
-        bool on = readInt(so->data, "op") > 0;
-        inter->setSceneChangeOn(on);
-        inter->setHouchiOn(on);
-        inter->setChudanFukkiOn(on);
-    }
-
-    // 8. Advert units.
+// 8. Advert units.
+void Main::addAdvertUnits() {
     ad_fotter = adManager->addFotter();
     ad_rectan_360 = adManager->addRectangle(360);
     ad_rectan_420 = adManager->addRectangle(420);
@@ -129,8 +140,10 @@ Main::Main(MainOptions options) : runtime_(pf::Runtime::current()) {
     ad_icon = adManager->addIcon(100, "00FF00");
     ad_feed = adManager->addInFeed(600, 120, "224422", "000000");
     ad_wide = adManager->addNativeWide(150, "000000", "FFFFFF");
+}
 
-    // 9. Scene controller and the ten scenes.
+// 9. Scene controller and the ten scenes.
+void Main::makeSceneController() {
     sceneController = std::make_unique<SceneController>(*this, adManager.get());
     sceneController->set_fps_ok_per(80);
     sceneController->set_fps_ok_sec(1);
@@ -144,41 +157,55 @@ Main::Main(MainOptions options) : runtime_(pf::Runtime::current()) {
     regist<GameOverScene>("GameOverScene");
     regist<ENDScene>("ENDScene");
     regist<TrueEndScene>("TrueEndScene");
+}
 
-    // 10. The remaining services; the sound table reads soundNg as it is made.
+// 10. The remaining services; the sound table reads soundNg as it is made.
+void Main::makeServices() {
     foManager = std::make_unique<MyFileObjectManager>(*so);
     myTW = std::make_unique<MyTweet>(domain, appName, appPrefix);
     myClickManager = std::make_unique<MyClickManager>(-0.3);
     pro = std::make_unique<Pro>(Pro::TextSource::of(*textManager));
     foManager->setPro(pro.get());
-    soundMaster = std::make_unique<SoundMaster>(*so);
-    soundMaster->main = this;
-    bitmapDataMaster = std::make_unique<BitmapDataMaster>(this);
+    soundMaster = std::make_unique<SoundMaster>(runtime_->mixer(), SoundMaster::soundNgOf(*so));
+    bitmapDataMaster = std::make_unique<BitmapDataMaster>(&runtime_->library());
+}
 
-    // 11. First run.
-    if (readInt(so->data, "ini") == 0) {
-        so->data["ini"] = 1;
-        so->data["op"] = 0;
-        so->data["ed"] = 0;
-        so->data["review"] = 0;
-        so->data["soundNg"] = 0;
-        foManager->_ini();
-        so->flush();
-    }
+// 11. First run.
+void Main::writeFirstRunValues() {
+    if (readInt(so->data, "ini") != 0) return;
+    so->data["ini"] = 1;
+    so->data["op"] = 0;
+    so->data["ed"] = 0;
+    so->data["review"] = 0;
+    so->data["soundNg"] = 0;
+    foManager->_ini();
+    so->flush();
+}
 
-    // 12. Install ping, until one succeeds.
-    if (readInt(so->data, "install") == 0) {
-        int os = runtime_->device().manufacturer.find("iOS") != std::string::npos ? 1 : 2;
-        myDB->_install(domain, appPrefix, so, os);
-    }
+// 12. Install ping, until one succeeds.
+void Main::sendInstallPing() {
+    if (readInt(so->data, "install") != 0) return;
+    int os = runtime_->device().manufacturer.find("iOS") != std::string::npos ? 1 : 2;
+    myDB->_install(domain, appPrefix, so, os);
+}
 
-    // 13-14. The first change, with the gentler gate.
+// 13-14. The first change, with the gentler gate.
+void Main::startFirstSceneChange() {
     sceneController->onetime_set_fps_ok_per(60);
     sceneController->onetime_set_fps_ok_sec(0.2);
     sceneController->toScene("TitleScene");
+}
 
-    // 15. The scripts; the curtain waits for them before building the title.
+// 15. The scripts; the curtain waits for them before building the title.
+void Main::queueStartupScripts() {
     for (const std::string& f : startupScripts()) textManager->addFile(f);
+}
+
+pf::BitmapDataPtr Main::libraryBitmap(const char* name) const {
+    pf::Library& lib = runtime_->library();
+    if (lib.has(name)) return lib.bitmapData(name);
+    pf::trace(std::string("Main: no library picture \"") + name + "\"");
+    return nullptr;
 }
 
 Main::~Main() {

@@ -46,15 +46,15 @@ public:
     // False for a second construction, which stopped at once.
     bool isInstance() const { return getInstance() == this; }
 
-    // Settings.
-    std::string domain;
-    int appID = 108;
-    std::string appName = "Velmora";
-    std::string appPrefix = "vexa";
-    std::string vNo = "1.1.0";
-    std::string push_domain;
-    std::string push_client_id = "1";
-    std::string push_app_id;
+    // Settings: fixed once the application object is made; everything reads them.
+    const std::string domain;
+    const int appID = 108;
+    const std::string appName = "Velmora";
+    const std::string appPrefix = "vexa";
+    const std::string vNo = "1.1.0";
+    const std::string push_domain;
+    const std::string push_client_id = "1";
+    const std::string push_app_id;
 
     // Design size and the real display in design pixels.
     static constexpr int stageWidth = 640;
@@ -110,6 +110,21 @@ public:
     void startPushRegistration() override;
 
 private:
+    // The start-up steps, in their order (step 3 is MainShori::_constract, 6 makes textManager).
+    void openSaveObject();
+    bool becomeTheInstance();
+    void listenToTheStage();
+    void makeAdManager(const MainOptions& options);
+    void setInterstitialTriggers();
+    void addAdvertUnits();
+    void makeSceneController();
+    void makeServices();
+    void writeFirstRunValues();
+    void sendInstallPing();
+    void startFirstSceneChange();
+    void queueStartupScripts();
+    pf::BitmapDataPtr libraryBitmap(const char* name) const;
+
     template <class T>
     void regist(const std::string& name);
     void onActivate();

@@ -17,11 +17,11 @@ std::unique_ptr<Nex8Tracking> MainShori::tracking;
 
 namespace {
 bool has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
-std::int64_t nowSec() { return pf::rt().clock().wallMs() / 1000; }
+std::int64_t nowSec(Main* main) { return main->runtime()->clock().wallMs() / 1000; }
 }  // namespace
 
 void MainShori::_constract(Main* main) {
-    pf::Runtime& rt = pf::rt();
+    pf::Runtime& rt = *main->runtime();
     main->fps = static_cast<int>(rt.stage().frameRate());
     // Quality, show-all scaling, keep-awake and single-touch input are how the platform
     // layer always runs; nothing to switch here.
@@ -51,12 +51,12 @@ void MainShori::_chudan(Main* main) {
     }
     if (main->sceneController) main->sceneController->_chudan();
     if (main->so) {
-        main->so->data["lastAppData"] = nowSec();
+        main->so->data["lastAppData"] = nowSec(main);
         // The frame loop stops next, and the OS may end a sleeping app: write it now.
         main->so->flushNow();
     }
     main->chudanFlg = 1;
-    pf::Stage& stage = pf::rt().stage();
+    pf::Stage& stage = main->runtime()->stage();
     main->fps = static_cast<int>(stage.frameRate());
     stage.setFrameRate(0);
 }
@@ -65,12 +65,12 @@ void MainShori::_active(Main* main, int chudan_sec) {
     if (main->chudanFlg == 0) return;
     main->chudanFlg = 0;
     pf::trace("フレームレートを元に戻します" + std::to_string(main->fps));
-    pf::rt().stage().setFrameRate(main->fps);
+    main->runtime()->stage().setFrameRate(main->fps);
 
     AdManager* ads = main->adManager.get();
     InterAdFacade* inter = ads ? ads->interAd() : nullptr;
     int last = main->so ? readInt(main->so->data, "lastAppData") : 0;
-    if (last != 0 && nowSec() - last >= chudan_sec) {
+    if (last != 0 && nowSec(main) - last >= chudan_sec) {
         if (inter) inter->clear();
         if (main->soundMaster) {
             main->soundMaster->stopBGM();
@@ -107,9 +107,9 @@ void MainShori::_active(Main* main, int chudan_sec) {
 
 void MainShori::_exit(Main* main) {
     if (main->so) {
-        main->so->data["lastAppData"] = nowSec();
+        main->so->data["lastAppData"] = nowSec(main);
         // Finish any write under way and write this moment's data before the process ends.
         main->so->flushNow();
     }
-    pf::rt().exit(0);
+    main->runtime()->exit(0);
 }
