@@ -110,6 +110,7 @@ Runtime::~Runtime() {
     if (storage_) storage_->waitForWrites();
     // The scene leaves while every service still stands; completions still queued are dropped.
     stage_->removeChildren();
+    while (!attached_.empty()) attached_.pop_back();
     net_.reset();
     package_.reset();
     stage_.reset();

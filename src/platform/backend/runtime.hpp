@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/backend/backend.hpp"
 #include "platform/core/clock.hpp"
@@ -83,6 +85,19 @@ public:
 
     std::uint64_t frameCount() const { return frames_; }
 
+    // One object of type T kept with this runtime, made from it on first use (T(Runtime&)).
+    // For the registries of the layers above that hold pointers into this runtime's services:
+    // they are destroyed with the runtime, after the scene, before any service.
+    template <class T>
+    T& attached() {
+        static const char key = 0;
+        for (auto& [k, object] : attached_)
+            if (k == &key) return *static_cast<T*>(object.get());
+        auto object = std::make_shared<T>(*this);
+        attached_.emplace_back(&key, object);
+        return *object;
+    }
+
 private:
     void build();
 
@@ -102,6 +117,7 @@ private:
     bool exitRequested_ = false;
     bool exitingSent_ = false;
     int exitCode_ = 0;
+    std::vector<std::pair<const void*, std::shared_ptr<void>>> attached_;
 };
 
 inline Runtime& rt() { return *Runtime::current(); }
