@@ -20,13 +20,13 @@ public:
         std::filesystem::create_directories(dir_);
         storage_ = pf::makeFolderStorage(dir_, queue_);
         kv_ = pf::makeMemoryKeyValueStores();
-        MyFileObject::setServices({storage_.get(), &clock_, kv_.get(), false});
-        so = MyFileObject::getLocal("vexa");
+        registry_ = std::make_unique<MyFileObject::Registry>(
+            MyFileObject::Services{storage_.get(), &clock_, kv_.get(), false});
+        so = registry_->getLocal("vexa");
     }
     ~ScratchSave() {
         waitForWrites();
-        MyFileObject::resetRegistry();
-        MyFileObject::setServices({});
+        registry_.reset();
         std::filesystem::remove_all(dir_);
     }
     ScratchSave(const ScratchSave&) = delete;
@@ -46,4 +46,5 @@ private:
     std::unique_ptr<pf::FolderStorage> storage_;
     std::unique_ptr<pf::KeyValueStores> kv_;
     pf::VirtualClock clock_;
+    std::unique_ptr<MyFileObject::Registry> registry_;
 };

@@ -80,7 +80,7 @@ Main::Main(MainOptions options)
 
 // 1. The settings have their values (above); the save object opens, then myDB.
 void Main::openSaveObject() {
-    so = MyFileObject::getLocal(appPrefix);
+    so = MyFileObject::getLocal(appPrefix, *runtime_);
     myDB = std::make_unique<MyDB>();
 }
 

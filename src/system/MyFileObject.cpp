@@ -9,16 +9,6 @@
 
 namespace {
 
-MyFileObject::Services& configured() {
-    static MyFileObject::Services s;
-    return s;
-}
-
-std::map<std::string, std::unique_ptr<MyFileObject>>& registry() {
-    static std::map<std::string, std::unique_ptr<MyFileObject>> r;
-    return r;
-}
-
 // Keys of an earlier version's key-value store that this version knows. The store cannot be
 // listed, so the import copies these: the framework's keys and every key of the progress
 // store, or an imported player would keep his settings and lose his whole game.
@@ -112,26 +102,37 @@ void copyInto(nlohmann::json& into, const nlohmann::json& from) {
 
 }  // namespace
 
-void MyFileObject::setServices(const Services& services) { configured() = services; }
+MyFileObject::Registry::Registry(const Services& services) : services_(services) {}
 
-MyFileObject* MyFileObject::getLocal(const std::string& name) {
-    auto& r = registry();
-    auto it = r.find(name);
-    if (it != r.end()) return it->second.get();
-    auto obj = std::make_unique<MyFileObject>(Token{}, name, configured());
+MyFileObject::Registry::Registry(pf::Runtime& runtime)
+    : services_{&runtime.storage(), &runtime.clock(), &runtime.keyValueStores(), true} {}
+
+MyFileObject::Registry::~Registry() = default;
+
+MyFileObject* MyFileObject::Registry::getLocal(const std::string& name) {
+    auto it = objects_.find(name);
+    if (it != objects_.end()) return it->second.get();
+    if (!services_.storage || !services_.clock) {
+        pf::trace("MyFileObject: no storage for \"" + name + "\"");
+        return nullptr;
+    }
+    auto obj = std::make_unique<MyFileObject>(Token{}, name, services_);
     auto* raw = obj.get();
-    r.emplace(name, std::move(obj));
+    objects_.emplace(name, std::move(obj));
     raw->open();
     return raw;
 }
 
-void MyFileObject::resetRegistry() { registry().clear(); }
+MyFileObject* MyFileObject::getLocal(const std::string& name, pf::Runtime& runtime) {
+    return runtime.attached<Registry>().getLocal(name);
+}
 
 MyFileObject::MyFileObject(Token, std::string name, const Services& s)
-    : name_(std::move(name)), self_(std::make_shared<MyFileObject*>(this)) {
-    storage_ = s.storage ? s.storage : &pf::rt().storage();
-    clock_ = s.clock ? s.clock : &pf::rt().clock();
-    kv_ = s.keyValueStores ? s.keyValueStores : &pf::rt().keyValueStores();
+    : name_(std::move(name)),
+      storage_(s.storage),
+      clock_(s.clock),
+      kv_(s.keyValueStores),
+      self_(std::make_shared<MyFileObject*>(this)) {
     pf::trace(std::string("MyFileObject ") + VERSION);
     if (s.enterFrame) {
         frame_.addEventListener(pf::ev::ENTER_FRAME, pf::ListenerKey{this, "play_loop"},

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@
 
 namespace pf {
 class Clock;
+class Runtime;
 }  // namespace pf
 
 class MyFileObject {
@@ -43,21 +45,36 @@ public:
     // Index of a file in loadStatus().
     enum FileIndex { PRIMARY = 0, SECOND = 1, RESERVE_1 = 2, RESERVE_2 = 3 };
 
-    // What an instance works with. Null members are taken from pf::rt() when the instance is
-    // made. With enterFrame the instance steps itself on every ENTER_FRAME broadcast; without
-    // it the owner calls play_loop() (tests).
+    // What an instance works with; all three must outlive it. With enterFrame the instance
+    // steps itself on every ENTER_FRAME broadcast; without it the owner calls play_loop() (tests).
     struct Services {
         pf::Storage* storage = nullptr;
         pf::Clock* clock = nullptr;
         pf::KeyValueStores* keyValueStores = nullptr;
         bool enterFrame = true;
     };
-    // Services for instances made from now on (tests inject fakes here).
-    static void setServices(const Services& services);
-    // The one instance of a name, opened on first use.
-    static MyFileObject* getLocal(const std::string& name);
-    // Drops every instance (their files stay); tests reopen from the same storage.
-    static void resetRegistry();
+
+    // The instances over one set of services, by name. Each runtime keeps one, which ends
+    // with it, so no instance outlives the storage it writes; tests make their own over fakes
+    // and reopen from the same files by making a new one.
+    class Registry {
+    public:
+        explicit Registry(const Services& services);
+        // The runtime's storage, clock and key-value stores; instances step on the frame event.
+        explicit Registry(pf::Runtime& runtime);
+        ~Registry();
+        Registry(const Registry&) = delete;
+        Registry& operator=(const Registry&) = delete;
+        // The one instance of a name, opened on first use.
+        MyFileObject* getLocal(const std::string& name);
+
+    private:
+        Services services_;
+        std::map<std::string, std::unique_ptr<MyFileObject>> objects_;
+    };
+
+    // The one instance of a name in the registry of that runtime, opened on first use.
+    static MyFileObject* getLocal(const std::string& name, pf::Runtime& runtime);
 
     MyFileObject(Token, std::string name, const Services& services);
     ~MyFileObject();
@@ -112,6 +129,6 @@ private:
     double backupStart_ = 0;
     int failedWrites_ = 0;
     std::string statusText_;
-    // Completions of writes may arrive after the instance is gone (tests reset the registry).
+    // Completions of writes may arrive after the instance is gone (with its registry).
     std::shared_ptr<MyFileObject*> self_;
 };

@@ -56,7 +56,7 @@ TEST(OpeningPlaythrough, TapsThroughTheWholeOpening) {
     }
     ASSERT_GT(expectedLines.size(), 10u);
 
-    MyFileObject* so = MyFileObject::getLocal("vexa");
+    MyFileObject* so = MyFileObject::getLocal("vexa", h.runtime());
     Pro pro;
     MyFileObjectManager fo(*so, &pro);
     fo._ini();
@@ -179,7 +179,6 @@ TEST(OpeningPlaythrough, TapsThroughTheWholeOpening) {
     ASSERT_EQ(log->size(), expectedLines.size());
     EXPECT_EQ((*log)[0], nlohmann::json::array({expectedLines[0].first, expectedLines[0].second}));
     EXPECT_EQ(log->back(), nlohmann::json::array({expectedLines.back().first, expectedLines.back().second}));
-    MyFileObject::resetRegistry();
 }
 
 }  // namespace

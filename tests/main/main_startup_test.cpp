@@ -54,7 +54,6 @@ public:
         if (!main) return;
         h.stage().removeChild(main.get());
         main.reset();
-        MyFileObject::resetRegistry();
     }
     void restart() {
         shutDown();

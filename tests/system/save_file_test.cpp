@@ -10,6 +10,7 @@
 #include "platform/core/main_queue.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/io/storage.hpp"
+#include "support/harness/harness.hpp"
 #include "system/MyFileObject.hpp"
 #include "system/SaveValue.hpp"
 
@@ -29,20 +30,26 @@ protected:
         fs::create_directories(dir_);
         storage_ = pf::makeFolderStorage(dir_, queue_);
         kv_ = pf::makeMemoryKeyValueStores();
-        MyFileObject::setServices({storage_.get(), &clock_, kv_.get(), false});
+        services_ = {storage_.get(), &clock_, kv_.get(), false};
     }
     void TearDown() override {
-        MyFileObject::resetRegistry();
+        close();
         storage_->waitForWrites();
         queue_.drain();
-        MyFileObject::setServices({});
         fs::remove_all(dir_);
     }
 
+    // Opens the save as a launch does: a new registry over the same files.
     MyFileObject* open() {
-        MyFileObject::resetRegistry();
-        so_ = MyFileObject::getLocal("vexa");
+        close();
+        registry_ = std::make_unique<MyFileObject::Registry>(services_);
+        so_ = registry_->getLocal("vexa");
         return so_;
+    }
+    // The app ends: its instances go, their files stay.
+    void close() {
+        registry_.reset();
+        so_ = nullptr;
     }
     // One tick: completions of finished writes arrive, time moves, the frame handler runs.
     void frame(double ms = 1000.0 / 24) {
@@ -70,6 +77,8 @@ protected:
     std::unique_ptr<pf::KeyValueStores> kv_;
     pf::VirtualClock clock_;
     pf::TraceCapture traces_;
+    MyFileObject::Services services_;
+    std::unique_ptr<MyFileObject::Registry> registry_;
     MyFileObject* so_ = nullptr;
 };
 
@@ -152,7 +161,7 @@ TEST_F(SaveFileTest, OpeningRecoversFromTheRightFileAndNextBackupGoesToTheOther)
         auto written = fileValue(c.nextBackup);
         ASSERT_TRUE(written.has_value());
         EXPECT_EQ(readInt(*written, "after"), 1);
-        MyFileObject::resetRegistry();
+        close();
     }
 }
 
@@ -313,7 +322,7 @@ TEST_F(SaveFileTest, ImportOfTheOldStore) {
         SCOPED_TRACE(c.label);
         fs::remove(dir_ / "vexa_prim");
         kv_ = pf::makeMemoryKeyValueStores();
-        MyFileObject::setServices({storage_.get(), &clock_, kv_.get(), false});
+        services_.keyValueStores = kv_.get();
         put("vexa_prim", json{{"op", 0}, {"review", 1}});
         auto* old = kv_->open("vexa");
         if (!c.install.is_null()) old->set("install", c.install);
@@ -341,14 +350,14 @@ TEST_F(SaveFileTest, ImportOfTheOldStore) {
             EXPECT_FALSE(so_->data.contains("oldSharedObjectDataConvertedFlg"));
             EXPECT_EQ(so_->writePhase(), MyFileObject::IDLE);
         }
-        MyFileObject::resetRegistry();
+        close();
         storage_->waitForWrites();
         queue_.drain();
     }
 }
 
 TEST_F(SaveFileTest, StepsItselfOnTheFrameEvent) {
-    MyFileObject::setServices({storage_.get(), &clock_, kv_.get(), true});
+    services_.enterFrame = true;
     open();
     so_->flush();
     so_->flush();
@@ -358,14 +367,31 @@ TEST_F(SaveFileTest, StepsItselfOnTheFrameEvent) {
     pf::EventDispatcher::broadcastEnterFrame();  // the queued write starts
     EXPECT_EQ(so_->writePhase(), MyFileObject::SAVING);
     EXPECT_FALSE(so_->queued());
-    MyFileObject::resetRegistry();
+    close();
     pf::EventDispatcher::broadcastEnterFrame();  // a dropped instance is no longer called
 }
 
 TEST_F(SaveFileTest, GetLocalGivesOneInstancePerName) {
-    auto* a = MyFileObject::getLocal("vexa");
-    EXPECT_EQ(MyFileObject::getLocal("vexa"), a);
-    EXPECT_NE(MyFileObject::getLocal("other"), a);
+    MyFileObject::Registry registry(services_);
+    auto* a = registry.getLocal("vexa");
+    EXPECT_EQ(registry.getLocal("vexa"), a);
+    EXPECT_NE(registry.getLocal("other"), a);
+}
+
+// The running platform keeps the registry: one instance per name while it runs, and a
+// relaunch opens a new one from the files the last one wrote.
+TEST(SaveRegistryTest, EndsWithTheRuntimeThatMadeIt) {
+    vt::Harness h;
+    MyFileObject* so = MyFileObject::getLocal("vexa", h.runtime());
+    ASSERT_NE(so, nullptr);
+    EXPECT_EQ(MyFileObject::getLocal("vexa", h.runtime()), so);
+    so->data["kept"] = 5;
+    ASSERT_TRUE(so->flush());
+    h.restart();
+    MyFileObject* again = MyFileObject::getLocal("vexa", h.runtime());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(readInt(again->data, "kept"), 5);
+    EXPECT_EQ(again->loadStatus(MyFileObject::PRIMARY), MyFileObject::FILE_LOADED);
 }
 
 TEST(SaveValueTest, ReadersTakeAbsentNullAndIllTypedAsZero) {

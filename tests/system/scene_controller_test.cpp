@@ -138,7 +138,6 @@ protected:
     }
     ~SceneControllerTest() override {
         sc.reset();
-        MyFileObject::resetRegistry();
     }
 
     // Steps until the change under way has revealed its scene; the number of steps taken.
@@ -484,7 +483,7 @@ protected:
 };
 
 TEST_P(PushTest, RegistersOnceEverAndNeverOnAndroid) {
-    host.save = MyFileObject::getLocal("pushtest");
+    host.save = MyFileObject::getLocal("pushtest", h.runtime());
     host.save->data["pushFlg"] = GetParam().pushFlgBefore;
     sc->push_display();
     sc->push_display();
