@@ -16,15 +16,12 @@
 #include "scenario/TalkManager.hpp"
 #include "scenario/TextIDs.hpp"
 #include "system/AnimationController.hpp"
+#include "system/SceneNames.hpp"
 #include "system/SoundMaster.hpp"
 
 using Json = ScriptValue::Json;
 
 namespace {
-
-constexpr std::array<const char*, 10> kSceneClasses = {
-    "TitleScene", "GameScene", "FloorScene", "OPScene",      "RoomScene",
-    "StartScene", "SaveScene", "GameOverScene", "ENDScene", "TrueEndScene"};
 
 // Weak guard for callbacks that may outlive the engine's scene.
 template <class F>
@@ -716,7 +713,7 @@ void TalkManager::startCloseStartPhonePop(const std::string&) {
 }
 
 void TalkManager::gotoNextScene(const std::string& arg) {
-    if (std::find(kSceneClasses.begin(), kSceneClasses.end(), arg) == kSceneClasses.end())
+    if (!SceneNames::contains(arg))
         return trace("talk: gotoNextScene \"" + arg + "\" is no scene");
     if (services_.toScene) services_.toScene(arg);
     else trace("talk: gotoNextScene without a scene controller");

@@ -31,6 +31,7 @@
 #include "system/MyClickManager.hpp"
 #include "system/MyFileObject.hpp"
 #include "system/SaveValue.hpp"
+#include "system/SceneNames.hpp"
 #include "system/SoundMaster.hpp"
 #include "system/TextManager.hpp"
 
@@ -147,16 +148,16 @@ void Main::makeSceneController() {
     sceneController = std::make_unique<SceneController>(*this, adManager.get());
     sceneController->set_fps_ok_per(80);
     sceneController->set_fps_ok_sec(1);
-    regist<TitleScene>("TitleScene");
-    regist<GameScene>("GameScene");
-    regist<FloorScene>("FloorScene");
-    regist<OPScene>("OPScene");
-    regist<RoomScene>("RoomScene");
-    regist<StartScene>("StartScene");
-    regist<SaveScene>("SaveScene");
-    regist<GameOverScene>("GameOverScene");
-    regist<ENDScene>("ENDScene");
-    regist<TrueEndScene>("TrueEndScene");
+    regist<TitleScene>(SceneNames::TitleScene);
+    regist<GameScene>(SceneNames::GameScene);
+    regist<FloorScene>(SceneNames::FloorScene);
+    regist<OPScene>(SceneNames::OPScene);
+    regist<RoomScene>(SceneNames::RoomScene);
+    regist<StartScene>(SceneNames::StartScene);
+    regist<SaveScene>(SceneNames::SaveScene);
+    regist<GameOverScene>(SceneNames::GameOverScene);
+    regist<ENDScene>(SceneNames::ENDScene);
+    regist<TrueEndScene>(SceneNames::TrueEndScene);
 }
 
 // 10. The remaining services; the sound table reads soundNg as it is made.
@@ -193,7 +194,7 @@ void Main::sendInstallPing() {
 void Main::startFirstSceneChange() {
     sceneController->onetime_set_fps_ok_per(60);
     sceneController->onetime_set_fps_ok_sec(0.2);
-    sceneController->toScene("TitleScene");
+    sceneController->toScene(SceneNames::TitleScene);
 }
 
 // 15. The scripts; the curtain waits for them before building the title.

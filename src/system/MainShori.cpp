@@ -11,6 +11,7 @@
 #include "system/Main.hpp"
 #include "system/MyFileObject.hpp"
 #include "system/SaveValue.hpp"
+#include "system/SceneNames.hpp"
 #include "system/SoundMaster.hpp"
 
 std::unique_ptr<Nex8Tracking> MainShori::tracking;
@@ -80,7 +81,7 @@ void MainShori::_active(Main* main, int chudan_sec) {
             ads->_adStopAll();
             ads->setZengamenCnt(0);
         }
-        if (main->sceneController) main->sceneController->toScene("TitleScene");
+        if (main->sceneController) main->sceneController->toScene(SceneNames::TitleScene);
         return;
     }
     if (main->soundMaster) {

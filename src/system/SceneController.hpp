@@ -77,6 +77,8 @@ public:
     void toTaikiFukki(bool interAD_display = true);
     void toTaikiAndTaikiFukki(bool interAD_display = true);
 
+    bool isRegistered(const std::string& sceneClass) const { return find(sceneClass) != nullptr; }
+
     IFScene* getTaikiScene() const { return taiki1_.scene.get(); }
     IFScene* getTaikiAndTaikiScene() const { return taiki2_.scene.get(); }
     // The first display ancestor of obj that is an instance of the current class.

@@ -17,6 +17,7 @@
 #include "system/Main.hpp"
 #include "system/MyFileObject.hpp"
 #include "system/SaveValue.hpp"
+#include "system/SceneNames.hpp"
 #include "system/SoundMaster.hpp"
 
 namespace {
@@ -120,6 +121,13 @@ TEST(MainStartup, LaunchShowsTheTitleOnceTheScriptsHaveParsed) {
     auto second = std::make_shared<Main>();
     EXPECT_FALSE(second->isInstance());
     EXPECT_EQ(Main::getInstance(), &m);
+}
+
+// Every name a script or a scene may ask for is a registered class.
+TEST(MainStartup, RegistersEverySceneOfTheNameTable) {
+    App app;
+    for (const char* name : SceneNames::all) EXPECT_TRUE(app.main->sceneController->isRegistered(name)) << name;
+    EXPECT_FALSE(app.main->sceneController->isRegistered("Nowhere"));
 }
 
 TEST(MainStartup, FirstRunValuesAreWrittenOnce) {
