@@ -116,7 +116,7 @@ void TalkManager::playSE(const std::string& arg) {
 }
 
 void TalkManager::stopSE(const std::string& arg) {
-    if (services_.soundMaster) services_.soundMaster->stopSE(arg);
+    if (hasPresenter(services_.soundMaster, "stopSE", "a sound table")) services_.soundMaster->stopSE(arg);
 }
 
 void TalkManager::playBGM(const std::string& arg) {
@@ -177,7 +177,7 @@ void TalkManager::removeBackground() {
 }
 
 void TalkManager::changeBackgroundImageFadeIn(const std::string& arg) {
-    if (!fadeController) return;
+    if (!hasPresenter(fadeController, "changeBackgroundImageFadeIn", "a fade overlay")) return;
     foregroundSkip();
     isEnabled = false;
     fadeController->startFadeInAnime(guarded(alive_, [this](const std::string& a) { changeBackground(a, true); }));
@@ -185,7 +185,7 @@ void TalkManager::changeBackgroundImageFadeIn(const std::string& arg) {
 }
 
 void TalkManager::changeBackgroundImageLongFadeIn(const std::string& arg) {
-    if (!fadeController) return;
+    if (!hasPresenter(fadeController, "changeBackgroundImageLongFadeIn", "a fade overlay")) return;
     foregroundSkip();
     setTalkAriaVisible(false);
     isEnabled = false;
@@ -194,21 +194,17 @@ void TalkManager::changeBackgroundImageLongFadeIn(const std::string& arg) {
 }
 
 void TalkManager::changeBackgroundImageFadeOut(const std::string& arg) {
-    if (!fadeController) return;
+    if (!hasPresenter(fadeController, "changeBackgroundImageFadeOut", "a fade overlay")) return;
     foregroundSkip();
     changeBackground(arg, false);
     // The fade's end steps: taps stay off until then, so one tap cannot step twice.
     isEnabled = false;
-    fadeController->startFadeOutAnime(guarded(alive_, [this](const std::string&) {
-        setTalkAriaVisible(true);
-        isEnabled = true;
-        innerStep();
-    }));
+    fadeController->startFadeOutAnime(guarded(alive_, [this](const std::string&) { resumeWithTalkAria(); }));
     fadeController->finishArg = arg;
 }
 
 void TalkManager::addBackgroundImageFadeIn(const std::string& arg) {
-    if (!fadeController) return;
+    if (!hasPresenter(fadeController, "addBackgroundImageFadeIn", "a fade overlay")) return;
     foregroundSkip();
     isEnabled = false;
     fadeController->startFadeInAnime(guarded(alive_, [this](const std::string& a) { addBackground(a); }));
@@ -216,37 +212,29 @@ void TalkManager::addBackgroundImageFadeIn(const std::string& arg) {
 }
 
 void TalkManager::removeBackgroundImageFadeOut(const std::string&) {
-    if (!fadeController) return;
+    if (!hasPresenter(fadeController, "removeBackgroundImageFadeOut", "a fade overlay")) return;
     foregroundSkip();
     isEnabled = false;
     fadeController->startFadeInAnime(guarded(alive_, [this](const std::string&) { removeBackground(); }));
 }
 
 void TalkManager::startFadeIn(const std::string&) {
-    if (!fadeController) return;
+    if (!hasPresenter(fadeController, "startFadeIn", "a fade overlay")) return;
     foregroundSkip();
     isEnabled = false;
-    fadeController->startFadeInAnime(guarded(alive_, [this](const std::string&) {
-        setTalkAriaVisible(true);
-        isEnabled = true;
-        innerStep();
-    }));
+    fadeController->startFadeInAnime(guarded(alive_, [this](const std::string&) { resumeWithTalkAria(); }));
 }
 
 void TalkManager::startFadeOut(const std::string&) {
-    if (!fadeController) return;
+    if (!hasPresenter(fadeController, "startFadeOut", "a fade overlay")) return;
     foregroundSkip();
     clearBodyAndNameText();
     isEnabled = false;
-    fadeController->startFadeOutAnime(guarded(alive_, [this](const std::string&) {
-        setTalkAriaVisible(true);
-        isEnabled = true;
-        innerStep();
-    }));
+    fadeController->startFadeOutAnime(guarded(alive_, [this](const std::string&) { resumeWithTalkAria(); }));
 }
 
 void TalkManager::startFadeInOut(const std::string&) {
-    if (!fadeController) return;
+    if (!hasPresenter(fadeController, "startFadeInOut", "a fade overlay")) return;
     foregroundSkip();
     setTalkAriaVisible(false);
     isEnabled = false;
@@ -254,7 +242,11 @@ void TalkManager::startFadeInOut(const std::string&) {
 }
 
 void TalkManager::startFinalFadeIn(const std::string&) {
-    if (!fadeController) return;
+    if (!hasPresenter(fadeController, "startFinalFadeIn", "a fade overlay")) {
+        // The story still ends: without this the scene's finish would never come.
+        cancelSkip();
+        return endFinalFade();
+    }
     foregroundSkip();
     cancelSkip();
     setTalkAriaVisible(false);
@@ -263,7 +255,11 @@ void TalkManager::startFinalFadeIn(const std::string&) {
 }
 
 void TalkManager::startFinalLongFadeIn(const std::string&) {
-    if (!fadeController) return;
+    if (!hasPresenter(fadeController, "startFinalLongFadeIn", "a fade overlay")) {
+        // The story still ends: without this the scene's finish would never come.
+        cancelSkip();
+        return endFinalFade();
+    }
     foregroundSkip();
     cancelSkip();
     setTalkAriaVisible(false);
@@ -321,7 +317,7 @@ void TalkManager::startAnimationForBack(const std::string& arg) {
 // --- talk area ----------------------------------------------------------------
 
 void TalkManager::startTalkAriaAnime(const std::string& arg) {
-    if (!talkAriaAnime) return;
+    if (!hasPresenter(talkAriaAnime, "startTalkAriaAnime", "a talk area clip")) return;
     talkAriaAnime->visible = true;
     talkAriaAnime->gotoAndPlay(arg);
 }
@@ -340,14 +336,12 @@ void TalkManager::startTimeLimitAnime(const std::string& arg) {
     timeLimitController->startAnimationWithNumber(2);
     if (auto* clip = timeLimitController->clip()) {
         if (auto* t = dynamic_cast<pf::MovieClip*>(clip->find("timeMC")))
-            t->gotoAndStop(std::max(1, ScriptValue::toInt(ScriptValue::leadingInt(arg))));
+            t->gotoAndStop(std::max(1, intArg(arg)));
     }
     timeLimitController->finishFunc = guarded(alive_, [this] {
         if (services_.soundMaster) services_.soundMaster->stopSEAll();
         if (timeLimitController && timeLimitController->clip()) timeLimitController->clip()->visible = false;
-        setTalkAriaVisible(true);
-        isEnabled = true;
-        innerStep();
+        resumeWithTalkAria();
     });
 }
 
@@ -355,7 +349,7 @@ void TalkManager::waitTime(const std::string& arg) {
     isEnabled = false;
     waiting_ = true;
     waitCount_ = 0;
-    waitLength_ = ScriptValue::toInt(ScriptValue::leadingInt(arg));
+    waitLength_ = intArg(arg);
 }
 
 // --- portraits and room characters --------------------------------------------
@@ -365,7 +359,7 @@ bool isPortrait(int n) { return n >= 1 && n <= Pro::MAX_CHAR_COUNT + 1; }
 }  // namespace
 
 void TalkManager::startShowChara(const std::string& arg) {
-    const int n = ScriptValue::toInt(ScriptValue::leadingInt(arg));
+    const int n = intArg(arg);
     if (!charaController) trace("talk: startShowChara without portraits");
     else if (!isPortrait(n)) trace("talk: startShowChara " + arg + " has no portrait");
     else charaController->startTalking(n);
@@ -374,8 +368,7 @@ void TalkManager::startShowChara(const std::string& arg) {
 
 void TalkManager::changeCharaInfo(const std::string& arg) {
     if (!charaController) return trace("talk: changeCharaInfo without portraits");
-    auto a = intArgs(arg);
-    a.resize(3, 0);
+    const auto a = intArgs(arg, 3);
     if (!charaController->isStart && !isPortrait(a[0]))
         return trace("talk: changeCharaInfo " + arg + " cannot open a portrait talk");
     const int r = charaController->changeCharaInfo(a[0], a[1], a[2]);
@@ -387,11 +380,11 @@ void TalkManager::changeCharaInfo(const std::string& arg) {
 }
 
 void TalkManager::setSpeakerBlack(const std::string&) {
-    if (charaController) charaController->setSpeakerBlack();
+    if (hasPresenter(charaController, "setSpeakerBlack", "portraits")) charaController->setSpeakerBlack();
 }
 
 void TalkManager::finishTalk(const std::string&) {
-    if (!charaController) return;
+    if (!hasPresenter(charaController, "finishTalk", "portraits")) return;
     if (charaController->finishTalk() && backgroundController) {
         backgroundController->startAnimation("moveRightBack");
         backgroundController->finishFunc = nullptr;
@@ -402,20 +395,17 @@ void TalkManager::startHiddenChara(const std::string&) {
     if (!charaController) return trace("talk: startHiddenChara without portraits");
     isEnabled = false;
     charaController->startHiddenChara();
-    charaController->finishAnimationFunc = guarded(alive_, [this] {
-        isEnabled = true;
-        innerStep();
-    });
+    charaController->finishAnimationFunc = guarded(alive_, [this] { resume(); });
 }
 
 void TalkManager::rapidHiddenChara(const std::string&) {
-    if (charaController) charaController->startRapidHiddenChara();
+    if (hasPresenter(charaController, "rapidHiddenChara", "portraits")) charaController->startRapidHiddenChara();
     if (backgroundAnime) backgroundAnime->gotoAndStop("moveLeftBack");
     innerStep();
 }
 
 void TalkManager::showHiddenChara(const std::string& arg) {
-    const int n = ScriptValue::toInt(ScriptValue::leadingInt(arg));
+    const int n = intArg(arg);
     if (!charaController || !isPortrait(n)) {
         // No reveal would ever call back: go on instead of hanging with the talk area hidden.
         trace("talk: showHiddenChara " + arg + " has no portrait to show");
@@ -426,30 +416,29 @@ void TalkManager::showHiddenChara(const std::string& arg) {
     // The reveal's end steps; taps stay off until then.
     isEnabled = false;
     charaController->startShowHiddenChara(n);
-    charaController->finishAnimationFunc = guarded(alive_, [this] {
-        setTalkAriaVisible(true);
-        isEnabled = true;
-        innerStep();
-    });
+    charaController->finishAnimationFunc = guarded(alive_, [this] { resumeWithTalkAria(); });
 }
 
 void TalkManager::instantHiddenChara(const std::string&) {
-    if (backgroundCharacterController) backgroundCharacterController->instantHidden();
+    if (hasPresenter(backgroundCharacterController, "instantHiddenChara", "room characters"))
+        backgroundCharacterController->instantHidden();
 }
 
 void TalkManager::showCharaEffect(const std::string& arg) {
-    if (charaController) charaController->showEffect(ScriptValue::toInt(ScriptValue::leadingInt(arg)));
+    if (hasPresenter(charaController, "showCharaEffect", "portraits")) charaController->showEffect(intArg(arg));
     innerStep();
 }
 
 // --- item pictures ------------------------------------------------------------
 
 void TalkManager::showItemView(const std::string& arg) {
-    if (showItemViewFunc) showItemViewFunc(arg);
+    if (hasPresenter(showItemViewFunc ? &showItemViewFunc : nullptr, "showItemView", "an item view"))
+        showItemViewFunc(arg);
 }
 
 void TalkManager::closeShowItemView(const std::string&) {
-    if (closeItemViewFunc) closeItemViewFunc();
+    if (hasPresenter(closeItemViewFunc ? &closeItemViewFunc : nullptr, "closeShowItemView", "an item view"))
+        closeItemViewFunc();
 }
 
 void TalkManager::showUsingItemView(const std::string& arg) {
@@ -464,7 +453,7 @@ void TalkManager::showUsingItemView(const std::string& arg) {
 }
 
 void TalkManager::closeUsingItemView(const std::string&) {
-    if (!usingItemView) return;
+    if (!hasPresenter(usingItemView, "closeUsingItemView", "a used-item view")) return;
     usingItemView->gotoAndPlay(15);
     usingItemView->visible = false;
 }
@@ -475,8 +464,7 @@ void TalkManager::startRonpaAnime(const std::string&) {
     ronpaAnimeController->startAnimationWithNumber(2);
     ronpaAnimeController->finishFunc = guarded(alive_, [this] {
         if (ronpaAnimeController && ronpaAnimeController->clip()) ronpaAnimeController->clip()->visible = false;
-        isEnabled = true;
-        innerStep();
+        resume();
     });
 }
 
@@ -504,7 +492,7 @@ void TalkManager::assignTalkObjectForItem(const std::string& arg) {
     if (services_.foManager) {
         auto& fo = *services_.foManager;
         const int day = fo.getDayCount();
-        const int item = ScriptValue::toInt(ScriptValue::leadingInt(arg));
+        const int item = intArg(arg);
         if (fo.getItemInAll(day, item) > 0)
             index = fo.isItemVersion(day, item) ? static_cast<std::size_t>(std::max(0, fo.getItemVersion(day, item))) : 1;
     }
@@ -630,8 +618,7 @@ void TalkManager::increaseItumenEvent(const std::string& arg) {
 }
 
 void TalkManager::addMultiEvent(const std::string& arg) {
-    auto a = intArgs(arg);
-    a.resize(3, 0);
+    const auto a = intArgs(arg, 3);
     lastMultiEventNo = a[1];
     if (services_.foManager && services_.foManager->addMultiEvent(a[0], a[1], a[2])) storyAdvanced_ = true;
 }
@@ -646,7 +633,7 @@ void TalkManager::setReadTalk(const std::string& arg) {
     if (!services_.foManager) return;
     auto& fo = *services_.foManager;
     const int day = fo.getDayCount();
-    const int n = ScriptValue::toInt(ScriptValue::leadingInt(arg));
+    const int n = intArg(arg);
     if (fo.getReadTalk(day, n)) {
         if (skipButtonController) skipButtonController->startAnimationWithNumber(2);
     } else {
@@ -684,7 +671,8 @@ void TalkManager::exitRoom(const std::string&) { isExitRoom = true; }
 void TalkManager::startShowPhone(const std::string& arg) {
     const bool wasSkipping = skipping_;
     cancelSkip();
-    if (startPhoneFunc) startPhoneFunc(ScriptValue::toInt(ScriptValue::leadingInt(arg)));
+    if (hasPresenter(startPhoneFunc ? &startPhoneFunc : nullptr, "startShowPhone", "a phone"))
+        startPhoneFunc(intArg(arg));
     if (services_.foManager && wasSkipping && services_.foManager->getDayCount() == 5 &&
         services_.foManager->getDayEvent() == 1) {
         isEnabled = false;
@@ -696,20 +684,14 @@ void TalkManager::startShowStartPhonePop(const std::string&) {
     if (!startPhoneController) return trace("talk: startShowStartPhonePop without a phone popup");
     isEnabled = false;
     startPhoneController->startShowPhonePop();
-    startPhoneController->finishFunc = guarded(alive_, [this] {
-        isEnabled = true;
-        innerStep();
-    });
+    startPhoneController->finishFunc = guarded(alive_, [this] { resume(); });
 }
 
 void TalkManager::startCloseStartPhonePop(const std::string&) {
     if (!startPhoneController) return trace("talk: startCloseStartPhonePop without a phone popup");
     isEnabled = false;
     startPhoneController->startClosePhonePop();
-    startPhoneController->finishFunc = guarded(alive_, [this] {
-        isEnabled = true;
-        innerStep();
-    });
+    startPhoneController->finishFunc = guarded(alive_, [this] { resume(); });
 }
 
 void TalkManager::gotoNextScene(const std::string& arg) {

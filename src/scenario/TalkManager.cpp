@@ -298,8 +298,7 @@ void TalkManager::play_loop() {
         if (waitCount_ > waitLength_) {
             waiting_ = false;
             waitCount_ = 0;
-            isEnabled = true;
-            innerStep();
+            resume();
         } else {
             ++waitCount_;
         }
@@ -456,6 +455,24 @@ std::string TalkManager::manufacturer() const {
     return rt ? rt->device().manufacturer : std::string();
 }
 
+int TalkManager::intArg(const std::string& arg) { return ScriptValue::toInt(ScriptValue::leadingInt(arg)); }
+
+void TalkManager::resume() {
+    isEnabled = true;
+    innerStep();
+}
+
+void TalkManager::resumeWithTalkAria() {
+    setTalkAriaVisible(true);
+    resume();
+}
+
+bool TalkManager::hasPresenter(const void* presenter, const char* command, const char* what) const {
+    if (presenter) return true;
+    trace(std::string("talk: ") + command + " without " + what);
+    return false;
+}
+
 pf::DisplayObjectPtr TalkManager::makeInstance(const std::string& className) const {
     const pf::Library* lib = library();
     if (!lib) {
@@ -470,8 +487,9 @@ pf::DisplayObjectPtr TalkManager::makeInstance(const std::string& className) con
     }
 }
 
-std::vector<int> TalkManager::intArgs(const std::string& arg) const {
+std::vector<int> TalkManager::intArgs(const std::string& arg, std::size_t count) {
     std::vector<int> out;
     for (auto piece : ScriptValue::splitArgs(arg)) out.push_back(ScriptValue::toInt(ScriptValue::leadingInt(piece)));
+    out.resize(count, 0);
     return out;
 }

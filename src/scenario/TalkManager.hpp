@@ -273,7 +273,16 @@ private:
     pf::DisplayObjectPtr makeInstance(const std::string& className) const;
     const pf::Library* library() const;
     std::string manufacturer() const;
-    std::vector<int> intArgs(const std::string& arg) const;
+    // The first `count` comma-separated integers of the argument; missing ones are 0.
+    static std::vector<int> intArgs(const std::string& arg, std::size_t count);
+    // The command's argument as one integer (its leading digits; 0 when it has none).
+    static int intArg(const std::string& arg);
+    // A waiting command's end: taps on again and the next step; the second also shows the
+    // talk area again.
+    void resume();
+    void resumeWithTalkAria();
+    // False, with a trace line naming the command, when the scene did not set what it drives.
+    bool hasPresenter(const void* presenter, const char* command, const char* what) const;
     void trace(const std::string& line) const;
 
     pf::TextField* bodyText_;

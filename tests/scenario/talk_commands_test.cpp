@@ -186,6 +186,28 @@ TEST_F(Commands, StoryItemAndRoomCommandsOnTheirMainPath) {
     EXPECT_EQ(intercepted, (std::vector<std::string>{"2", "7"}));
 }
 
+// A scene that set no fade overlay is told which command needed it, and a final fade still
+// ends the scene's story instead of leaving it waiting for a finish that never comes.
+class MissingFadeOverlay : public Commands, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MissingFadeOverlay, TracesTheCommandAndAFinalFadeStillFinishes) {
+    const std::string command = GetParam();
+    tm->fadeController = nullptr;
+    int finished = 0;
+    tm->finishFinalAnimation = [&] { ++finished; };
+    play(listOf({cmd(command, "PicA", false)}));
+    tap();
+    EXPECT_TRUE(traces.contains(command + " without a fade overlay"));
+    EXPECT_EQ(finished, command.rfind("startFinal", 0) == 0 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fades, MissingFadeOverlay,
+                         ::testing::Values("changeBackgroundImageFadeIn", "changeBackgroundImageLongFadeIn",
+                                           "changeBackgroundImageFadeOut", "addBackgroundImageFadeIn",
+                                           "removeBackgroundImageFadeOut", "startFadeIn", "startFadeOut",
+                                           "startFadeInOut", "startFinalFadeIn", "startFinalLongFadeIn"),
+                         [](const auto& info) { return std::string(info.param); });
+
 TEST_F(Commands, ReloadRoomReadsTheCharactersOfTheRoomAtTheEvent) {
     Pro::Json day0 = Pro::Json::parse(R"({"CharaInRoom": [{"": "bath", "1": "5", "2": 12}]})");
     const_cast<Pro::Json&>(pro.ObjectDayCount0) = day0;
