@@ -1,5 +1,6 @@
 #include "system/SceneController.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -48,19 +49,17 @@ void SceneController::countForInterAd() {
 void SceneController::leaveCurrent() {
     countForInterAd();
     current_.scene->_remove();
-    leaving_.push_back(std::move(current_));
+    doomed_.push_back({Doom::Leaving, std::move(current_)});
 }
 
 void SceneController::toScene(const std::string& sceneClass, bool interAD_display) {
-    changeDiv = 0;
+    changeDiv = CHANGE_TO_SCENE;
     interAdDisplay_ = interAD_display;
     if (current_) leaveCurrent();
-    int level = 0;
-    for (Slot* w : {&taiki1_, &taiki2_}) {
-        ++level;
+    for (auto [w, why] : {std::pair{&taiki1_, Doom::Waiting}, std::pair{&taiki2_, Doom::WaitingWaiting}}) {
         if (!*w) continue;
         w->scene->_remove();
-        doomedWaiting_.emplace_back(level, std::move(*w));
+        doomed_.push_back({why, std::move(*w)});
         *w = Slot{};
     }
     current_ = Slot{nullptr, sceneClass};
@@ -74,7 +73,7 @@ void SceneController::addScene(const std::string& sceneClass, bool interAD_displ
         pf::trace("SceneController: addScene(" + sceneClass + ") during a change is ignored");
         return;
     }
-    changeDiv = 1;
+    changeDiv = CHANGE_ADD_SCENE;
     interAdDisplay_ = interAD_display;
     countForInterAd();
     if (taiki1_) taiki2_ = std::move(taiki1_);
@@ -90,7 +89,7 @@ void SceneController::toTaikiFukki(bool interAD_display) {
                   (!taiki1_ ? "no waiting scene" : "a scene change is under way") + "; the current scene stays");
         return;
     }
-    changeDiv = 2;
+    changeDiv = CHANGE_RETURN;
     interAdDisplay_ = interAD_display;
     leaveCurrent();
     current_ = std::move(taiki1_);
@@ -106,11 +105,11 @@ void SceneController::toTaikiAndTaikiFukki(bool interAD_display) {
                   "; the current scene stays");
         return;
     }
-    changeDiv = 2;
+    changeDiv = CHANGE_RETURN;
     interAdDisplay_ = interAD_display;
     leaveCurrent();
     taiki1_.scene->_remove();
-    marked_ = std::move(taiki1_);
+    doomed_.push_back({Doom::Marked, std::move(taiki1_)});
     taiki1_ = Slot{};
     current_ = std::move(taiki2_);
     taiki2_ = Slot{};
@@ -187,27 +186,31 @@ void SceneController::onFrame() {
 }
 
 void SceneController::destroyLeaving() {
-    if (changeDiv == 2) {
-        for (auto& s : leaving_) {
-            pf::trace("前回シーンを削除:" + s.cls);
-            destroy(s);
+    // Leaving scenes first, then the waiting ones in the order they were let go.
+    auto rank = [](Doom d) { return d == Doom::Leaving ? 0 : d == Doom::Marked ? 2 : 1; };
+    std::vector<Doomed> doomed = std::move(doomed_);
+    doomed_.clear();
+    std::stable_sort(doomed.begin(), doomed.end(),
+                     [&](const Doomed& a, const Doomed& b) { return rank(a.why) < rank(b.why); });
+    const bool isReturn = changeDiv == CHANGE_RETURN;
+    for (auto& d : doomed) {
+        switch (d.why) {
+            case Doom::Leaving:
+                if (isReturn) pf::trace("前回シーンを削除:" + d.slot.cls);
+                break;
+            case Doom::Waiting:
+                pf::trace("待機シーンを削除:" + d.slot.cls);
+                break;
+            case Doom::WaitingWaiting:
+                pf::trace("待機待機シーンを削除；－" + d.slot.cls);
+                break;
+            case Doom::Marked:
+                if (isReturn) pf::trace("待機シーンを削除:" + d.slot.cls);
+                break;
         }
-        if (marked_) {
-            pf::trace("待機シーンを削除:" + marked_.cls);
-            destroy(marked_);
-        }
-    } else {
-        for (auto& s : leaving_) destroy(s);
-        // toScene put the first waiting level before the second.
-        for (auto& [level, s] : doomedWaiting_) {
-            pf::trace((level == 1 ? "待機シーンを削除:" : "待機待機シーンを削除；－") + s.cls);
-            destroy(s);
-        }
-        if (marked_) destroy(marked_);
+        destroy(d.slot);
     }
-    leaving_.clear();
-    doomedWaiting_.clear();
-    if (changeDiv == 1 && taiki1_) takeOffDisplay(taiki1_.scene.get());
+    if (changeDiv == CHANGE_ADD_SCENE && taiki1_) takeOffDisplay(taiki1_.scene.get());
 }
 
 void SceneController::destroy(Slot& s) {
@@ -227,7 +230,7 @@ void SceneController::takeOffDisplay(IFScene* s) {
 }
 
 bool SceneController::buildTarget() {
-    if (changeDiv == 2) {
+    if (changeDiv == CHANGE_RETURN) {
         if (auto d = std::dynamic_pointer_cast<pf::DisplayObject>(current_.scene)) main_.sceneLayer().addChild(d);
         return true;
     }
@@ -277,7 +280,7 @@ void SceneController::reveal() {
     onetimePer_ = 0;
     onetimeSec_ = 0;
     if (!current_) return;
-    if (changeDiv == 2)
+    if (changeDiv == CHANGE_RETURN)
         current_.scene->_fukki();
     else
         current_.scene->_start();

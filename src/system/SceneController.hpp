@@ -90,8 +90,13 @@ public:
     void _chudan();
     void _active();
 
+    // Kind of the change under way (changeDiv).
+    static constexpr int CHANGE_TO_SCENE = 0;
+    static constexpr int CHANGE_ADD_SCENE = 1;
+    static constexpr int CHANGE_RETURN = 2;  // toTaikiFukki, toTaikiAndTaikiFukki
+
     int pushCnt = 0;
-    int changeDiv = 0;
+    int changeDiv = CHANGE_TO_SCENE;
 
     // State, for the application object and tests.
     IFScene* currentScene() const { return current_.scene.get(); }
@@ -112,6 +117,12 @@ private:
         std::shared_ptr<IFScene> scene;
         std::string cls;
         explicit operator bool() const { return scene != nullptr; }
+    };
+    // Why a scene is destroyed at frame 10 of the change; it decides the order and the trace.
+    enum class Doom { Leaving, Waiting, WaitingWaiting, Marked };
+    struct Doomed {
+        Doom why;
+        Slot slot;
     };
     struct SceneClass {
         std::string name;
@@ -140,9 +151,7 @@ private:
     std::vector<SceneClass> sceneArr_;
 
     Slot current_;
-    std::vector<Slot> leaving_;        // destroyed at frame 10 of this change
-    std::vector<std::pair<int, Slot>> doomedWaiting_;  // (level, scene) a toScene destroys at frame 10
-    Slot marked_;                      // the first waiting scene a toTaikiAndTaikiFukki destroys
+    std::vector<Doomed> doomed_;  // destroyed at frame 10 of this change
     Slot taiki1_, taiki2_;
     IFScene* chudanScene_ = nullptr;
 
