@@ -72,6 +72,22 @@ json* MyFileObjectManager::entry(json& arr, int i, const char* key) {
     return &arr[n];
 }
 
+int MyFileObjectManager::createdInt(const char* key, Init init) {
+    if (absent(key)) {
+        (this->*init)();
+        flush();
+    }
+    return readInt(data(), key);
+}
+
+void MyFileObjectManager::setEntry(const char* key, Init init, int i, json value) {
+    json& t = table(key, init, false);
+    if (json* e = entry(t, i, key)) *e = std::move(value);
+    flush();
+}
+
+const json& MyFileObjectManager::getEntry(const char* key, Init init, int i) { return at(table(key, init, true), i); }
+
 const json& MyFileObjectManager::at(const json& arr, int i) {
     if (!arr.is_array() || i < 0 || static_cast<std::size_t>(i) >= arr.size()) return nullValue();
     return arr[static_cast<std::size_t>(i)];
@@ -128,33 +144,15 @@ int MyFileObjectManager::getFirstClear() const { return readInt(data(), "firstCl
 
 void MyFileObjectManager::initDayCount() { data()["dayCount"] = 0; }
 void MyFileObjectManager::setDayCount(int v) { data()["dayCount"] = v; flush(); }
-int MyFileObjectManager::getDayCount() {
-    if (absent("dayCount")) {
-        initDayCount();
-        flush();
-    }
-    return readInt(data(), "dayCount");
-}
+int MyFileObjectManager::getDayCount() { return createdInt("dayCount", &MyFileObjectManager::initDayCount); }
 
 void MyFileObjectManager::initIsUnreadWhite() { data()["isUnreadWhite"] = 0; }
 void MyFileObjectManager::setIsUnreadWhite(int v) { data()["isUnreadWhite"] = v; flush(); }
-int MyFileObjectManager::getIsUnreadWhite() {
-    if (absent("isUnreadWhite")) {
-        initIsUnreadWhite();
-        flush();
-    }
-    return readInt(data(), "isUnreadWhite");
-}
+int MyFileObjectManager::getIsUnreadWhite() { return createdInt("isUnreadWhite", &MyFileObjectManager::initIsUnreadWhite); }
 
 void MyFileObjectManager::initIsUnreadMem() { data()["isUnreadMem"] = 0; }
 void MyFileObjectManager::setIsUnreadMem(int v) { data()["isUnreadMem"] = v; flush(); }
-int MyFileObjectManager::getIsUnreadMem() {
-    if (absent("isUnreadMem")) {
-        initIsUnreadMem();
-        flush();
-    }
-    return readInt(data(), "isUnreadMem");
-}
+int MyFileObjectManager::getIsUnreadMem() { return createdInt("isUnreadMem", &MyFileObjectManager::initIsUnreadMem); }
 
 void MyFileObjectManager::initLineTutorial() { data()["isLineTutorial"] = true; }
 void MyFileObjectManager::finishLineTutorial() { data()["isLineTutorial"] = false; }
@@ -170,13 +168,7 @@ int MyFileObjectManager::getTrueRoot() const { return readInt(data(), "trueRoot"
 
 void MyFileObjectManager::initTrueItem() { data()["trueItem"] = 0; }
 void MyFileObjectManager::setTrueItem(int itemNo) { data()["trueItem"] = itemNo; }
-int MyFileObjectManager::getTrueItem() {
-    if (absent("trueItem")) {
-        initTrueItem();
-        flush();
-    }
-    return readInt(data(), "trueItem");
-}
+int MyFileObjectManager::getTrueItem() { return createdInt("trueItem", &MyFileObjectManager::initTrueItem); }
 
 void MyFileObjectManager::initEnding() { data()["ending"] = 0; }
 void MyFileObjectManager::setEnding(int endNo) {
@@ -189,12 +181,10 @@ bool MyFileObjectManager::getEnding(int endNo) const { return (readInt(data(), "
 
 void MyFileObjectManager::initClearChapters() { data()["clearChapters"] = filled(6, false); }
 void MyFileObjectManager::setClearChapter(int day, bool v) {
-    json& t = table("clearChapters", &MyFileObjectManager::initClearChapters, false);
-    if (json* e = entry(t, day, "clearChapters")) *e = v;
-    flush();
+    setEntry("clearChapters", &MyFileObjectManager::initClearChapters, day, v);
 }
 bool MyFileObjectManager::getClearChapter(int day) {
-    return asBool(at(table("clearChapters", &MyFileObjectManager::initClearChapters, true), day));
+    return asBool(getEntry("clearChapters", &MyFileObjectManager::initClearChapters, day));
 }
 
 void MyFileObjectManager::initClearScores() {
@@ -223,49 +213,23 @@ std::optional<std::array<int, 2>> MyFileObjectManager::getClearScore(int day) {
 }
 
 void MyFileObjectManager::initDayEvent() { data()["dayEvent"] = filled(6, 1); }
-void MyFileObjectManager::setDayEvent(int v) {
-    const int day = getDayCount();
-    json& t = table("dayEvent", &MyFileObjectManager::initDayEvent, false);
-    if (json* e = entry(t, day, "dayEvent")) *e = v;
-    flush();
-}
-int MyFileObjectManager::getDayEvent() {
-    const int day = getDayCount();
-    return asInt(at(table("dayEvent", &MyFileObjectManager::initDayEvent, true), day));
-}
+void MyFileObjectManager::setDayEvent(int v) { setEntry("dayEvent", &MyFileObjectManager::initDayEvent, getDayCount(), v); }
+int MyFileObjectManager::getDayEvent() { return asInt(getEntry("dayEvent", &MyFileObjectManager::initDayEvent, getDayCount())); }
 
 void MyFileObjectManager::initLineEvent() { data()["lineEvent"] = filled(6, 0); }
-void MyFileObjectManager::setLineEvent(int v) {
-    const int day = getDayCount();
-    json& t = table("lineEvent", &MyFileObjectManager::initLineEvent, false);
-    if (json* e = entry(t, day, "lineEvent")) *e = v;
-    flush();
-}
-int MyFileObjectManager::getLineEvent() {
-    const int day = getDayCount();
-    return asInt(at(table("lineEvent", &MyFileObjectManager::initLineEvent, true), day));
-}
+void MyFileObjectManager::setLineEvent(int v) { setEntry("lineEvent", &MyFileObjectManager::initLineEvent, getDayCount(), v); }
+int MyFileObjectManager::getLineEvent() { return asInt(getEntry("lineEvent", &MyFileObjectManager::initLineEvent, getDayCount())); }
 
 void MyFileObjectManager::initItumenLineEvent() { data()["itumenLineEvent"] = filled(6, 0); }
-void MyFileObjectManager::setItumenLineEvent(int v) {
-    const int day = getDayCount();
-    json& t = table("itumenLineEvent", &MyFileObjectManager::initItumenLineEvent, false);
-    if (json* e = entry(t, day, "itumenLineEvent")) *e = v;
-    flush();
-}
-int MyFileObjectManager::getItumenLineEvent() {
-    const int day = getDayCount();
-    return asInt(at(table("itumenLineEvent", &MyFileObjectManager::initItumenLineEvent, true), day));
-}
+void MyFileObjectManager::setItumenLineEvent(int v) { setEntry("itumenLineEvent", &MyFileObjectManager::initItumenLineEvent, getDayCount(), v); }
+int MyFileObjectManager::getItumenLineEvent() { return asInt(getEntry("itumenLineEvent", &MyFileObjectManager::initItumenLineEvent, getDayCount())); }
 
 void MyFileObjectManager::initStartingChapters() { data()["startingChapters"] = filled(6, 0); }
 void MyFileObjectManager::setStartingChapter(int day, int v) {
-    json& t = table("startingChapters", &MyFileObjectManager::initStartingChapters, false);
-    if (json* e = entry(t, day, "startingChapters")) *e = v;
-    flush();
+    setEntry("startingChapters", &MyFileObjectManager::initStartingChapters, day, v);
 }
 int MyFileObjectManager::getStartingChapter(int day) {
-    return asInt(at(table("startingChapters", &MyFileObjectManager::initStartingChapters, true), day));
+    return asInt(getEntry("startingChapters", &MyFileObjectManager::initStartingChapters, day));
 }
 void MyFileObjectManager::resetStartingChapter() {
     json& t = table("startingChapters", &MyFileObjectManager::initStartingChapters, false);
@@ -274,25 +238,19 @@ void MyFileObjectManager::resetStartingChapter() {
 
 void MyFileObjectManager::initFirstLine() { data()["firstLines"] = filled(6, true); }
 void MyFileObjectManager::finishFirstLine() {
-    const int day = getDayCount();
-    json& t = table("firstLines", &MyFileObjectManager::initFirstLine, false);
-    if (json* e = entry(t, day, "firstLines")) *e = false;
-    flush();
+    setEntry("firstLines", &MyFileObjectManager::initFirstLine, getDayCount(), false);
 }
 bool MyFileObjectManager::isFirstLine() {
-    const int day = getDayCount();
-    return asBool(at(table("firstLines", &MyFileObjectManager::initFirstLine, true), day));
+    return asBool(getEntry("firstLines", &MyFileObjectManager::initFirstLine, getDayCount()));
 }
 
 void MyFileObjectManager::initBadEnd() { data()["badends"] = filled(16, false); }
 void MyFileObjectManager::setBadEnd(int badendNo, bool v) {
     // The final meeting's bad ends lie past the 16 entries; the table grows for them.
-    json& t = table("badends", &MyFileObjectManager::initBadEnd, false);
-    if (json* e = entry(t, badendNo, "badends")) *e = v;
-    flush();
+    setEntry("badends", &MyFileObjectManager::initBadEnd, badendNo, v);
 }
 bool MyFileObjectManager::getBadEnd(int badendNo) {
-    return asBool(at(table("badends", &MyFileObjectManager::initBadEnd, true), badendNo));
+    return asBool(getEntry("badends", &MyFileObjectManager::initBadEnd, badendNo));
 }
 
 // --- multi-part story event ----------------------------------------------
@@ -364,10 +322,10 @@ void MyFileObjectManager::initItemArray1() {
 
 void MyFileObjectManager::initItemArray2() {
     json t = filled(8, filled(10, nullptr));
-    t[1][1] = 1;
-    t[7][1] = 7;
-    t[7][2] = 11;
-    t[7][3] = 7;
+    t[1][1] = ITEM_GOT;
+    t[7][1] = ITEM_GOT | ITEM_TAKEN_OUT | ITEM_NEW;
+    t[7][2] = ITEM_GOT | ITEM_TAKEN_OUT | ITEM_VERSIONED;
+    t[7][3] = ITEM_GOT | ITEM_TAKEN_OUT | ITEM_NEW;
     data()["itemArray2"] = std::move(t);
 }
 
@@ -404,7 +362,7 @@ void MyFileObjectManager::setItem(int day, int roomNo, int itemNo, int itemNo2, 
         }
     }
     if (json* dayItems = entry(d["itemArray2"], day, "itemArray2")) {
-        if (json* bits = entry(*dayItems, itemNo2, "itemArray2")) *bits = value | 4;
+        if (json* bits = entry(*dayItems, itemNo2, "itemArray2")) *bits = value | ITEM_NEW;
     }
 }
 
@@ -423,7 +381,7 @@ void MyFileObjectManager::setNewItem(int day, int itemNo, bool value) {
     if (json* dayItems = entry(data()["itemArray2"], day, "itemArray2")) {
         if (json* bits = entry(*dayItems, itemNo, "itemArray2")) {
             const int b = asInt(*bits);
-            *bits = value ? (b | 4) : (b & ~4);
+            *bits = value ? (b | ITEM_NEW) : (b & ~ITEM_NEW);
         }
     }
 }
@@ -433,7 +391,7 @@ bool MyFileObjectManager::isItemVersion(int day, int itemNo) const {
     if (!d.is_object()) return false;
     auto it = d.find("itemArray2");
     if (it == d.end()) return false;
-    return (asInt(at(at(*it, day), itemNo)) & 8) != 0;
+    return (asInt(at(at(*it, day), itemNo)) & ITEM_VERSIONED) != 0;
 }
 
 void MyFileObjectManager::initItemVersion() { data()["itemVersion"] = filled(8, json::object()); }
@@ -465,10 +423,11 @@ void MyFileObjectManager::restartDay(int dayCount) {
         const auto& list = items[static_cast<std::size_t>(i)];
         if (!list.is_array()) continue;
         for (std::size_t j = 1; j < list.size() && j <= MAX_INDEX; ++j) {
-            int bits = 3;
+            // Got and taken out of its room, and not new.
+            int bits = ITEM_GOT | ITEM_TAKEN_OUT;
             if (list[j].is_array()) {
                 setItemVersion(i, static_cast<int>(j), 1);
-                bits = 11;
+                bits |= ITEM_VERSIONED;
             }
             if (json* dayItems = entry(data()["itemArray2"], i, "itemArray2")) {
                 if (json* e = entry(*dayItems, static_cast<int>(j), "itemArray2")) *e = bits;

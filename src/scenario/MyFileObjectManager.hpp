@@ -27,6 +27,12 @@ public:
 
     static constexpr int TALK_LOG_MAX = 50;
 
+    // Bits of an item's entry in itemArray2; any non-zero value means got.
+    static constexpr int ITEM_GOT = 1;        // its picture stays in the room
+    static constexpr int ITEM_TAKEN_OUT = 2;  // its picture is taken out of the room
+    static constexpr int ITEM_NEW = 4;        // not yet looked at in the record view
+    static constexpr int ITEM_VERSIONED = 8;  // itemVersion says which version is held
+
     // First-run values of every progress key; the caller flushes.
     void _ini();
 
@@ -142,13 +148,21 @@ public:
     bool getEnding(int endNo) const;
 
 private:
+    using Init = void (MyFileObjectManager::*)();
+
     nlohmann::json& data();
     const nlohmann::json& data() const;
     void flush();
     // True when the key is missing or null.
     bool absent(const char* key) const;
     // The array under key, recreated by init when it is missing or not an array.
-    nlohmann::json& table(const char* key, void (MyFileObjectManager::*init)(), bool flushIfMade);
+    nlohmann::json& table(const char* key, Init init, bool flushIfMade);
+    // An integer key that a getter creates: absent, it gets its first-run value and a flush.
+    int createdInt(const char* key, Init init);
+    // Entry i of a table (a day, a bad end): set makes a missing table without flushing and
+    // then flushes once; get makes a missing table and flushes.
+    void setEntry(const char* key, Init init, int i, nlohmann::json value);
+    const nlohmann::json& getEntry(const char* key, Init init, int i);
     // Entry i of a table for writing, growing it (null-padded) when i is past its end;
     // nullptr (with a trace) for an index no table can have.
     static nlohmann::json* entry(nlohmann::json& arr, int i, const char* key);
