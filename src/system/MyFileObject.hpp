@@ -28,11 +28,8 @@ class MyFileObject {
     };
 
 public:
-    // Write phase and backup status values.
-    static constexpr int IDLE = 0;
-    static constexpr int SAVING = 1;
-    static constexpr int COMPLETE = 2;
-    static constexpr int STANDBY = 3;
+    // Phases of the primary write and of the backup (only the backup waits in STANDBY).
+    enum SavePhase : int { IDLE = 0, SAVING = 1, COMPLETE = 2, STANDBY = 3 };
     static constexpr int RESERVE_SPAN_SECOND = 30;
     static constexpr const char* VERSION = "1.0.2";
     // No save of this game comes near this; anything larger is damage, not data.
@@ -122,9 +119,9 @@ private:
     // Own dispatcher: ENTER_FRAME is broadcast to every subscriber, and this outlives no stage.
     pf::EventDispatcher frame_;
     std::array<int, 4> loadStatus_{};
-    int phase_ = IDLE;
+    SavePhase phase_ = IDLE;
     int queue_ = 0;
-    int backupStatus_ = IDLE;
+    SavePhase backupStatus_ = IDLE;
     int backupTarget_ = 0;
     double backupStart_ = 0;
     int failedWrites_ = 0;
