@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -121,49 +122,67 @@ const RecoveryCase kRecovery[] = {
      "リザーブから復旧しました", "vexa_reserve2"},
 };
 
-TEST_F(SaveFileTest, OpeningRecoversFromTheRightFileAndNextBackupGoesToTheOther) {
-    const char* names[] = {"vexa_prim", "vexa_seco", "vexa_reserve1", "vexa_reserve2"};
-    for (const auto& c : kRecovery) {
-        SCOPED_TRACE(c.label);
-        for (auto* n : names) fs::remove(dir_ / n);
-        F kinds[] = {c.prim, c.seco, c.res1, c.res2};
-        for (int i = 0; i < 4; ++i) {
-            json good = {{"from", i + 1}, {"list", json::array({1, json::array({2, 3})})}};
-            pf::Bytes full = pf::encodeValue(good);
-            switch (kinds[i]) {
-                case F::Missing: break;
-                case F::Good: put(names[i], good); break;
-                case F::Cut: putRaw(names[i], pf::Bytes(full.begin(), full.begin() + full.size() / 2)); break;
-                case F::Damaged: putRaw(names[i], pf::Bytes{0xff, 0xfe, 0x1c, 0x00}); break;
-                case F::NotObject: put(names[i], json::array({1, 2})); break;
-            }
-        }
-        if (c.res1 != F::Missing) storage_->setModificationTime("vexa_reserve1", c.mtime1);
-        if (c.res2 != F::Missing) storage_->setModificationTime("vexa_reserve2", c.mtime2);
-
-        open();
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(so_->loadStatus(i), c.statuses[i]) << names[i];
-        EXPECT_EQ(so_->backupTarget(), c.target);
-        EXPECT_EQ(so_->statusText(), c.status);
-        ASSERT_TRUE(so_->data.is_object());
-        if (c.expectFrom == 0) {
-            EXPECT_TRUE(so_->data.empty());
+// "both backups, second newer" -> "BothBackupsSecondNewer"
+std::string caseName(const char* label) {
+    std::string out;
+    bool up = true;
+    for (const char* c = label; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            out += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+            up = false;
         } else {
-            EXPECT_EQ(readInt(so_->data, "from"), c.expectFrom);
-            EXPECT_EQ(so_->data["list"], json::array({1, json::array({2, 3})}));
+            up = true;
         }
-
-        // The first backup after opening never overwrites the file just recovered from.
-        so_->data["after"] = 1;
-        ASSERT_TRUE(so_->flush());
-        frame(MyFileObject::RESERVE_SPAN_SECOND * 1000.0);
-        frame();
-        auto written = fileValue(c.nextBackup);
-        ASSERT_TRUE(written.has_value());
-        EXPECT_EQ(readInt(*written, "after"), 1);
-        close();
     }
+    return out;
 }
+
+void PrintTo(const RecoveryCase& c, std::ostream* os) { *os << c.label; }
+
+class RecoveryTest : public SaveFileTest, public ::testing::WithParamInterface<RecoveryCase> {};
+
+TEST_P(RecoveryTest, OpeningRecoversFromTheRightFileAndNextBackupGoesToTheOther) {
+    const RecoveryCase& c = GetParam();
+    const char* names[] = {"vexa_prim", "vexa_seco", "vexa_reserve1", "vexa_reserve2"};
+    F kinds[] = {c.prim, c.seco, c.res1, c.res2};
+    for (int i = 0; i < 4; ++i) {
+        json good = {{"from", i + 1}, {"list", json::array({1, json::array({2, 3})})}};
+        pf::Bytes full = pf::encodeValue(good);
+        switch (kinds[i]) {
+            case F::Missing: break;
+            case F::Good: put(names[i], good); break;
+            case F::Cut: putRaw(names[i], pf::Bytes(full.begin(), full.begin() + full.size() / 2)); break;
+            case F::Damaged: putRaw(names[i], pf::Bytes{0xff, 0xfe, 0x1c, 0x00}); break;
+            case F::NotObject: put(names[i], json::array({1, 2})); break;
+        }
+    }
+    if (c.res1 != F::Missing) storage_->setModificationTime("vexa_reserve1", c.mtime1);
+    if (c.res2 != F::Missing) storage_->setModificationTime("vexa_reserve2", c.mtime2);
+
+    open();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(so_->loadStatus(i), c.statuses[i]) << names[i];
+    EXPECT_EQ(so_->backupTarget(), c.target);
+    EXPECT_EQ(so_->statusText(), c.status);
+    ASSERT_TRUE(so_->data.is_object());
+    if (c.expectFrom == 0) {
+        EXPECT_TRUE(so_->data.empty());
+    } else {
+        EXPECT_EQ(readInt(so_->data, "from"), c.expectFrom);
+        EXPECT_EQ(so_->data["list"], json::array({1, json::array({2, 3})}));
+    }
+
+    // The first backup after opening never overwrites the file just recovered from.
+    so_->data["after"] = 1;
+    ASSERT_TRUE(so_->flush());
+    frame(MyFileObject::RESERVE_SPAN_SECOND * 1000.0);
+    frame();
+    auto written = fileValue(c.nextBackup);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(readInt(*written, "after"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RecoveryTest, ::testing::ValuesIn(kRecovery),
+                         [](const auto& info) { return caseName(info.param.label); });
 
 TEST_F(SaveFileTest, TraceLinesNameEachFileInOrder) {
     pf::Bytes full = pf::encodeValue(json{{"a", 1}});
@@ -310,51 +329,52 @@ TEST_F(SaveFileTest, FlushNowArmsTheBackupLikeAFlush) {
     EXPECT_EQ(readInt(*fileValue("vexa_reserve1"), "v"), 4);
 }
 
-TEST_F(SaveFileTest, ImportOfTheOldStore) {
-    struct Case {
-        const char* label;
-        json install;
-        bool imported;
-    };
-    const Case cases[] = {{"installed", 1, true}, {"install as text", "1", true}, {"not installed", 0, false},
-                          {"no install key", nullptr, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        fs::remove(dir_ / "vexa_prim");
-        kv_ = pf::makeMemoryKeyValueStores();
-        services_.keyValueStores = kv_.get();
-        put("vexa_prim", json{{"op", 0}, {"review", 1}});
-        auto* old = kv_->open("vexa");
-        if (!c.install.is_null()) old->set("install", c.install);
-        old->set("op", 2);
-        old->set("soundNg", 1);
-        // The earlier version kept the game's progress there too.
-        old->set("dayCount", 3);
-        old->set("itemArray2", json::array({json::array(), json::array({nullptr, 7})}));
+struct ImportCase {
+    const char* label;
+    json install;
+    bool imported;
+};
 
+void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.label; }
+
+class ImportTest : public SaveFileTest, public ::testing::WithParamInterface<ImportCase> {};
+
+TEST_P(ImportTest, OldStoreIsImportedOnlyWhenItsInstallWasAcknowledged) {
+    const ImportCase& c = GetParam();
+    put("vexa_prim", json{{"op", 0}, {"review", 1}});
+    auto* old = kv_->open("vexa");
+    if (!c.install.is_null()) old->set("install", c.install);
+    old->set("op", 2);
+    old->set("soundNg", 1);
+    // The earlier version kept the game's progress there too.
+    old->set("dayCount", 3);
+    old->set("itemArray2", json::array({json::array(), json::array({nullptr, 7})}));
+
+    open();
+    if (c.imported) {
+        EXPECT_EQ(readInt(so_->data, "op"), 2);
+        EXPECT_EQ(readInt(so_->data, "soundNg"), 1);
+        EXPECT_EQ(readInt(so_->data, "review"), 1);
+        EXPECT_EQ(readInt(so_->data, "dayCount"), 3);
+        EXPECT_EQ(so_->data["itemArray2"], json::array({json::array(), json::array({nullptr, 7})}));
+        EXPECT_EQ(readInt(so_->data, "oldSharedObjectDataConvertedFlg"), 1);
+        frame();
+        EXPECT_EQ(readInt(*fileValue("vexa_prim"), "oldSharedObjectDataConvertedFlg"), 1);
+        old->set("op", 5);  // later openings skip the import
         open();
-        if (c.imported) {
-            EXPECT_EQ(readInt(so_->data, "op"), 2);
-            EXPECT_EQ(readInt(so_->data, "soundNg"), 1);
-            EXPECT_EQ(readInt(so_->data, "review"), 1);
-            EXPECT_EQ(readInt(so_->data, "dayCount"), 3);
-            EXPECT_EQ(so_->data["itemArray2"], json::array({json::array(), json::array({nullptr, 7})}));
-            EXPECT_EQ(readInt(so_->data, "oldSharedObjectDataConvertedFlg"), 1);
-            frame();
-            EXPECT_EQ(readInt(*fileValue("vexa_prim"), "oldSharedObjectDataConvertedFlg"), 1);
-            old->set("op", 5);  // later openings skip the import
-            open();
-            EXPECT_EQ(readInt(so_->data, "op"), 2);
-        } else {
-            EXPECT_EQ(readInt(so_->data, "op"), 0);
-            EXPECT_FALSE(so_->data.contains("oldSharedObjectDataConvertedFlg"));
-            EXPECT_EQ(so_->writePhase(), MyFileObject::IDLE);
-        }
-        close();
-        storage_->waitForWrites();
-        queue_.drain();
+        EXPECT_EQ(readInt(so_->data, "op"), 2);
+    } else {
+        EXPECT_EQ(readInt(so_->data, "op"), 0);
+        EXPECT_FALSE(so_->data.contains("oldSharedObjectDataConvertedFlg"));
+        EXPECT_EQ(so_->writePhase(), MyFileObject::IDLE);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(OldStore, ImportTest,
+                         ::testing::Values(ImportCase{"installed", 1, true}, ImportCase{"install as text", "1", true},
+                                           ImportCase{"not installed", 0, false},
+                                           ImportCase{"no install key", nullptr, false}),
+                         [](const auto& info) { return caseName(info.param.label); });
 
 TEST_F(SaveFileTest, StepsItselfOnTheFrameEvent) {
     services_.enterFrame = true;

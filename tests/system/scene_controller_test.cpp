@@ -2,6 +2,7 @@
 // and a fake interstitial, on the headless runtime's virtual clock.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <map>
 #include <memory>
@@ -184,6 +185,8 @@ struct GateCase {
     int revealAt;
 };
 
+void PrintTo(const GateCase& c, std::ostream* os) { *os << c.what; }
+
 class GateTest : public SceneControllerTest, public ::testing::WithParamInterface<GateCase> {};
 
 TEST_P(GateTest, RevealsAtTheFrameTheGateAllows) {
@@ -294,42 +297,49 @@ TEST_F(SceneControllerTest, ToSceneDestroysCurrentAndBothWaitingScenes) {
     EXPECT_EQ(host.layer->numChildren(), 2);  // D and the curtain
 }
 
-TEST_F(SceneControllerTest, ReturnWithNothingToReturnToKeepsTheSceneShown) {
-    struct Case {
-        const char* what;
-        std::function<void()> setUp;
-        std::function<void()> request;
-    };
-    std::vector<Case> cases = {
-        {"first level empty", [] {}, [this] { sc->toTaikiFukki(); }},
-        {"second level empty",
-         [this] {
-             sc->addScene("B");
-             settle();
-         },
-         [this] { sc->toTaikiAndTaikiFukki(); }},
-        {"during a change", [this] { sc->addScene("B"); }, [this] { sc->toTaikiFukki(); }},
-    };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        show("A");
-        c.setUp();
-        IFScene* current = sc->currentScene();
-        std::string cls = sc->currentClass();
-        bool changing = sc->changing();
-        log.clear();
-        h.traces().clear();
-        c.request();
-        EXPECT_TRUE(log.empty());
-        EXPECT_EQ(sc->currentScene(), current);
-        EXPECT_EQ(sc->currentClass(), cls);
-        EXPECT_EQ(sc->changing(), changing);
-        EXPECT_TRUE(h.traces().contains("ignored"));
-        settle();
-        EXPECT_NE(sc->currentScene(), nullptr);
-        EXPECT_TRUE(onLayer(sc->currentScene()));
+// A return the controller cannot make, and how the test leads up to it.
+enum class Refused { FirstLevelEmpty, SecondLevelEmpty, DuringAChange };
+
+const char* nameOf(Refused r) {
+    switch (r) {
+        case Refused::FirstLevelEmpty: return "FirstLevelEmpty";
+        case Refused::SecondLevelEmpty: return "SecondLevelEmpty";
+        case Refused::DuringAChange: return "DuringAChange";
     }
+    return "Unknown";
 }
+void PrintTo(Refused r, std::ostream* os) { *os << nameOf(r); }
+
+class RefusedReturnTest : public SceneControllerTest, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedReturnTest, KeepsTheSceneShown) {
+    show("A");
+    if (GetParam() == Refused::SecondLevelEmpty) {
+        sc->addScene("B");
+        settle();
+    } else if (GetParam() == Refused::DuringAChange) {
+        sc->addScene("B");
+    }
+    IFScene* current = sc->currentScene();
+    std::string cls = sc->currentClass();
+    bool changing = sc->changing();
+    log.clear();
+    h.traces().clear();
+    if (GetParam() == Refused::SecondLevelEmpty) sc->toTaikiAndTaikiFukki();
+    else sc->toTaikiFukki();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(sc->currentScene(), current);
+    EXPECT_EQ(sc->currentClass(), cls);
+    EXPECT_EQ(sc->changing(), changing);
+    EXPECT_TRUE(h.traces().contains("ignored"));
+    settle();
+    EXPECT_NE(sc->currentScene(), nullptr);
+    EXPECT_TRUE(onLayer(sc->currentScene()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Returns, RefusedReturnTest,
+                         ::testing::Values(Refused::FirstLevelEmpty, Refused::SecondLevelEmpty, Refused::DuringAChange),
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
 
 TEST_F(SceneControllerTest, UnregisteredClassThrowsAtFrameTen) {
     show("A");
@@ -472,6 +482,10 @@ struct PushCase {
     int registrations;
 };
 
+void PrintTo(const PushCase& c, std::ostream* os) {
+    *os << c.profile << ", pushFlg " << c.pushFlgBefore;
+}
+
 class PushTest : public SceneControllerTest, public ::testing::WithParamInterface<PushCase> {
 protected:
     PushTest() : SceneControllerTest(options()) {}
@@ -496,6 +510,11 @@ TEST_P(PushTest, RegistersOnceEverAndNeverOnAndroid) {
 
 INSTANTIATE_TEST_SUITE_P(Push, PushTest,
                          ::testing::Values(PushCase{"ios", 0, 1}, PushCase{"ios", 1, 0}, PushCase{"desktop", 0, 1},
-                                           PushCase{"android", 0, 0}));
+                                           PushCase{"android", 0, 0}),
+                         [](const auto& info) {
+                             std::string n = info.param.profile;
+                             n[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(n[0])));
+                             return n + (info.param.pushFlgBefore ? "AlreadyRegistered" : "FirstTime");
+                         });
 
 }  // namespace

@@ -102,6 +102,8 @@ struct IntCase {
     int expected;
 };
 
+void PrintTo(const IntCase& c, std::ostream* os) { *os << c.json; }
+
 class SaveIntTest : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(SaveIntTest, ReadsTowardZeroAndGivesZeroForTheUnreadable) {
