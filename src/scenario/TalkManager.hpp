@@ -330,18 +330,18 @@ private:
 template <class M>
 TalkServices TalkServices::fromMain(M& m) {
     TalkServices s;
-    s.foManager = m.foManager.get();
-    s.pro = m.pro.get();
-    s.soundMaster = m.soundMaster.get();
-    s.adManager = m.adManager.get();
-    s.clickManager = m.myClickManager.get();
+    s.foManager = m.foManager();
+    s.pro = m.pro();
+    s.soundMaster = m.soundMaster();
+    s.adManager = m.adManager();
+    s.clickManager = m.myClickManager();
     s.library = &m.runtime()->library();
     s.manufacturer = m.runtime()->device().manufacturer;
     // Every service is called by name, so renaming one fails the build here instead of
     // switching the feature off.
-    if (auto* ad = m.adManager.get()) s.sinsaCheck = [ad] { return ad->sinsaCheck(); };
-    if (auto* sc = m.sceneController.get()) s.toScene = [sc](const std::string& n) { sc->toScene(n); };
-    if (auto* tw = m.myTW.get())
+    if (auto* ad = m.adManager()) s.sinsaCheck = [ad] { return ad->sinsaCheck(); };
+    if (auto* sc = m.sceneController()) s.toScene = [sc](const std::string& n) { sc->toScene(n); };
+    if (auto* tw = m.myTW())
         s.sendForImage = [tw](const std::string& t, pf::BitmapDataPtr b) { tw->_send_for_image(t, b); };
     return s;
 }

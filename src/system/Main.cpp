@@ -54,9 +54,9 @@ void Main::regist(const std::string& name) {
     pf::Library& lib = runtime_->library();
     if (lib.has(name)) {
         lib.bindClass(name, make);
-        sceneController->registScence<T>(name, [this, name] { return runtime_->library().createAs<T>(name); });
+        sceneController_->registScence<T>(name, [this, name] { return runtime_->library().createAs<T>(name); });
     } else {
-        sceneController->registScence<T>(name, make);
+        sceneController_->registScence<T>(name, make);
     }
 }
 
@@ -68,7 +68,7 @@ Main::Main(MainOptions options)
     MainShori::_constract(this);
     listenToTheStage();
     makeAdManager(options);
-    textManager = std::make_unique<TextManager>(runtime_->packageFiles());
+    textManager_ = std::make_unique<TextManager>(runtime_->packageFiles());
     setInterstitialTriggers();
     addAdvertUnits();
     makeSceneController();
@@ -81,8 +81,8 @@ Main::Main(MainOptions options)
 
 // 1. The settings have their values (above); the save object opens, then myDB.
 void Main::openSaveObject() {
-    so = MyFileObject::getLocal(appPrefix, *runtime_);
-    myDB = std::make_unique<MyDB>();
+    so_ = MyFileObject::getLocal(appPrefix, *runtime_);
+    myDB_ = std::make_unique<MyDB>();
 }
 
 // 2. One application object: a second one stops here.
@@ -108,12 +108,12 @@ void Main::listenToTheStage() {
 
 // 5. Advert manager with its overlays and the interstitial's settings.
 void Main::makeAdManager(const MainOptions& options) {
-    adManager = options.makeAdManager ? options.makeAdManager(*this)
+    adManager_ = options.makeAdManager ? options.makeAdManager(*this)
                                       : std::make_unique<AdManager>(this, domain, appID, appPrefix, vNo);
-    adManager->useJishaZengamen();
-    adManager->useJishaWall(libraryBitmap("JishaHikei"), libraryBitmap("JishaCloseBtn"), libraryBitmap("JishaTitle"));
-    adManager->useInterAdMC();
-    if (InterAdFacade* inter = adManager->interAd()) {
+    adManager_->useJishaZengamen();
+    adManager_->useJishaWall(libraryBitmap("JishaHikei"), libraryBitmap("JishaCloseBtn"), libraryBitmap("JishaTitle"));
+    adManager_->useInterAdMC();
+    if (InterAdFacade* inter = adManager_->interAd()) {
         inter->setSceneChangeDispCnt(5);
         inter->setSceneChangeDispSec(120);
         inter->setHouchiDispSec(60);
@@ -122,9 +122,9 @@ void Main::makeAdManager(const MainOptions& options) {
 
 // 7. No interstitial before the tutorial was ever finished.
 void Main::setInterstitialTriggers() {
-    InterAdFacade* inter = adManager->interAd();
+    InterAdFacade* inter = adManager_->interAd();
     if (!inter) return;
-    bool on = readInt(so->data, "op") > 0;
+    bool on = readInt(so_->data, "op") > 0;
     inter->setSceneChangeOn(on);
     inter->setHouchiOn(on);
     inter->setChudanFukkiOn(on);
@@ -132,22 +132,22 @@ void Main::setInterstitialTriggers() {
 
 // 8. Advert units.
 void Main::addAdvertUnits() {
-    ad_fotter = adManager->addFotter();
-    ad_rectan_360 = adManager->addRectangle(360);
-    ad_rectan_420 = adManager->addRectangle(420);
-    ad_rectan_450 = adManager->addRectangle(450);
-    ad_rectan_540 = adManager->addRectangle(540);
-    ad_rectan_600 = adManager->addRectangle(600);
-    ad_icon = adManager->addIcon(100, "00FF00");
-    ad_feed = adManager->addInFeed(600, 120, "224422", "000000");
-    ad_wide = adManager->addNativeWide(150, "000000", "FFFFFF");
+    ad_fotter_ = adManager_->addFotter();
+    ad_rectan_360_ = adManager_->addRectangle(360);
+    ad_rectan_420_ = adManager_->addRectangle(420);
+    ad_rectan_450_ = adManager_->addRectangle(450);
+    ad_rectan_540_ = adManager_->addRectangle(540);
+    ad_rectan_600_ = adManager_->addRectangle(600);
+    ad_icon_ = adManager_->addIcon(100, "00FF00");
+    ad_feed_ = adManager_->addInFeed(600, 120, "224422", "000000");
+    ad_wide_ = adManager_->addNativeWide(150, "000000", "FFFFFF");
 }
 
 // 9. Scene controller and the ten scenes.
 void Main::makeSceneController() {
-    sceneController = std::make_unique<SceneController>(*this, adManager.get());
-    sceneController->set_fps_ok_per(80);
-    sceneController->set_fps_ok_sec(1);
+    sceneController_ = std::make_unique<SceneController>(*this, adManager_.get());
+    sceneController_->set_fps_ok_per(80);
+    sceneController_->set_fps_ok_sec(1);
     regist<TitleScene>(SceneNames::TitleScene);
     regist<GameScene>(SceneNames::GameScene);
     regist<FloorScene>(SceneNames::FloorScene);
@@ -162,44 +162,44 @@ void Main::makeSceneController() {
 
 // 10. The remaining services; the sound table reads soundNg as it is made.
 void Main::makeServices() {
-    foManager = std::make_unique<MyFileObjectManager>(*so);
-    myTW = std::make_unique<MyTweet>(domain, appName, appPrefix);
-    myClickManager = std::make_unique<MyClickManager>(-0.3);
-    pro = std::make_unique<Pro>(Pro::TextSource::of(*textManager));
-    foManager->setPro(pro.get());
-    soundMaster = std::make_unique<SoundMaster>(runtime_->mixer(), SoundMaster::soundNgOf(*so));
-    bitmapDataMaster = std::make_unique<BitmapDataMaster>(&runtime_->library());
+    foManager_ = std::make_unique<MyFileObjectManager>(*so_);
+    myTW_ = std::make_unique<MyTweet>(domain, appName, appPrefix);
+    myClickManager_ = std::make_unique<MyClickManager>(-0.3);
+    pro_ = std::make_unique<Pro>(Pro::TextSource::of(*textManager_));
+    foManager_->setPro(pro_.get());
+    soundMaster_ = std::make_unique<SoundMaster>(runtime_->mixer(), SoundMaster::soundNgOf(*so_));
+    bitmapDataMaster_ = std::make_unique<BitmapDataMaster>(&runtime_->library());
 }
 
 // 11. First run.
 void Main::writeFirstRunValues() {
-    if (readInt(so->data, "ini") != 0) return;
-    so->data["ini"] = 1;
-    so->data["op"] = 0;
-    so->data["ed"] = 0;
-    so->data["review"] = 0;
-    so->data["soundNg"] = 0;
-    foManager->_ini();
-    so->flush();
+    if (readInt(so_->data, "ini") != 0) return;
+    so_->data["ini"] = 1;
+    so_->data["op"] = 0;
+    so_->data["ed"] = 0;
+    so_->data["review"] = 0;
+    so_->data["soundNg"] = 0;
+    foManager_->_ini();
+    so_->flush();
 }
 
 // 12. Install ping, until one succeeds.
 void Main::sendInstallPing() {
-    if (readInt(so->data, "install") != 0) return;
+    if (readInt(so_->data, "install") != 0) return;
     int os = runtime_->device().manufacturer.find("iOS") != std::string::npos ? 1 : 2;
-    myDB->_install(domain, appPrefix, so, os);
+    myDB_->_install(domain, appPrefix, so_, os);
 }
 
 // 13-14. The first change, with the gentler gate.
 void Main::startFirstSceneChange() {
-    sceneController->onetime_set_fps_ok_per(60);
-    sceneController->onetime_set_fps_ok_sec(0.2);
-    sceneController->toScene(SceneNames::TitleScene);
+    sceneController_->onetime_set_fps_ok_per(60);
+    sceneController_->onetime_set_fps_ok_sec(0.2);
+    sceneController_->toScene(SceneNames::TitleScene);
 }
 
 // 15. The scripts; the curtain waits for them before building the title.
 void Main::queueStartupScripts() {
-    for (const std::string& f : startupScripts()) textManager->addFile(f);
+    for (const std::string& f : startupScripts()) textManager_->addFile(f);
 }
 
 pf::BitmapDataPtr Main::libraryBitmap(const char* name) const {
@@ -212,17 +212,17 @@ pf::BitmapDataPtr Main::libraryBitmap(const char* name) const {
 Main::~Main() {
     if (getInstance() != this) return;
     if (runtime_ && pf::Runtime::current() == runtime_) runtime_->stage().removeListenersOf(this);
-    sceneController.reset();
+    sceneController_.reset();
     MainShori::tracking.reset();
     app_instance::slot() = nullptr;
 }
 
-void Main::_start() { pro->setText1(); }
+void Main::_start() { pro_->setText1(); }
 
 bool Main::startGame(std::string& why) {
     _start();
     // A text that is no JSON would leave the game with empty data; stop with a message instead.
-    const std::string& f = pro->brokenScript();
+    const std::string& f = pro_->brokenScript();
     if (f.empty()) return true;
     pf::trace("Main: script file textfile/" + f + " is not valid JSON; the game cannot start");
     why = "The game data is damaged (textfile/" + f + ").\nPlease reinstall the app.";
@@ -230,9 +230,9 @@ bool Main::startGame(std::string& why) {
 }
 
 void Main::call_zengamen_ok() {}
-void Main::call_zengamen_ng() { adManager->_adActiveAll(); }
-void Main::call_zengamen_stop(int) { adManager->_adActiveAll(); }
-void Main::call_appJisha_stop(int) { adManager->_adActiveAll(); }
+void Main::call_zengamen_ng() { adManager_->_adActiveAll(); }
+void Main::call_zengamen_stop(int) { adManager_->_adActiveAll(); }
+void Main::call_appJisha_stop(int) { adManager_->_adActiveAll(); }
 
 void Main::startPushRegistration() {
     push_ = std::make_unique<GtPushIOS>(push_app_id, push_client_id, push_domain);

@@ -56,35 +56,36 @@ public:
     const std::string push_client_id = "1";
     const std::string push_app_id;
 
-    // Design size and the real display in design pixels.
+    // Design size and the real display in design pixels (MainShori keeps them).
     static constexpr int stageWidth = 640;
     static constexpr int stageHeight = 960;
-    int displayWidth = 640;
-    int displaynHeight = 960;
-    int fps = 24;
-    int chudanFlg = 0;
+    int displayWidth() const { return displayWidth_; }
+    int displaynHeight() const { return displaynHeight_; }
+    int fps() const { return fps_; }
+    int chudanFlg() const { return chudanFlg_; }
 
-    // Services, made once in start-up order.
-    MyFileObject* so = nullptr;  // owned by the save-file library
-    std::unique_ptr<MyDB> myDB;
-    std::unique_ptr<AdManager> adManager;
-    std::unique_ptr<TextManager> textManager;
-    Ad* ad_fotter = nullptr;
-    Ad* ad_rectan_360 = nullptr;
-    Ad* ad_rectan_420 = nullptr;
-    Ad* ad_rectan_450 = nullptr;
-    Ad* ad_rectan_540 = nullptr;
-    Ad* ad_rectan_600 = nullptr;
-    Ad* ad_icon = nullptr;
-    Ad* ad_feed = nullptr;
-    Ad* ad_wide = nullptr;
-    std::unique_ptr<SceneController> sceneController;
-    std::unique_ptr<MyFileObjectManager> foManager;
-    std::unique_ptr<MyTweet> myTW;
-    std::unique_ptr<MyClickManager> myClickManager;
-    std::unique_ptr<Pro> pro;
-    std::unique_ptr<SoundMaster> soundMaster;
-    std::unique_ptr<BitmapDataMaster> bitmapDataMaster;
+    // Services, made once in start-up order and kept for the app's lifetime. Other code reads
+    // them here; scenes get them handed in (SceneServices).
+    MyFileObject* so() const { return so_; }
+    MyDB* myDB() const { return myDB_.get(); }
+    AdManager* adManager() const { return adManager_.get(); }
+    TextManager* textManager() const { return textManager_.get(); }
+    Ad* ad_fotter() const { return ad_fotter_; }
+    Ad* ad_rectan_360() const { return ad_rectan_360_; }
+    Ad* ad_rectan_420() const { return ad_rectan_420_; }
+    Ad* ad_rectan_450() const { return ad_rectan_450_; }
+    Ad* ad_rectan_540() const { return ad_rectan_540_; }
+    Ad* ad_rectan_600() const { return ad_rectan_600_; }
+    Ad* ad_icon() const { return ad_icon_; }
+    Ad* ad_feed() const { return ad_feed_; }
+    Ad* ad_wide() const { return ad_wide_; }
+    SceneController* sceneController() const { return sceneController_.get(); }
+    MyFileObjectManager* foManager() const { return foManager_.get(); }
+    MyTweet* myTW() const { return myTW_.get(); }
+    MyClickManager* myClickManager() const { return myClickManager_.get(); }
+    Pro* pro() const { return pro_.get(); }
+    SoundMaster* soundMaster() const { return soundMaster_.get(); }
+    BitmapDataMaster* bitmapDataMaster() const { return bitmapDataMaster_.get(); }
 
     // The six script files queued at start-up, in their order.
     static const std::vector<std::string>& startupScripts();
@@ -103,10 +104,10 @@ public:
 
     // SceneHost.
     pf::DisplayObjectContainer& sceneLayer() override { return *this; }
-    int sceneFps() const override { return fps; }
+    int sceneFps() const override { return fps_; }
     bool startGame(std::string& why) override;
-    TextManager* sceneTexts() override { return textManager.get(); }
-    MyFileObject* sceneSave() override { return so; }
+    TextManager* sceneTexts() override { return textManager_.get(); }
+    MyFileObject* sceneSave() override { return so_; }
     void startPushRegistration() override;
 
 private:
@@ -132,6 +133,33 @@ private:
     void onExiting();
 
     pf::Runtime* runtime_ = nullptr;
+    // Written by the start-up and by MainShori only.
+    friend class MainShori;
+    int displayWidth_ = 640;
+    int displaynHeight_ = 960;
+    int fps_ = 24;
+    int chudanFlg_ = 0;
+
+    MyFileObject* so_ = nullptr;  // owned by the runtime's save-file registry
+    std::unique_ptr<MyDB> myDB_;
+    std::unique_ptr<AdManager> adManager_;
+    std::unique_ptr<TextManager> textManager_;
+    Ad* ad_fotter_ = nullptr;
+    Ad* ad_rectan_360_ = nullptr;
+    Ad* ad_rectan_420_ = nullptr;
+    Ad* ad_rectan_450_ = nullptr;
+    Ad* ad_rectan_540_ = nullptr;
+    Ad* ad_rectan_600_ = nullptr;
+    Ad* ad_icon_ = nullptr;
+    Ad* ad_feed_ = nullptr;
+    Ad* ad_wide_ = nullptr;
+    std::unique_ptr<SceneController> sceneController_;
+    std::unique_ptr<MyFileObjectManager> foManager_;
+    std::unique_ptr<MyTweet> myTW_;
+    std::unique_ptr<MyClickManager> myClickManager_;
+    std::unique_ptr<Pro> pro_;
+    std::unique_ptr<SoundMaster> soundMaster_;
+    std::unique_ptr<BitmapDataMaster> bitmapDataMaster_;
     // Kept until the app ends: the registration must outlive the call that started it.
     std::unique_ptr<GtPushIOS> push_;
 };

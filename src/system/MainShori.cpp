@@ -23,75 +23,75 @@ std::int64_t nowSec(Main* main) { return main->runtime()->clock().wallMs() / 100
 
 void MainShori::_constract(Main* main) {
     pf::Runtime& rt = *main->runtime();
-    main->fps = static_cast<int>(rt.stage().frameRate());
+    main->fps_ = static_cast<int>(rt.stage().frameRate());
     // Quality, show-all scaling, keep-awake and single-touch input are how the platform
     // layer always runs; nothing to switch here.
     const pf::DeviceProfile& d = rt.device();
     // The runtime has already fitted the design box to the screen.
-    main->displayWidth = static_cast<int>(rt.stage().displayWidth());
-    main->displaynHeight = static_cast<int>(rt.stage().displayHeight());
+    main->displayWidth_ = static_cast<int>(rt.stage().displayWidth());
+    main->displaynHeight_ = static_cast<int>(rt.stage().displayHeight());
     if (has(d.os, "Windows")) {
-        main->displayWidth = Main::stageWidth;
-        main->displaynHeight = Main::stageHeight;
+        main->displayWidth_ = Main::stageWidth;
+        main->displaynHeight_ = Main::stageHeight;
     }
     // The ambient audio mode of iOS has no counterpart here.
-    if (has(d.manufacturer, "iOS") && main->so && readInt(main->so->data, "install") == 0)
+    if (has(d.manufacturer, "iOS") && main->so() && readInt(main->so()->data, "install") == 0)
         tracking = std::make_unique<Nex8Tracking>(main->appID, main->domain);
 }
 
 void MainShori::_chudan(Main* main) {
     // Suspending again would store the stopped rate 0 and resume would "restore" it.
-    if (main->chudanFlg == 1) {
+    if (main->chudanFlg_ == 1) {
         pf::trace("MainShori: deactivate while already suspended; nothing to do");
         return;
     }
-    if (main->adManager) main->adManager->_adChudanAll();
-    if (main->soundMaster) {
-        main->soundMaster->chudanBGM();
-        main->soundMaster->chudanSEAll();
+    if (main->adManager()) main->adManager()->_adChudanAll();
+    if (main->soundMaster()) {
+        main->soundMaster()->chudanBGM();
+        main->soundMaster()->chudanSEAll();
     }
-    if (main->sceneController) main->sceneController->_chudan();
-    if (main->so) {
-        main->so->data["lastAppData"] = nowSec(main);
+    if (main->sceneController()) main->sceneController()->_chudan();
+    if (main->so()) {
+        main->so()->data["lastAppData"] = nowSec(main);
         // The frame loop stops next, and the OS may end a sleeping app: write it now.
-        main->so->flushNow();
+        main->so()->flushNow();
     }
-    main->chudanFlg = 1;
+    main->chudanFlg_ = 1;
     pf::Stage& stage = main->runtime()->stage();
-    main->fps = static_cast<int>(stage.frameRate());
+    main->fps_ = static_cast<int>(stage.frameRate());
     stage.setFrameRate(0);
 }
 
 void MainShori::_active(Main* main, int chudan_sec) {
-    if (main->chudanFlg == 0) return;
-    main->chudanFlg = 0;
-    pf::trace("フレームレートを元に戻します" + std::to_string(main->fps));
-    main->runtime()->stage().setFrameRate(main->fps);
+    if (main->chudanFlg_ == 0) return;
+    main->chudanFlg_ = 0;
+    pf::trace("フレームレートを元に戻します" + std::to_string(main->fps_));
+    main->runtime()->stage().setFrameRate(main->fps_);
 
-    AdManager* ads = main->adManager.get();
+    AdManager* ads = main->adManager();
     InterAdFacade* inter = ads ? ads->interAd() : nullptr;
-    int last = main->so ? readInt(main->so->data, "lastAppData") : 0;
+    int last = main->so() ? readInt(main->so()->data, "lastAppData") : 0;
     if (last != 0 && nowSec(main) - last >= chudan_sec) {
         if (inter) inter->clear();
-        if (main->soundMaster) {
-            main->soundMaster->stopBGM();
-            main->soundMaster->stopSEAll();
+        if (main->soundMaster()) {
+            main->soundMaster()->stopBGM();
+            main->soundMaster()->stopSEAll();
         }
         if (ads) {
             ads->_adStopAll();
             ads->setZengamenCnt(0);
         }
-        if (main->sceneController) main->sceneController->toScene(SceneNames::TitleScene);
+        if (main->sceneController()) main->sceneController()->toScene(SceneNames::TitleScene);
         return;
     }
-    if (main->soundMaster) {
-        main->soundMaster->rePlayBGM();
-        main->soundMaster->rePlaySEAll();
+    if (main->soundMaster()) {
+        main->soundMaster()->rePlayBGM();
+        main->soundMaster()->rePlaySEAll();
     }
-    if (main->sceneController) {
-        main->sceneController->_active();
-        if (main->sceneController->pushCnt > 0) {
-            main->sceneController->pushCnt = 0;
+    if (main->sceneController()) {
+        main->sceneController()->_active();
+        if (main->sceneController()->pushCnt > 0) {
+            main->sceneController()->pushCnt = 0;
             return;
         }
     }
@@ -107,10 +107,10 @@ void MainShori::_active(Main* main, int chudan_sec) {
 }
 
 void MainShori::_exit(Main* main) {
-    if (main->so) {
-        main->so->data["lastAppData"] = nowSec(main);
+    if (main->so()) {
+        main->so()->data["lastAppData"] = nowSec(main);
         // Finish any write under way and write this moment's data before the process ends.
-        main->so->flushNow();
+        main->so()->flushNow();
     }
     main->runtime()->exit(0);
 }

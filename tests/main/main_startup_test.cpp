@@ -62,13 +62,13 @@ public:
         boot();
     }
     // Until the change under way has revealed its scene.
-    void settle() { ASSERT_TRUE(h.stepUntil([&] { return !main->sceneController->changing(); }, 400)); }
+    void settle() { ASSERT_TRUE(h.stepUntil([&] { return !main->sceneController()->changing(); }, 400)); }
     void awayFor(std::int64_t seconds) {
         h.deactivate();
         h.jumpWallClock(seconds * 1000);
         h.activate();
     }
-    nlohmann::json& data() { return main->so->data; }
+    nlohmann::json& data() { return main->so()->data; }
 
     vt::Harness h;
     std::shared_ptr<Main> main;
@@ -88,8 +88,8 @@ TEST_P(DisplaySizeTest, RealDisplayInDesignPixels) {
     vt::HarnessOptions o;
     o.device = pf::DeviceProfile::make(c.profile, c.screenW, c.screenH);
     App app(o);
-    EXPECT_EQ(app.main->displayWidth, c.width);
-    EXPECT_EQ(app.main->displaynHeight, c.height);
+    EXPECT_EQ(app.main->displayWidth(), c.width);
+    EXPECT_EQ(app.main->displaynHeight(), c.height);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DisplaySizeTest,
@@ -107,16 +107,16 @@ TEST(MainStartup, LaunchShowsTheTitleOnceTheScriptsHaveParsed) {
     EXPECT_EQ(Main::getInstance(), &m);
     EXPECT_EQ(m.push_app_id, "qmvexa");
     EXPECT_EQ(m.domain, "127.0.0.1:8390");
-    EXPECT_EQ(m.sceneController->currentClass(), "TitleScene");
-    EXPECT_EQ(m.sceneController->currentScene(), nullptr);
+    EXPECT_EQ(m.sceneController()->currentClass(), "TitleScene");
+    EXPECT_EQ(m.sceneController()->currentScene(), nullptr);
     // A new player meets no interstitial until the first floor map.
-    EXPECT_FALSE(m.adManager->interAd()->getSceneChangeOn());
-    EXPECT_FALSE(m.adManager->interAd()->getChudanFukkiOn());
+    EXPECT_FALSE(m.adManager()->interAd()->getSceneChangeOn());
+    EXPECT_FALSE(m.adManager()->interAd()->getChudanFukkiOn());
     app.settle();
-    ASSERT_NE(m.sceneController->currentScene(), nullptr);
-    EXPECT_TRUE(m.sceneController->started());
-    EXPECT_TRUE(m.pro->ObjectDayCount1.is_object() && !m.pro->ObjectDayCount1.empty());
-    EXPECT_EQ(m.adManager->adArr.size(), 9u);
+    ASSERT_NE(m.sceneController()->currentScene(), nullptr);
+    EXPECT_TRUE(m.sceneController()->started());
+    EXPECT_TRUE(m.pro()->ObjectDayCount1.is_object() && !m.pro()->ObjectDayCount1.empty());
+    EXPECT_EQ(m.adManager()->adArr.size(), 9u);
     // A second application object stops at once.
     auto second = std::make_shared<Main>();
     EXPECT_FALSE(second->isInstance());
@@ -126,8 +126,8 @@ TEST(MainStartup, LaunchShowsTheTitleOnceTheScriptsHaveParsed) {
 // Every name a script or a scene may ask for is a registered class.
 TEST(MainStartup, RegistersEverySceneOfTheNameTable) {
     App app;
-    for (const char* name : SceneNames::all) EXPECT_TRUE(app.main->sceneController->isRegistered(name)) << name;
-    EXPECT_FALSE(app.main->sceneController->isRegistered("Nowhere"));
+    for (const char* name : SceneNames::all) EXPECT_TRUE(app.main->sceneController()->isRegistered(name)) << name;
+    EXPECT_FALSE(app.main->sceneController()->isRegistered("Nowhere"));
 }
 
 TEST(MainStartup, FirstRunValuesAreWrittenOnce) {
@@ -139,14 +139,14 @@ TEST(MainStartup, FirstRunValuesAreWrittenOnce) {
     }
     app.data()["op"] = 3;
     app.data()["review"] = 1;
-    app.main->so->flushNow();
+    app.main->so()->flushNow();
     app.restart();
     EXPECT_EQ(readInt(app.data(), "op"), 3);
     EXPECT_EQ(readInt(app.data(), "review"), 1);
     // op above 0 turns every interstitial trigger on from the start.
-    EXPECT_TRUE(app.main->adManager->interAd()->getSceneChangeOn());
-    EXPECT_TRUE(app.main->adManager->interAd()->getHouchiOn());
-    EXPECT_TRUE(app.main->adManager->interAd()->getChudanFukkiOn());
+    EXPECT_TRUE(app.main->adManager()->interAd()->getSceneChangeOn());
+    EXPECT_TRUE(app.main->adManager()->interAd()->getHouchiOn());
+    EXPECT_TRUE(app.main->adManager()->interAd()->getChudanFukkiOn());
 }
 
 TEST(MainLifecycle, ActivationAtLaunchDoesNothing) {
@@ -171,24 +171,24 @@ TEST_P(AwayTest, LongAbsenceGoesBackToTheTitle) {
     App app;
     app.settle();
     Main& m = *app.main;
-    m.sceneController->toScene("FloorScene");
+    m.sceneController()->toScene("FloorScene");
     app.settle();
-    m.soundMaster->playBGM("title");
+    m.soundMaster()->playBGM("title");
     app.h.step();
     app.awayFor(GetParam().seconds);
     EXPECT_TRUE(app.h.traces().contains("フレームレートを元に戻します24"));
     EXPECT_DOUBLE_EQ(app.h.stage().frameRate(), 24);
-    MySound& music = *m.soundMaster->sm->mySoundBGMArr.at("title");
+    MySound& music = *m.soundMaster()->sm->mySoundBGMArr.at("title");
     if (GetParam().backToTitle) {
-        EXPECT_EQ(m.sceneController->currentClass(), "TitleScene");
-        EXPECT_TRUE(m.sceneController->changing());
-        EXPECT_EQ(m.soundMaster->sm->nowBGM, "");
+        EXPECT_EQ(m.sceneController()->currentClass(), "TitleScene");
+        EXPECT_TRUE(m.sceneController()->changing());
+        EXPECT_EQ(m.soundMaster()->sm->nowBGM, "");
         EXPECT_EQ(app.ads->stopAll, 1);
-        EXPECT_EQ(m.adManager->zengamenCnt, 0);
+        EXPECT_EQ(m.adManager()->zengamenCnt, 0);
     } else {
-        EXPECT_EQ(m.sceneController->currentClass(), "FloorScene");
-        EXPECT_FALSE(m.sceneController->changing());
-        EXPECT_EQ(m.soundMaster->sm->nowBGM, "title");
+        EXPECT_EQ(m.sceneController()->currentClass(), "FloorScene");
+        EXPECT_FALSE(m.sceneController()->changing());
+        EXPECT_EQ(m.soundMaster()->sm->nowBGM, "title");
         EXPECT_EQ(music.chudanFlg, 0);
         EXPECT_EQ(app.ads->stopAll, 0);
     }
@@ -204,7 +204,7 @@ TEST(MainLifecycle, SecondDeactivateKeepsTheRateThatRan) {
     app.h.deactivate();
     app.h.activate();
     EXPECT_DOUBLE_EQ(app.h.stage().frameRate(), 24);
-    EXPECT_EQ(app.main->fps, 24);
+    EXPECT_EQ(app.main->fps(), 24);
 }
 
 TEST(MainLifecycle, SuspendAndExitWriteTheSaveBeforeStopping) {
@@ -234,11 +234,11 @@ TEST(MainLifecycle, FirstResumeAfterThePushPromptLeavesAdvertsAlone) {
     App app(o);
     app.settle();
     Main& m = *app.main;
-    m.adManager->interAd()->setChudanFukkiOn(true);
-    m.sceneController->push_display();
-    EXPECT_EQ(m.sceneController->pushCnt, 1);
+    m.adManager()->interAd()->setChudanFukkiOn(true);
+    m.sceneController()->push_display();
+    EXPECT_EQ(m.sceneController()->pushCnt, 1);
     app.awayFor(10);
-    EXPECT_EQ(m.sceneController->pushCnt, 0);
+    EXPECT_EQ(m.sceneController()->pushCnt, 0);
     EXPECT_EQ(app.ads->activeAll, 0);
     EXPECT_EQ(app.ads->interTries, 0);
     app.awayFor(10);
@@ -269,7 +269,7 @@ TEST_P(BrokenScriptTest, ShowsAMessageNamingTheFile) {
         o.packageFolder = pkg;
         App app(o);
         app.h.step(60);
-        SceneController& sc = *app.main->sceneController;
+        SceneController& sc = *app.main->sceneController();
         EXPECT_TRUE(sc.loadFailed());
         EXPECT_EQ(sc.currentScene(), nullptr);
         auto* panel = dynamic_cast<pf::Placeholder*>(app.main->getChildByName("loadError"));
@@ -289,10 +289,10 @@ INSTANTIATE_TEST_SUITE_P(Scripts, BrokenScriptTest,
 TEST(TalkServicesTest, ComeFromTheApplicationObject) {
     App app;
     TalkServices s = TalkServices::fromMain(*app.main);
-    EXPECT_EQ(s.foManager, app.main->foManager.get());
-    EXPECT_EQ(s.pro, app.main->pro.get());
-    EXPECT_EQ(s.soundMaster, app.main->soundMaster.get());
-    EXPECT_EQ(s.clickManager, app.main->myClickManager.get());
+    EXPECT_EQ(s.foManager, app.main->foManager());
+    EXPECT_EQ(s.pro, app.main->pro());
+    EXPECT_EQ(s.soundMaster, app.main->soundMaster());
+    EXPECT_EQ(s.clickManager, app.main->myClickManager());
     ASSERT_TRUE(s.toScene);
     s.toScene("OPScene");
     EXPECT_TRUE(app.h.stepUntil([&] { return app.main->getChildByName("OPScene") != nullptr; }, 200));
@@ -303,15 +303,15 @@ TEST(SceneServicesTest, ComeFromTheApplicationObject) {
     App app;
     SceneServices s = SceneServices::fromMain(*app.main);
     EXPECT_EQ(s.runtime, app.main->runtime());
-    EXPECT_EQ(s.so, app.main->so);
-    EXPECT_EQ(s.foManager, app.main->foManager.get());
-    EXPECT_EQ(s.pro, app.main->pro.get());
-    EXPECT_EQ(s.sceneController, app.main->sceneController.get());
-    EXPECT_EQ(s.myClickManager, app.main->myClickManager.get());
-    EXPECT_EQ(s.soundMaster, app.main->soundMaster.get());
-    EXPECT_EQ(s.textManager, app.main->textManager.get());
-    EXPECT_EQ(s.displaynHeight, app.main->displaynHeight);
-    EXPECT_EQ(s.talk.pro, app.main->pro.get());
+    EXPECT_EQ(s.so, app.main->so());
+    EXPECT_EQ(s.foManager, app.main->foManager());
+    EXPECT_EQ(s.pro, app.main->pro());
+    EXPECT_EQ(s.sceneController, app.main->sceneController());
+    EXPECT_EQ(s.myClickManager, app.main->myClickManager());
+    EXPECT_EQ(s.soundMaster, app.main->soundMaster());
+    EXPECT_EQ(s.textManager, app.main->textManager());
+    EXPECT_EQ(s.displaynHeight, app.main->displaynHeight());
+    EXPECT_EQ(s.talk.pro, app.main->pro());
     EXPECT_NE(s.talk.library, nullptr);
     EXPECT_FALSE(s.talk.manufacturer.empty());
 }
