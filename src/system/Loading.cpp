@@ -1,6 +1,5 @@
 #include "system/Loading.hpp"
 
-#include "platform/backend/runtime.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
 
@@ -28,11 +27,10 @@ void ensureTimeline(Loading& c) {
 }
 }  // namespace
 
-std::shared_ptr<Loading> Loading::make() {
-    pf::Runtime* runtime = pf::Runtime::current();
-    if (runtime && runtime->library().has("Loading")) {
-        runtime->library().bindClass<Loading>("Loading");
-        auto clip = runtime->library().createAs<Loading>("Loading");
+std::shared_ptr<Loading> Loading::make(pf::Library* library) {
+    if (library && library->has("Loading")) {
+        library->bindClass<Loading>("Loading");
+        auto clip = library->createAs<Loading>("Loading");
         if (clip->totalFrames() >= FRAME_LAST) return clip;
         pf::trace("Loading: the library's curtain has " + std::to_string(clip->totalFrames()) +
                   " frames, fewer than 18; its frames are rebuilt in code");

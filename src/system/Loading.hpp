@@ -6,6 +6,10 @@
 
 #include "platform/display/movie_clip.hpp"
 
+namespace pf {
+class Library;
+}
+
 class Loading : public pf::MovieClip {
 public:
     static constexpr int FRAME_SHOW = 2;
@@ -13,7 +17,7 @@ public:
     static constexpr int FRAME_HOLD = 11;
     static constexpr int FRAME_LAST = 18;
 
-    // From the library class "Loading"; without one, the same frames with no drawing, so a
-    // package missing the asset still changes scenes.
-    static std::shared_ptr<Loading> make();
+    // From the library class "Loading"; without one (or without a library), the same frames
+    // with no drawing, so a package missing the asset still changes scenes.
+    static std::shared_ptr<Loading> make(pf::Library* library);
 };

@@ -145,7 +145,7 @@ void Main::addAdvertUnits() {
 
 // 9. Scene controller and the ten scenes.
 void Main::makeSceneController() {
-    sceneController_ = std::make_unique<SceneController>(*this, adManager_.get());
+    sceneController_ = std::make_unique<SceneController>(*this, adManager_.get(), *runtime_);
     sceneController_->set_fps_ok_per(80);
     sceneController_->set_fps_ok_sec(1);
     regist<TitleScene>(SceneNames::TitleScene);

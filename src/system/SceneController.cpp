@@ -13,13 +13,14 @@
 #include "system/TextManager.hpp"
 
 namespace {
-double nowMs() { return pf::rt().clock().nowMs(); }
-std::int64_t nowSec() { return pf::rt().clock().wallMs() / 1000; }
 const pf::ListenerKey kFrameKey{nullptr, "SceneController::onFrame"};
 }  // namespace
 
-SceneController::SceneController(SceneHost& main, AdFacade* adManager)
-    : main_(main), adManager_(adManager), curtain_(Loading::make()) {}
+SceneController::SceneController(SceneHost& main, AdFacade* adManager, pf::Runtime& runtime)
+    : main_(main), runtime_(runtime), adManager_(adManager), curtain_(Loading::make(&runtime.library())) {}
+
+double SceneController::nowMs() const { return runtime_.clock().nowMs(); }
+std::int64_t SceneController::nowSec() const { return runtime_.clock().wallMs() / 1000; }
 
 SceneController::~SceneController() { frame_.removeAllListeners(); }
 
@@ -313,7 +314,7 @@ IFScene* SceneController::getParentScene(const pf::DisplayObject* obj) const {
 }
 
 void SceneController::push_display() {
-    if (pf::rt().device().manufacturer.find("Android") != std::string::npos) return;
+    if (runtime_.device().manufacturer.find("Android") != std::string::npos) return;
     MyFileObject* so = main_.sceneSave();
     if (!so || readInt(so->data, "pushFlg") != 0) return;
     main_.startPushRegistration();

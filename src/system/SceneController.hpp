@@ -3,6 +3,7 @@
 // curtain: the old scene goes and the new one is built at curtain frame 10, and the curtain
 // opens only once the frame rate has held for the gate's time (the interstitial may show
 // while it holds). Up to two scenes can wait, alive and off the display, under the current one.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,9 @@
 #include "system/IFScene.hpp"
 #include "system/Loading.hpp"
 
+namespace pf {
+class Runtime;
+}
 class AdFacade;
 class MyFileObject;
 class TextManager;
@@ -47,7 +51,8 @@ public:
     static constexpr const char* ERROR_UNREGISTERED_HEAD = "★ERROR:";
     static constexpr const char* ERROR_UNREGISTERED_TAIL = "はシーンコントローラーに登録されていません！！";
 
-    SceneController(SceneHost& main, AdFacade* adManager);
+    // The runtime gives the clocks, the device and the curtain's library class.
+    SceneController(SceneHost& main, AdFacade* adManager, pf::Runtime& runtime);
     ~SceneController();
     SceneController(const SceneController&) = delete;
     SceneController& operator=(const SceneController&) = delete;
@@ -145,8 +150,11 @@ private:
     void destroy(Slot& s);
     static pf::DisplayObject* displayOf(IFScene* s);
     void takeOffDisplay(IFScene* s);
+    double nowMs() const;
+    std::int64_t nowSec() const;
 
     SceneHost& main_;
+    pf::Runtime& runtime_;
     AdFacade* adManager_;
     std::vector<SceneClass> sceneArr_;
 

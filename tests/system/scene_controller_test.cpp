@@ -131,7 +131,7 @@ class SceneControllerTest : public ::testing::Test {
 protected:
     explicit SceneControllerTest(vt::HarnessOptions o = {}) : h(std::move(o)) {
         h.stage().addChild(host.layer);
-        sc = std::make_unique<SceneController>(host, &ads);
+        sc = std::make_unique<SceneController>(host, &ads, h.runtime());
         sc->set_fps_ok_per(80);
         sc->set_fps_ok_sec(1);
         for (const char* id : {"A", "B", "C", "D"})
