@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
 
     pf::Runtime rt(std::move(ro));
-    rt.stage().addChild(std::make_shared<Main>(std::move(mo)));
+    rt.stage().addChild(std::make_shared<Main>(rt, std::move(mo)));
 
     long frames = opts->frames;
     if (frames == 0 && opts->headless) frames = 1;

@@ -60,9 +60,9 @@ void Main::regist(const std::string& name) {
     }
 }
 
-Main::Main(MainOptions options)
+Main::Main(pf::Runtime& runtime, MainOptions options)
     : domain(options.domain), push_domain(options.push_domain), push_app_id("qm" + appPrefix),
-      runtime_(pf::Runtime::current()) {
+      runtime_(&runtime) {
     openSaveObject();
     if (!becomeTheInstance()) return;
     MainShori::_constract(this);

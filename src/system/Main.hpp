@@ -38,7 +38,8 @@ struct MainOptions {
 
 class Main : public pf::MovieClip, public SceneHost {
 public:
-    explicit Main(MainOptions options = {});
+    // Made by the runtime it runs in (the runner's, a test's harness).
+    explicit Main(pf::Runtime& runtime, MainOptions options = {});
     ~Main() override;
 
     // The first Main constructed and still alive; null before.

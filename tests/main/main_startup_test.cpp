@@ -48,7 +48,7 @@ public:
             ads = a.get();
             return a;
         };
-        main = std::make_shared<Main>(mo);
+        main = std::make_shared<Main>(h.runtime(), mo);
         h.stage().addChild(main);
     }
     void shutDown() {
@@ -118,7 +118,7 @@ TEST(MainStartup, LaunchShowsTheTitleOnceTheScriptsHaveParsed) {
     EXPECT_TRUE(m.pro()->ObjectDayCount1.is_object() && !m.pro()->ObjectDayCount1.empty());
     EXPECT_EQ(m.adManager()->adArr.size(), 9u);
     // A second application object stops at once.
-    auto second = std::make_shared<Main>();
+    auto second = std::make_shared<Main>(app.h.runtime());
     EXPECT_FALSE(second->isInstance());
     EXPECT_EQ(Main::getInstance(), &m);
 }
