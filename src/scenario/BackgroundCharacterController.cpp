@@ -16,14 +16,21 @@ pf::DisplayObjectContainer* slotOf(pf::MovieClip* charas, int slotNo) {
 }
 }  // namespace
 
-BackgroundCharacterController::BackgroundCharacterController(pf::MovieClip* charaAnimeMC)
-    : charaAnime(charaAnimeMC), anime_(std::make_unique<AnimationController>(nullptr, charaAnimeMC)) {
+BackgroundCharacterController::BackgroundCharacterController(pf::MovieClip* charaAnimeMC, const pf::Library* library)
+    : charaAnime(charaAnimeMC),
+      anime_(std::make_unique<AnimationController>(nullptr, charaAnimeMC)),
+      library_(library) {
     if (!charaAnime) pf::trace("BackgroundCharacterController: no room character clip");
 }
 
 BackgroundCharacterController::~BackgroundCharacterController() = default;
 
 void BackgroundCharacterController::setBackgroundCharacter(int charaBitNo) {
+    const pf::Library* library = library_;
+    if (!library) {
+        pf::Runtime* rt = pf::Runtime::current();
+        library = rt ? &rt->library() : nullptr;
+    }
     int count = 0;
     for (int n = 0; n < kCharacters; ++n) {
         if (!(charaBitNo & (1 << n))) continue;
@@ -32,8 +39,12 @@ void BackgroundCharacterController::setBackgroundCharacter(int charaBitNo) {
         pf::DisplayObjectContainer* slot = slotOf(charaAnime, count);
         if (!slot) continue;
         slot->removeChildren();
+        if (!library) {
+            pf::trace("BackgroundCharacterController: no library for CharaDef" + std::to_string(n + 1));
+            continue;
+        }
         try {
-            slot->addChild(pf::rt().library().create("CharaDef" + std::to_string(n + 1)));
+            slot->addChild(library->create("CharaDef" + std::to_string(n + 1)));
         } catch (const std::exception& e) {
             pf::trace(std::string("BackgroundCharacterController: ") + e.what());
         }

@@ -4,14 +4,16 @@
 #include <memory>
 
 namespace pf {
+class Library;
 class MovieClip;
 }
 class AnimationController;
 
 class BackgroundCharacterController {
 public:
-    // charaAnimeMC: the room picture's child `charas`.
-    explicit BackgroundCharacterController(pf::MovieClip* charaAnimeMC);
+    // charaAnimeMC: the room picture's child `charas`. The pictures "CharaDef1".. come from the
+    // library given (the scene's); null: the running platform's, when they are placed.
+    explicit BackgroundCharacterController(pf::MovieClip* charaAnimeMC, const pf::Library* library = nullptr);
     ~BackgroundCharacterController();
     BackgroundCharacterController(const BackgroundCharacterController&) = delete;
     BackgroundCharacterController& operator=(const BackgroundCharacterController&) = delete;
@@ -29,4 +31,5 @@ public:
 
 private:
     std::unique_ptr<AnimationController> anime_;
+    const pf::Library* library_;
 };
