@@ -81,6 +81,8 @@ struct SizeCase {
     int width, height;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.profile << " " << c.screenW << "x" << c.screenH; }
+
 class DisplaySizeTest : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(DisplaySizeTest, RealDisplayInDesignPixels) {
@@ -164,6 +166,8 @@ struct AwayCase {
     std::int64_t seconds;
     bool backToTitle;
 };
+
+void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.seconds << " s away"; }
 
 class AwayTest : public ::testing::TestWithParam<AwayCase> {};
 
@@ -251,6 +255,8 @@ struct BrokenCase {
     const char* what;
     bool missing;
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.what; }
 
 class BrokenScriptTest : public ::testing::TestWithParam<BrokenCase> {};
 

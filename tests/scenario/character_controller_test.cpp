@@ -50,6 +50,8 @@ struct Dialogue {
     std::vector<Line> lines;
 };
 
+void PrintTo(const Dialogue& c, std::ostream* os) { *os << c.name; }
+
 class Dialogues : public CharacterControllerTest, public ::testing::WithParamInterface<Dialogue> {};
 
 TEST_P(Dialogues, SpeakersAlternateBetweenTheSlots) {

@@ -46,6 +46,8 @@ struct FadeCase {
     int stopFrame;
 };
 
+void PrintTo(const FadeCase& c, std::ostream* os) { *os << c.name; }
+
 class Fades : public FadeControllerTest, public ::testing::WithParamInterface<FadeCase> {};
 
 TEST_P(Fades, SegmentEndsHideTheOverlayAndReportOnce) {
@@ -129,6 +131,8 @@ struct BitsCase {
     int bits;
     std::vector<std::string> slots;
 };
+
+void PrintTo(const BitsCase& c, std::ostream* os) { *os << "bits " << c.bits; }
 
 class RoomBits : public RoomCharactersTest, public ::testing::WithParamInterface<BitsCase> {};
 

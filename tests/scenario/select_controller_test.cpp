@@ -102,6 +102,10 @@ struct LabelCase {
     std::vector<bool> shown;  // choices 1 to 3
 };
 
+void PrintTo(const LabelCase& c, std::ostream* os) {
+    for (std::size_t i = 0; i < c.labels.size(); ++i) *os << (i ? "," : "") << c.labels[i];
+}
+
 class SelectLabels : public SelectControllerTest, public ::testing::WithParamInterface<LabelCase> {};
 
 TEST_P(SelectLabels, ShowsEntriesOneToThreeOnly) {

@@ -81,6 +81,8 @@ struct GestureCase {
     int clicks;
 };
 
+void PrintTo(const GestureCase& c, std::ostream* os) { *os << c.name; }
+
 class GestureTest : public ClickTest, public ::testing::WithParamInterface<GestureCase> {};
 
 TEST_P(GestureTest, ClickNeedsPressAndReleaseOnTheObjectWithoutLeavingIt) {
@@ -125,6 +127,8 @@ struct RegistrationCase {
     std::vector<Step> steps;
     Log expected;
 };
+
+void PrintTo(const RegistrationCase& c, std::ostream* os) { *os << c.name; }
 
 class RegistrationTest : public ClickTest, public ::testing::WithParamInterface<RegistrationCase> {};
 
@@ -240,6 +244,8 @@ struct LightnessCase {
     double pressMul, pressOff, restMul, restOff;
 };
 
+void PrintTo(const LightnessCase& c, std::ostream* os) { *os << c.name; }
+
 class LightnessTest : public ClickTest, public ::testing::WithParamInterface<LightnessCase> {};
 
 TEST_P(LightnessTest, PressAndRestingLightness) {
@@ -285,6 +291,8 @@ struct KeyCase {
     bool childrenTakeInput;
     int expected;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyTest : public ClickTest, public ::testing::WithParamInterface<KeyCase> {};
 

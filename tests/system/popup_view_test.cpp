@@ -123,6 +123,8 @@ struct ImmediateCase {
     std::size_t stackSize;
 };
 
+void PrintTo(const ImmediateCase& c, std::ostream* os) { *os << c.name; }
+
 class ImmediateTest : public PopupTest, public ::testing::WithParamInterface<ImmediateCase> {};
 
 TEST_P(ImmediateTest, NoSegmentAndNoCallback) {
@@ -183,6 +185,8 @@ struct EmptyCase {
     const char* name;
     std::function<void(PopupView&)> op;
 };
+
+void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.name; }
 
 class EmptyStackTest : public PopupTest, public ::testing::WithParamInterface<EmptyCase> {};
 

@@ -47,6 +47,8 @@ struct RandomCase {
     int expected;
 };
 
+void PrintTo(const RandomCase& c, std::ostream* os) { *os << c.name; }
+
 class RandomTest : public UtilitiesTest, public ::testing::WithParamInterface<RandomCase> {};
 
 TEST_P(RandomTest, FloorOfRTimesSpanPlusMin) {
@@ -83,6 +85,8 @@ struct TrimCase {
     const char* name;
     std::string in, out;
 };
+
+void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }
 
 class TrimTest : public ::testing::TestWithParam<TrimCase> {};
 

@@ -106,6 +106,8 @@ struct FrameTimeCase {
     double fps, extraMs, msPerStep;
 };
 
+void PrintTo(const FrameTimeCase& c, std::ostream* os) { *os << c.fps << " fps, " << c.extraMs << " ms more per frame"; }
+
 class HeadlessClock : public ::testing::TestWithParam<FrameTimeCase> {};
 
 TEST_P(HeadlessClock, EachStepTakesOneFramePlusTheSlowFrameExtra) {

@@ -137,6 +137,8 @@ struct ScreenCase {
     double displayW, displayH, offsetX, offsetY;
 };
 
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.device << " " << c.w << "x" << c.h; }
+
 class RuntimeDisplay : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(RuntimeDisplay, WindowAndDisplayFollowTheScreen) {
