@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runner.hpp"
 #include "app/runner_options.hpp"
 #include "platform/backend/headless_backend.hpp"
 #include "platform/backend/runtime.hpp"
@@ -55,24 +56,10 @@ int main(int argc, char** argv) {
     if (frames == 0 && opts->headless) frames = 1;
     if (frames == 0) return rt.run();
 
-    auto* headless = dynamic_cast<pf::HeadlessBackend*>(&rt.backend());
-    for (long i = 0; i < frames && !rt.exitRequested(); ++i) {
-        // The picture is of the last frame drawn.
-        if (i == frames - 1 && !opts->png.empty() && headless) headless->requestPng(opts->png);
-        rt.tick();
-        if (rt.backend().quitRequested()) {
-            rt.exiting();
-            break;
-        }
-        rt.backend().waitNextFrame(rt.stage().frameRate());
+    if (!app::runFrames(rt, frames, opts->png)) {
+        std::fprintf(stderr, "velmora: could not write %s\n", opts->png.string().c_str());
+        return 1;
     }
-    rt.storage().waitForWrites();
-    if (!opts->png.empty()) {
-        if (!headless || !headless->lastPngWritten()) {
-            std::fprintf(stderr, "velmora: could not write %s\n", opts->png.string().c_str());
-            return 1;
-        }
-        std::printf("velmora: saved %s\n", opts->png.string().c_str());
-    }
+    if (!opts->png.empty()) std::printf("velmora: saved %s\n", opts->png.string().c_str());
     return 0;
 }

@@ -38,6 +38,9 @@ public:
     virtual void waitNextFrame(double frameRate) = 0;
     // The window was asked to close (real back end); headless never.
     virtual bool quitRequested() const = 0;
+    // True for a virtual clock: the runtime then lets the background work under way finish
+    // before each tick, so a run does not depend on how fast the machine's threads are.
+    virtual bool virtualTime() const { return false; }
 };
 
 struct BackendOptions {

@@ -28,6 +28,7 @@ public:
     // only polls for events, every kIdlePollMs.
     void waitNextFrame(double frameRate) override;
     bool quitRequested() const override { return false; }
+    bool virtualTime() const override { return true; }
 
     static constexpr double kIdlePollMs = 100;
 

@@ -133,7 +133,16 @@ void Runtime::setKeyValueStores(std::unique_ptr<KeyValueStores> s) { kv_ = std::
 
 void Runtime::setPackageFiles(std::unique_ptr<PackageFiles> p) { package_ = std::move(p); }
 
+void Runtime::settle() {
+    package_->waitIdle();
+    storage_->waitForWrites();
+    net_->waitForTransfers(kHttpSettleMs);
+}
+
 void Runtime::tick() {
+    // Headless, the work started in one tick always completes in the next: the same frames
+    // give the same pictures and save on every run, however loaded the machine is.
+    if (backend_->virtualTime()) settle();
     // (1) completions posted before this tick, (2) timers, (3) outside events.
     queue_.drain();
     timers_->advance();

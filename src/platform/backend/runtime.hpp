@@ -72,7 +72,12 @@ public:
 
     // One tick: async completions, timers, input, clip playheads, frame event, frame actions,
     // draw. Nothing advances while the frame rate is 0, but life-cycle events still arrive.
+    // On a virtual clock it first waits for the background work under way (settle()).
     void tick();
+    // Waits until the package loads and storage writes under way have posted their
+    // completions, and HTTP transfers too, each for at most kHttpSettleMs of real time.
+    void settle();
+    static constexpr double kHttpSettleMs = 5000;
     // Real loop until exit() or the window closes; returns the exit code.
     int run();
     void exit(int code);

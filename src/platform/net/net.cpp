@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <mutex>
+#include <optional>
 
 #include "platform/core/main_queue.hpp"
 #include "platform/core/trace.hpp"
@@ -184,19 +185,38 @@ std::shared_ptr<TransferToken> Net::startTransfer(HttpRequest request, std::func
         return token;
     }
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    MainQueue* queue = &queue_;
-    std::thread t([request = std::move(request), token, finished, queue, done = std::move(done)]() mutable {
+    std::lock_guard lock(mutex_);
+    // The thread outlives no Net: the destructor joins it.
+    std::thread t([this, request = std::move(request), token, finished, done = std::move(done)]() mutable {
         HttpOutcome o = runTransfer(request, *token);
         if (!token->cancelled()) {
-            queue->post([token, done = std::move(done), o = std::move(o)] {
+            queue_.post([token, done = std::move(done), o = std::move(o)] {
                 if (!token->cancelled() && done) done(o);
             });
         }
+        std::lock_guard doneLock(mutex_);
         *finished = true;
+        transferDone_.notify_all();
     });
-    std::lock_guard lock(mutex_);
-    running_.push_back({std::move(t), finished, token});
+    running_.push_back({std::move(t), finished, token, std::chrono::steady_clock::now()});
     return token;
+}
+
+void Net::waitForTransfers(double limitMs) {
+    const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double, std::milli>(limitMs));
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        // The earliest moment at which a transfer still under way stops being waited for.
+        std::optional<std::chrono::steady_clock::time_point> until;
+        const auto now = std::chrono::steady_clock::now();
+        for (const Running& r : running_) {
+            if (*r.finished || now - r.started >= limit) continue;
+            if (!until || r.started + limit < *until) until = r.started + limit;
+        }
+        if (!until) return;
+        transferDone_.wait_until(lock, *until);
+    }
 }
 
 bool Net::openUrl(const std::string& url) {

@@ -1,6 +1,8 @@
 #pragma once
 // Network and other outside-world services of the platform: HTTP, web views, the system
 // browser, native extension contexts, remote notifications and the app descriptor.
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +38,9 @@ public:
     std::shared_ptr<TransferToken> startTransfer(HttpRequest request, std::function<void(const HttpOutcome&)> done);
     // Transfers whose threads are still running (tests wait for zero).
     std::size_t activeTransfers();
+    // Blocks until every transfer under way has posted its reply, or has run for limitMs of
+    // real time since it started (a server that hangs holds the caller only that long).
+    void waitForTransfers(double limitMs);
 
     // System browser: http:// and https:// only; runs xdg-open without a shell. False when
     // refused or when it could not be started.
@@ -59,12 +64,14 @@ private:
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> finished;
         std::shared_ptr<TransferToken> token;
+        std::chrono::steady_clock::time_point started;
     };
     void reapFinished();
 
     MainQueue& queue_;
     Clock& clock_;
     std::mutex mutex_;
+    std::condition_variable transferDone_;
     std::vector<Running> running_;
     std::function<void(const std::string&)> browserHook_;
     std::map<std::string, ExtensionFactory> extensions_;

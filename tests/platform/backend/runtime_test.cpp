@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backend/runtime.hpp"
+#include "platform/net/net.hpp"
 #include "platform/core/timer.hpp"
 #include "platform/display/movie_clip.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/io/storage.hpp"
 #include "support/harness/harness.hpp"
+#include "support/http/loopback_server.hpp"
 
 namespace {
 
@@ -85,6 +89,47 @@ TEST(RuntimeTick, FrameRateZeroStopsFramesButNotLifeCycleTimersOrCompletions) {
     h.step();
     EXPECT_EQ(log, (Log{"enterFrame"}));
     EXPECT_EQ(clip->currentFrame(), shownFrame + 1);
+}
+
+// Package loads that take a while, as on a busy machine.
+class SlowPackageFiles final : public pf::PackageFiles {
+public:
+    explicit SlowPackageFiles(pf::MainQueue& queue) : queue_(queue) {}
+    ~SlowPackageFiles() override { waitIdle(); }
+    void loadText(const std::string& path, std::function<void(bool, std::string, std::string)> done) override {
+        waitIdle();
+        thread_ = std::thread([this, path, done = std::move(done)] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            queue_.post([path, done] { done(true, "text of " + path, ""); });
+        });
+    }
+    void waitIdle() override {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    pf::MainQueue& queue_;
+    std::thread thread_;
+};
+
+// Headless, work started in one tick completes in the next, however long its thread takes.
+TEST(RuntimeTick, HeadlessTickWaitsForTheWorkUnderWay) {
+    vt::Harness h;
+    pf::Runtime& rt = h.runtime();
+    rt.setPackageFiles(std::make_unique<SlowPackageFiles>(rt.queue()));
+    testhttp::LoopbackServer server;
+    server.script("/late", testhttp::Reply::delayed("reply", 50));
+    h.step();
+
+    std::string text, body;
+    rt.packageFiles().loadText("textfile/OP.txt", [&](bool, std::string t, std::string) { text = t; });
+    pf::URLLoader loader(rt.net());
+    loader.addEventListener(pf::netev::COMPLETE, [&](pf::Event&) { body = loader.data(); });
+    loader.url = server.url("/late");
+    loader.load();
+    h.step();
+    EXPECT_EQ(text, "text of textfile/OP.txt");
+    EXPECT_EQ(body, "reply");
 }
 
 TEST(RuntimeLifeCycle, RunEndsOnExitAndFinishesTheLastWrite) {

@@ -73,13 +73,11 @@ public:
     const pf::TraceCapture& traces() const { return traces_; }
     pf::TraceCapture& traces() { return traces_; }
 
-    // One tick, then the wait for the next frame (the virtual clock moves on).
-    // File work (package loads, save writes) finishes before each tick, so its completion
-    // always arrives in the tick after it was started: runs do not depend on machine load.
+    // One tick, then the wait for the next frame (the virtual clock moves on). The headless
+    // runtime lets background work finish before each tick, so its completion always arrives
+    // in the tick after it was started: runs do not depend on machine load.
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
-            runtime_->packageFiles().waitIdle();
-            runtime_->storage().waitForWrites();
             runtime_->tick();
             backend_->waitNextFrame(stage().frameRate());
         }

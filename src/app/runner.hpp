@@ -1,0 +1,31 @@
+#pragma once
+// The runner's frame loop for a fixed number of frames. Header-only: the executable is one
+// source file, and tests run this same loop.
+#include <filesystem>
+
+#include "platform/backend/headless_backend.hpp"
+#include "platform/backend/runtime.hpp"
+#include "platform/display/stage.hpp"
+#include "platform/io/storage.hpp"
+
+namespace app {
+
+// Runs up to `frames` ticks (fewer when the app exits or the window closes) and waits for
+// the storage writes under way. Headless with a png path, the last frame drawn is saved
+// there; returns whether it was written (true when no picture was asked for).
+inline bool runFrames(pf::Runtime& rt, long frames, const std::filesystem::path& png) {
+    auto* headless = dynamic_cast<pf::HeadlessBackend*>(&rt.backend());
+    for (long i = 0; i < frames && !rt.exitRequested(); ++i) {
+        if (i == frames - 1 && !png.empty() && headless) headless->requestPng(png);
+        rt.tick();
+        if (rt.backend().quitRequested()) {
+            rt.exiting();
+            break;
+        }
+        rt.backend().waitNextFrame(rt.stage().frameRate());
+    }
+    rt.storage().waitForWrites();
+    return png.empty() || (headless && headless->lastPngWritten());
+}
+
+}  // namespace app
