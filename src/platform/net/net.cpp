@@ -75,12 +75,18 @@ HttpOutcome runTransfer(const HttpRequest& req, TransferToken& token) {
     char* effective = nullptr;
     curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
     if (effective) out.effectiveUrl = effective;
+    char* redirect = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirect);
     out.status = static_cast<int>(status);
     if (rc == CURLE_OK) {
         out.kind = HttpOutcome::Kind::Ok;
         out.body = std::move(st.body);
     } else {
-        out.kind = rc == CURLE_UNSUPPORTED_PROTOCOL ? HttpOutcome::Kind::SecurityError : HttpOutcome::Kind::IoError;
+        // libcurl gives the same code for a garbled reply (an HTTP/0.9 answer) as for an
+        // address of a refused scheme; only the latter is a security error.
+        const bool refusedAddress = rc == CURLE_UNSUPPORTED_PROTOCOL &&
+                                    ((effective && !isWebScheme(effective)) || (redirect && !isWebScheme(redirect)));
+        out.kind = refusedAddress ? HttpOutcome::Kind::SecurityError : HttpOutcome::Kind::IoError;
         out.error = st.tooLarge ? "reply too large" : (errbuf[0] ? errbuf : curl_easy_strerror(rc));
     }
     curl_easy_cleanup(curl);

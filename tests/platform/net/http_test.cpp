@@ -119,6 +119,19 @@ TEST_F(HttpTest, TimeOutAndDroppedConnectionsAreIoErrors) {
     }
 }
 
+TEST_F(HttpTest, GarbledReplyFromAWebAddressIsAnIoError) {
+    server.script("/http09", testhttp::Reply::garbled("<html>no status line</html>\n"));
+    server.script("/status", testhttp::Reply::garbled("HTTP/1.1 99999 Odd\r\nContent-Length: 2\r\n\r\nhi"));
+    server.script("/version", testhttp::Reply::garbled("HTTP/7.3 200 OK\r\nContent-Length: 2\r\n\r\nhi"));
+    for (const char* path : {"/http09", "/status", "/version"}) {
+        log.entries.clear();
+        loader.url = server.url(path);
+        loader.load();
+        ASSERT_TRUE(settle()) << path;
+        EXPECT_EQ(log.entries.back().rfind("ioError:", 0), 0u) << path << ": " << log.entries.back();
+    }
+}
+
 TEST_F(HttpTest, RefusedConnectionIsAnIoError) {
     std::string url = server.url("/x");
     server.stop();  // nothing listens on that port any more

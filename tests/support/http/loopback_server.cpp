@@ -200,7 +200,9 @@ void LoopbackServer::serve(int fd) {
     bool answer = true;
     if (reply.hang) answer = pause(-1);
     else if (reply.delayMs > 0) answer = pause(reply.delayMs);
-    if (answer && !reply.closeWithoutReply) {
+    if (answer && !reply.closeWithoutReply && !reply.raw.empty()) {
+        sendAll(fd, reply.raw);
+    } else if (answer && !reply.closeWithoutReply) {
         int status = reply.redirectTo.empty() ? reply.status : 302;
         std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\n";
         out += "Content-Type: " + reply.contentType + "\r\n";

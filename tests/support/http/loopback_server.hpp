@@ -19,6 +19,7 @@ struct Reply {
     bool hang = false;             // never answer; the connection is held until stop()
     bool closeWithoutReply = false;  // read the request, then close the connection
     std::string redirectTo;        // non-empty: answer 302 with this Location
+    std::string raw;               // non-empty: sent as it stands instead of a reply
 
     static Reply page(std::string body, int status = 200) {
         Reply r;
@@ -39,6 +40,12 @@ struct Reply {
     static Reply dropped() {
         Reply r;
         r.closeWithoutReply = true;
+        return r;
+    }
+    // Bytes that are no well-formed HTTP/1.x reply (an HTTP/0.9 answer, a broken status).
+    static Reply garbled(std::string bytes) {
+        Reply r;
+        r.raw = std::move(bytes);
         return r;
     }
     static Reply redirect(std::string to) {
