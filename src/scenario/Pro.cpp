@@ -60,6 +60,11 @@ Pro::Json Pro::parseScript(std::string_view fileName, std::string_view text, boo
         pf::trace("Script file " + std::string(fileName) + " is not valid JSON at byte " +
                   std::to_string(e.byte) + ": " + e.what());
         if (notJson) *notJson = true;
+    } catch (const std::exception& e) {
+        // Any other failure of the reader (a number beyond the range of a double) is the
+        // same broken file to the player.
+        pf::trace("Script file " + std::string(fileName) + " is not valid JSON: " + e.what());
+        if (notJson) *notJson = true;
     }
     return Json::object();
 }

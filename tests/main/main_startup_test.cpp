@@ -254,6 +254,7 @@ TEST(MainLifecycle, FirstResumeAfterThePushPromptLeavesAdvertsAlone) {
 struct BrokenCase {
     const char* what;
     bool missing;
+    const char* text = "";  // the file's content when present
 };
 
 void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.what; }
@@ -269,7 +270,7 @@ TEST_P(BrokenScriptTest, ShowsAMessageNamingTheFile) {
     if (GetParam().missing)
         fs::remove(pkg / "textfile" / "OP.txt");
     else
-        std::ofstream(pkg / "textfile" / "OP.txt", std::ios::trunc) << "{\"OP\": [";
+        std::ofstream(pkg / "textfile" / "OP.txt", std::ios::trunc) << GetParam().text;
     {
         vt::HarnessOptions o;
         o.packageFolder = pkg;
@@ -287,8 +288,9 @@ TEST_P(BrokenScriptTest, ShowsAMessageNamingTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, BrokenScriptTest,
-                         ::testing::Values(BrokenCase{"missing", true}, BrokenCase{"not JSON", false}),
-                         [](const auto& info) { return info.param.missing ? "Missing" : "NotJson"; });
+                         ::testing::Values(BrokenCase{"Missing", true}, BrokenCase{"NotJson", false, "{\"OP\": ["},
+                                           BrokenCase{"NumberBeyondADouble", false, "{\"OP\": [-1e400]}"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // Scenes hand the talk engine the application object's services; this is where the
 // engine's template meets the real Main.

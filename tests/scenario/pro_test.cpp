@@ -137,6 +137,20 @@ TEST_F(ProParseTest, BrokenFileTracesNameAndPositionAndLeavesEmptyObject) {
     EXPECT_EQ(clears, 1);
 }
 
+TEST_F(ProParseTest, NumberBeyondADoubleIsABrokenFile) {
+    texts["Day2.txt"] = R"({"Start": [{"ID": 1, "Body": 1e999}]})";
+    texts["Day3.txt"] = R"({"Start": [-1e400]})";
+    texts["Day4.txt"] = R"({"Start": []})";
+    pf::TraceCapture trace;
+    pro.setText2();
+    EXPECT_TRUE(trace.contains("Day2.txt is not valid JSON")) << ::testing::PrintToString(trace.lines());
+    EXPECT_TRUE(trace.contains("Day3.txt is not valid JSON"));
+    EXPECT_EQ(pro.brokenScript(), "Day2.txt");
+    EXPECT_TRUE(pro.ObjectDayCount2.is_object() && pro.ObjectDayCount2.empty());
+    EXPECT_TRUE(pro.ObjectDayCount3.empty());
+    EXPECT_TRUE(pro.ObjectDayCount4.contains("Start"));
+}
+
 TEST_F(ProParseTest, MissingKeysOfItemListAndOtherAreTracedAndStayEmpty) {
     texts["ItemList.txt"] = R"({"Detail": []})";
     texts["OP.txt"] = "{}";
