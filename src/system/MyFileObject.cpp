@@ -30,15 +30,16 @@ struct Loaded {
     nlohmann::json value = nlohmann::json::object();
 };
 
-// Reads one save file; the trace lines name the file by its tag.
-Loaded readSaveFile(pf::Storage& storage, const std::string& file, const char* tag, bool primary) {
+// Reads one save file; the trace lines name the file by its tag. Without keep the value is
+// only checked, not built: its status is all the choice needs from it.
+Loaded readSaveFile(pf::Storage& storage, const std::string& file, const char* tag, bool primary, bool keep) {
     Loaded out;
     const std::string t = tag;
     if (!storage.exists(file)) {
         pf::trace(t + " NOT FOUND");
         return out;
     }
-    pf::ReadResult r = storage.read(file);
+    pf::ReadResult r = storage.readAtMost(file, MyFileObject::MAX_FILE_BYTES);
     if (r.status == pf::ReadStatus::NotFound) {
         pf::trace(t + " NOT FOUND");
         return out;
@@ -46,6 +47,29 @@ Loaded readSaveFile(pf::Storage& storage, const std::string& file, const char* t
     out.status = MyFileObject::FILE_UNREADABLE;
     auto otherError = [&] {
         if (!primary) pf::trace(t + " その他 破損エラー");
+    };
+    auto decoded = [&](pf::DecodeStatus status, bool isObject) {
+        switch (status) {
+            case pf::DecodeStatus::Ok:
+                if (isObject) {
+                    out.status = MyFileObject::FILE_LOADED;
+                } else {
+                    pf::trace(t + " save file does not hold an object: ignored");
+                    otherError();
+                }
+                break;
+            case pf::DecodeStatus::EndOfFile:
+                pf::trace(t + " End Of File");
+                break;
+            case pf::DecodeStatus::TooLarge:
+                pf::trace(t + " save file holds more than " + std::to_string(pf::kMaxDecodedValues) +
+                          " values: ignored");
+                otherError();
+                break;
+            case pf::DecodeStatus::Corrupt:
+                otherError();
+                break;
+        }
     };
     switch (r.status) {
         case pf::ReadStatus::EndOfFile:
@@ -55,32 +79,23 @@ Loaded readSaveFile(pf::Storage& storage, const std::string& file, const char* t
             pf::trace(t + " IOエラー");
             break;
         case pf::ReadStatus::OtherError:
+            if (r.message == "file too large")
+                pf::trace(t + " save file larger than " + std::to_string(MyFileObject::MAX_FILE_BYTES) +
+                          " bytes: ignored");
             otherError();
             break;
         case pf::ReadStatus::Ok:
         case pf::ReadStatus::NotFound:
-            if (r.bytes.size() > MyFileObject::MAX_FILE_BYTES) {
-                pf::trace(t + " save file too large (" + std::to_string(r.bytes.size()) + " bytes): ignored");
-                otherError();
-                break;
-            }
-            nlohmann::json v;
-            switch (pf::decodeValue(r.bytes, v)) {
-                case pf::DecodeStatus::Ok:
-                    if (v.is_object()) {
-                        out.status = MyFileObject::FILE_LOADED;
-                        out.value = std::move(v);
-                    } else {
-                        pf::trace(t + " save file does not hold an object: ignored");
-                        otherError();
-                    }
-                    break;
-                case pf::DecodeStatus::EndOfFile:
-                    pf::trace(t + " End Of File");
-                    break;
-                case pf::DecodeStatus::Corrupt:
-                    otherError();
-                    break;
+            if (keep) {
+                nlohmann::json v;
+                pf::DecodeStatus status = pf::decodeValue(r.bytes, v);
+                r.bytes = pf::Bytes();  // the bytes are not needed next to their value
+                decoded(status, v.is_object());
+                if (out.status == MyFileObject::FILE_LOADED) out.value = std::move(v);
+            } else {
+                bool isObject = false;
+                pf::DecodeStatus status = pf::checkValue(r.bytes, isObject);
+                decoded(status, isObject);
             }
             break;
     }
@@ -98,6 +113,13 @@ nlohmann::json copyValue(const nlohmann::json& v) {
 
 void copyInto(nlohmann::json& into, const nlohmann::json& from) {
     for (auto it = from.begin(); it != from.end(); ++it) into[it.key()] = copyValue(it.value());
+}
+
+// As copyInto, for a value read from a file that is not needed afterwards: a moved array is
+// the same new array, without a second copy of the whole save in memory.
+void moveInto(nlohmann::json& into, nlohmann::json& from) {
+    for (auto it = from.begin(); it != from.end(); ++it) into[it.key()] = std::move(it.value());
+    from = nlohmann::json::object();
 }
 
 }  // namespace
@@ -143,13 +165,17 @@ MyFileObject::MyFileObject(Token, std::string name, const Services& s)
 MyFileObject::~MyFileObject() { *self_ = nullptr; }
 
 void MyFileObject::open() {
-    Loaded prim = readSaveFile(*storage_, primaryFile(), "1st", true);
-    Loaded seco = readSaveFile(*storage_, secondFile(), "2nd", false);
-    Loaded res1 = readSaveFile(*storage_, reserveFile(1), "RESERVE_1", false);
-    Loaded res2 = readSaveFile(*storage_, reserveFile(2), "RESERVE_2", false);
+    // Every file is read for its status, but a value is kept only while it may still be the
+    // one used: at most two decoded files are held at once, whatever the files hold.
+    Loaded prim = readSaveFile(*storage_, primaryFile(), "1st", true, true);
+    const bool recovering = prim.status != FILE_LOADED;
+    Loaded seco = readSaveFile(*storage_, secondFile(), "2nd", false, recovering);
+    Loaded res1 = readSaveFile(*storage_, reserveFile(1), "RESERVE_1", false, recovering);
+    if (res1.status == FILE_LOADED) seco.value = nlohmann::json::object();  // a backup wins over it
+    Loaded res2 = readSaveFile(*storage_, reserveFile(2), "RESERVE_2", false, recovering);
     loadStatus_ = {prim.status, seco.status, res1.status, res2.status};
 
-    const Loaded* chosen = nullptr;
+    Loaded* chosen = nullptr;
     const bool ok1 = res1.status == FILE_LOADED;
     const bool ok2 = res2.status == FILE_LOADED;
     if (ok1 && ok2) {
@@ -177,9 +203,9 @@ void MyFileObject::open() {
 
     data = nlohmann::json::object();
     if (prim.status == FILE_LOADED) {
-        copyInto(data, prim.value);
+        moveInto(data, prim.value);
     } else if (chosen) {
-        copyInto(data, chosen->value);
+        moveInto(data, chosen->value);
         statusText_ = "リザーブから復旧しました";
     } else {
         statusText_ = "データが存在しません";

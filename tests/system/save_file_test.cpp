@@ -214,6 +214,32 @@ TEST_F(SaveFileTest, OversizedFileIsUnreadable) {
     EXPECT_TRUE(traces_.contains("too large"));
 }
 
+// {"talkLog": [n one-byte items]}: within the byte limit, but millions of values.
+pf::Bytes hostileSave(std::size_t n, std::uint8_t item) {
+    pf::Bytes b = {0xA1, 0x67, 't', 'a', 'l', 'k', 'L', 'o', 'g', 0x9A, static_cast<std::uint8_t>(n >> 24),
+                   static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
+    b.insert(b.end(), n, item);
+    return b;
+}
+
+TEST_F(SaveFileTest, FilesOfMillionsOfValuesAreUnreadableAndTheBackupIsUsed) {
+    const std::size_t n = MyFileObject::MAX_FILE_BYTES - 64;
+    putRaw("vexa_prim", hostileSave(n, 0x80));   // empty arrays
+    putRaw("vexa_seco", hostileSave(n, 0xA0));   // empty objects
+    put("vexa_reserve1", json{{"from", 3}});
+    putRaw("vexa_reserve2", hostileSave(n, 0x60));  // empty texts
+    storage_->setModificationTime("vexa_reserve2", 9'000'000'000'000);
+    open();
+    EXPECT_EQ(so_->loadStatus(MyFileObject::PRIMARY), MyFileObject::FILE_UNREADABLE);
+    EXPECT_EQ(so_->loadStatus(MyFileObject::SECOND), MyFileObject::FILE_UNREADABLE);
+    EXPECT_EQ(so_->loadStatus(MyFileObject::RESERVE_1), MyFileObject::FILE_LOADED);
+    EXPECT_EQ(so_->loadStatus(MyFileObject::RESERVE_2), MyFileObject::FILE_UNREADABLE);
+    EXPECT_EQ(readInt(so_->data, "from"), 3);
+    EXPECT_EQ(so_->statusText(), "リザーブから復旧しました");
+    EXPECT_TRUE(traces_.contains("1st save file holds more than 100000 values: ignored"));
+    EXPECT_TRUE(traces_.contains("RESERVE_2 その他 破損エラー"));
+}
+
 TEST_F(SaveFileTest, FlushesDuringAWriteCoalesceIntoOneFollowUp) {
     open();
     so_->data["v"] = 1;

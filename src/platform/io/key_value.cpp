@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/core/trace.hpp"
+#include "platform/io/bounded_sax.hpp"
 #include "platform/io/storage.hpp"
 
 namespace pf {
@@ -93,14 +94,28 @@ private:
         if (!in) return;  // a new store
         std::stringstream ss;
         ss << in.rdbuf();
-        auto o = nlohmann::json::parse(ss.str(), nullptr, false);
-        if (o.is_discarded() || !o.is_object()) {
+        // Bounded as stored values are: copying a value recurses per level of nesting.
+        nlohmann::json o;
+        std::string why;
+        {
+            detail::BoundedDomSax sax(o, false);
+            bool ok = false;
+            try {
+                ok = nlohmann::json::sax_parse(ss.str(), &sax);
+            } catch (const nlohmann::json::exception&) {
+                ok = false;
+            }
+            if (sax.tooDeep()) why = " (nested deeper than " + std::to_string(kMaxValueDepth) + " levels)";
+            else if (sax.tooMany()) why = " (more than " + std::to_string(kMaxDecodedValues) + " values)";
+            if (!ok) o = nlohmann::json();
+        }
+        if (!o.is_object()) {
             // Keep the damaged file beside the store rather than overwrite it on the next flush.
             auto aside = file_;
             aside += ".bad";
             std::error_code ec;
             std::filesystem::rename(file_, aside, ec);
-            trace("keyvalue: " + file_.filename().string() + " is damaged; starting empty" +
+            trace("keyvalue: " + file_.filename().string() + " is damaged" + why + "; starting empty" +
                   (ec ? "" : " (kept as " + aside.filename().string() + ")"));
             return;
         }

@@ -65,6 +65,10 @@ public:
     }
 
     ReadResult read(const std::string& name) const override {
+        return readAtMost(name, static_cast<std::size_t>(kMaxReadBytes));
+    }
+
+    ReadResult readAtMost(const std::string& name, std::size_t maxBytes) const override {
         ReadResult r;
         if (!checkName(name)) {
             r.status = ReadStatus::OtherError;
@@ -93,7 +97,7 @@ public:
             r.message = "not a regular file";
             return r;
         }
-        if (st.st_size > kMaxReadBytes) {
+        if (st.st_size > kMaxReadBytes || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
             r.status = ReadStatus::OtherError;
             r.message = "file too large";
             trace("storage: " + name + " is too large to read (" + std::to_string(st.st_size) + " bytes)");

@@ -32,6 +32,17 @@ public:
     virtual ~Storage() = default;
     virtual bool exists(const std::string& name) const = 0;
     virtual ReadResult read(const std::string& name) const = 0;
+    // As read, but a file of more than maxBytes is OtherError ("file too large"); the folder
+    // storage says so without reading it.
+    virtual ReadResult readAtMost(const std::string& name, std::size_t maxBytes) const {
+        ReadResult r = read(name);
+        if (r.status == ReadStatus::Ok && r.bytes.size() > maxBytes) {
+            r = ReadResult{};
+            r.status = ReadStatus::OtherError;
+            r.message = "file too large";
+        }
+        return r;
+    }
     // Milliseconds since 1970 of the last change; nullopt when absent.
     virtual std::optional<std::int64_t> modificationTime(const std::string& name) const = 0;
     // Replaces the file atomically (temporary file, flush, rename) off the main thread; the
@@ -103,10 +114,19 @@ public:
 
 std::unique_ptr<PackageFiles> makeFolderPackageFiles(std::filesystem::path root, MainQueue& queue);
 
+// What reading one stored value may build. A real save holds a few thousand values; more
+// than this, or deeper nesting, is damage (and would take memory or stack without end).
+inline constexpr int kMaxValueDepth = 512;
+inline constexpr std::size_t kMaxDecodedValues = 100'000;
+
 // Byte serialisation of plain objects and arrays (CBOR). decode reads one value from the
-// start; trailing bytes or a cut value are errors.
+// start; trailing bytes or a cut value are errors, and so are values past the limits above
+// (TooLarge for more values than kMaxDecodedValues, Corrupt for deeper nesting).
 Bytes encodeValue(const nlohmann::json& v);
-enum class DecodeStatus { Ok, EndOfFile, Corrupt };
+enum class DecodeStatus { Ok, EndOfFile, Corrupt, TooLarge };
 DecodeStatus decodeValue(const Bytes& bytes, nlohmann::json& out);
+// The same reading without building the value: the status decodeValue would give, and
+// whether the value is an object.
+DecodeStatus checkValue(const Bytes& bytes, bool& isObject);
 
 }  // namespace pf

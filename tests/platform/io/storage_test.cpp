@@ -112,7 +112,11 @@ TEST_F(StorageTest, ReadsTellTheirErrorsApart) {
     EXPECT_EQ(storage->read("folder").status, ReadStatus::OtherError);
     EXPECT_FALSE(storage->exists("folder"));
 
-    ASSERT_EQ(storage->writeNow("f", bytesOf("x")), WriteStatus::Ok);
+    ASSERT_EQ(storage->writeNow("f", bytesOf("xy")), WriteStatus::Ok);
+    EXPECT_EQ(storage->readAtMost("f", 2).status, ReadStatus::Ok);
+    auto big = storage->readAtMost("f", 1);
+    EXPECT_EQ(big.status, ReadStatus::OtherError);
+    EXPECT_TRUE(big.bytes.empty());
     storage->setFailReads(true);
     auto r = storage->read("f");
     EXPECT_EQ(r.status, ReadStatus::IoError);
@@ -188,6 +192,24 @@ TEST(KeyValueStores, DamagedStoreStartsEmptyAndIsKeptAside) {
     EXPECT_TRUE(s->get("install").is_null());
     EXPECT_TRUE(traces.contains("damaged"));
     EXPECT_TRUE(fs::exists(dir.path() / "vexa.json.bad"));
+}
+
+TEST(KeyValueStores, StoreNestedPastTheLimitIsDamagedNotACrash) {
+    TempFolder dir;
+    {
+        std::ofstream out(dir.path() / "vexa.json");
+        out << "{\"install\": 1, \"talkLog\": " << std::string(100000, '[') << std::string(100000, ']') << "}";
+    }
+    std::ofstream(dir.path() / "ok.json") << "{\"a\": " << std::string(kMaxValueDepth - 1, '[')
+                                           << std::string(kMaxValueDepth - 1, ']') << "}";
+    TraceCapture traces;
+    auto stores = makeFolderKeyValueStores(dir.path());
+    auto* s = stores->open("vexa");
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->get("install").is_null());
+    EXPECT_TRUE(traces.contains("nested deeper than 512 levels")) << ::testing::PrintToString(traces.lines());
+    EXPECT_TRUE(fs::exists(dir.path() / "vexa.json.bad"));
+    EXPECT_TRUE(stores->open("ok")->get("a").is_array());  // as deep as the limit allows
 }
 
 TEST(KeyValueStores, MemoryStoresAreSharedByName) {

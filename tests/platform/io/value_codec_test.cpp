@@ -55,7 +55,45 @@ TEST(ValueCodec, DamagedBytesAreCorrupt) {
     for (const Bytes* b : {&trailing, &nonTextKey, &badByte, &reserved, &deep}) {
         json out;
         EXPECT_EQ(decodeValue(*b, out), DecodeStatus::Corrupt);
+        bool isObject = true;
+        EXPECT_EQ(checkValue(*b, isObject), DecodeStatus::Corrupt);
+        EXPECT_FALSE(isObject);
     }
+}
+
+// A few megabytes of one-byte values must not decode into a gigabyte.
+Bytes arrayOf(std::size_t n, std::uint8_t item) {
+    Bytes b = {0x9A, static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+               static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};  // array of n
+    b.insert(b.end(), n, item);
+    return b;
+}
+
+TEST(ValueCodec, MoreValuesThanTheLimitAreTooLarge) {
+    for (std::uint8_t item : {std::uint8_t{0x80}, std::uint8_t{0xA0}, std::uint8_t{0x60}, std::uint8_t{0x00}}) {
+        SCOPED_TRACE(static_cast<int>(item));  // empty arrays, objects, texts; zeros
+        json out = "untouched";
+        EXPECT_EQ(decodeValue(arrayOf(8'000'000, item), out), DecodeStatus::TooLarge);
+        EXPECT_TRUE(out.is_null());
+        bool isObject = true;
+        EXPECT_EQ(checkValue(arrayOf(8'000'000, item), isObject), DecodeStatus::TooLarge);
+        // The array itself is one value too.
+        EXPECT_EQ(decodeValue(arrayOf(kMaxDecodedValues - 1, item), out), DecodeStatus::Ok);
+        EXPECT_EQ(out.size(), kMaxDecodedValues - 1);
+        EXPECT_EQ(decodeValue(arrayOf(kMaxDecodedValues, item), out), DecodeStatus::TooLarge);
+    }
+}
+
+TEST(ValueCodec, CheckTellsAnObjectFromOtherValues) {
+    bool isObject = false;
+    EXPECT_EQ(checkValue(encodeValue(sampleSave()), isObject), DecodeStatus::Ok);
+    EXPECT_TRUE(isObject);
+    EXPECT_EQ(checkValue(encodeValue(json::array({json::object()})), isObject), DecodeStatus::Ok);
+    EXPECT_FALSE(isObject);
+    Bytes cut = encodeValue(sampleSave());
+    cut.pop_back();
+    EXPECT_EQ(checkValue(cut, isObject), DecodeStatus::EndOfFile);
+    EXPECT_FALSE(isObject);
 }
 
 }  // namespace
