@@ -70,7 +70,7 @@ void MainShori::_active(Main* main, int chudan_sec) {
 
     AdManager* ads = main->adManager();
     InterAdFacade* inter = ads ? ads->interAd() : nullptr;
-    int last = main->so() ? readInt(main->so()->data, "lastAppData") : 0;
+    std::int64_t last = main->so() ? readInt64(main->so()->data, "lastAppData") : 0;
     if (last != 0 && nowSec(main) - last >= chudan_sec) {
         if (inter) inter->clear();
         if (main->soundMaster()) {

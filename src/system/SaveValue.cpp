@@ -32,6 +32,20 @@ int asInt(const nlohmann::json& v) {
     return clampToInt(asNumber(v));
 }
 
+std::int64_t asInt64(const nlohmann::json& v) {
+    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+    if (v.is_number_unsigned()) {
+        auto u = v.get<std::uint64_t>();
+        return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0
+                                                                                       : static_cast<std::int64_t>(u);
+    }
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    // Doubles hold every whole second up to 2^53, far beyond any date.
+    double d = std::trunc(asNumber(v));
+    if (d < -9.0e18 || d > 9.0e18) return 0;
+    return static_cast<std::int64_t>(d);
+}
+
 double asNumber(const nlohmann::json& v) {
     if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
     if (v.is_number()) {
@@ -70,6 +84,11 @@ const nlohmann::json* member(const nlohmann::json& obj, const char* key) {
 int readInt(const nlohmann::json& obj, const char* key) {
     const auto* v = member(obj, key);
     return v ? asInt(*v) : 0;
+}
+
+std::int64_t readInt64(const nlohmann::json& obj, const char* key) {
+    const auto* v = member(obj, key);
+    return v ? asInt64(*v) : 0;
 }
 
 double readNumber(const nlohmann::json& obj, const char* key) {

@@ -163,16 +163,20 @@ TEST(MainLifecycle, ActivationAtLaunchDoesNothing) {
 }
 
 struct AwayCase {
+    const char* name;
     std::int64_t seconds;
     bool backToTitle;
+    bool after2038 = false;  // the clock past 2^31 seconds since 1970
 };
 
-void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.seconds << " s away"; }
+void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
 
 class AwayTest : public ::testing::TestWithParam<AwayCase> {};
 
 TEST_P(AwayTest, LongAbsenceGoesBackToTheTitle) {
     App app;
+    // 2^31 s is January 2038; this takes the clock to late 2039.
+    if (GetParam().after2038) app.h.jumpWallClock(400'000'000'000);
     app.settle();
     Main& m = *app.main;
     m.sceneController()->toScene("FloorScene");
@@ -198,7 +202,11 @@ TEST_P(AwayTest, LongAbsenceGoesBackToTheTitle) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Away, AwayTest, ::testing::Values(AwayCase{900, true}, AwayCase{899, false}));
+INSTANTIATE_TEST_SUITE_P(Away, AwayTest,
+                         ::testing::Values(AwayCase{"Exactly900s", 900, true}, AwayCase{"Only899s", 899, false},
+                                           AwayCase{"Exactly900sAfter2038", 900, true, true},
+                                           AwayCase{"Only899sAfter2038", 899, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MainLifecycle, SecondDeactivateKeepsTheRateThatRan) {
     App app;
@@ -218,8 +226,8 @@ TEST(MainLifecycle, SuspendAndExitWriteTheSaveBeforeStopping) {
     auto savedTime = [&] {
         auto bytes = app.h.readStorageFile("vexa_prim");
         nlohmann::json v;
-        if (!bytes || pf::decodeValue(*bytes, v) != pf::DecodeStatus::Ok) return -1;
-        return readInt(v, "lastAppData");
+        if (!bytes || pf::decodeValue(*bytes, v) != pf::DecodeStatus::Ok) return std::int64_t{-1};
+        return readInt64(v, "lastAppData");
     };
     // No tick runs after the deactivation: the file must already hold the time.
     app.h.backend().queueDeactivate();

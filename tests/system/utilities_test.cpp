@@ -102,8 +102,10 @@ INSTANTIATE_TEST_SUITE_P(Trim, TrimTest,
 
 // A save written by another version may hold a number as text, a fraction or a flag.
 struct IntCase {
+    const char* name;
     const char* json;
     int expected;
+    std::int64_t expected64;  // the 64-bit reading of times in seconds
 };
 
 void PrintTo(const IntCase& c, std::ostream* os) { *os << c.json; }
@@ -111,15 +113,24 @@ void PrintTo(const IntCase& c, std::ostream* os) { *os << c.json; }
 class SaveIntTest : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(SaveIntTest, ReadsTowardZeroAndGivesZeroForTheUnreadable) {
-    EXPECT_EQ(asInt(nlohmann::json::parse(GetParam().json)), GetParam().expected) << GetParam().json;
+    const nlohmann::json v = nlohmann::json::parse(GetParam().json);
+    EXPECT_EQ(asInt(v), GetParam().expected) << GetParam().json;
+    EXPECT_EQ(asInt64(v), GetParam().expected64) << GetParam().json;
+    EXPECT_EQ(readInt64(nlohmann::json{{"k", v}}, "k"), GetParam().expected64) << GetParam().json;
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, SaveIntTest,
-                         ::testing::Values(IntCase{"true", 1}, IntCase{"-3", -3}, IntCase{"2.9", 2},
-                                           IntCase{"-2.9", -2}, IntCase{"\"12\"", 12}, IntCase{"\"4.5\"", 4},
-                                           IntCase{"\"12a\"", 0}, IntCase{"\"\"", 0}, IntCase{"\"nan\"", 0},
-                                           IntCase{"1e300", 0}, IntCase{"3000000000", 0}, IntCase{"null", 0},
-                                           IntCase{"[1]", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, SaveIntTest,
+    ::testing::Values(IntCase{"True", "true", 1, 1}, IntCase{"Negative", "-3", -3, -3}, IntCase{"Real", "2.9", 2, 2},
+                      IntCase{"NegativeReal", "-2.9", -2, -2}, IntCase{"Text", "\"12\"", 12, 12},
+                      IntCase{"TextReal", "\"4.5\"", 4, 4}, IntCase{"TextWithLetters", "\"12a\"", 0, 0},
+                      IntCase{"EmptyText", "\"\"", 0, 0}, IntCase{"TextNan", "\"nan\"", 0, 0},
+                      IntCase{"HugeReal", "1e300", 0, 0}, IntCase{"PastInt", "3000000000", 0, 3'000'000'000},
+                      IntCase{"Year2100", "4102444800", 0, 4'102'444'800},
+                      IntCase{"Year2100AsText", "\"4102444800\"", 0, 4'102'444'800},
+                      IntCase{"PastInt64", "18446744073709551615", 0, 0}, IntCase{"Null", "null", 0, 0},
+                      IntCase{"Array", "[1]", 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UtilitiesTest, TextReplaceChangesOnlyTheFirstOccurrenceAndKeepsItsTemplate) {
     auto field = std::make_shared<pf::TextField>();
