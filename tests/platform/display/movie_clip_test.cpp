@@ -227,15 +227,19 @@ TEST(MovieClipTest, TimelineChildrenKeepIdentityAndFollowKeyframes) {
     stage.tickFrame();  // frame 3: the badge appears below code's child, above the panel
     auto* badge = clip->getChildByName("badge");
     ASSERT_NE(badge, nullptr);
+    // Addresses of freed objects may be reused: the weak reference tells this badge's end.
+    std::weak_ptr<DisplayObject> firstBadge = badge->weak_from_this();
     EXPECT_EQ(clip->getChildIndex(badge), 1);
     EXPECT_EQ(clip->getChildIndex(own.get()), 2);
     clip->gotoAndPlay(5);
-    EXPECT_EQ(clip->getChildByName("badge"), badge);  // same object across its span
+    EXPECT_FALSE(firstBadge.expired());  // the same object across its span
+    EXPECT_EQ(clip->getChildByName("badge"), badge);
     EXPECT_DOUBLE_EQ(panel->x, 100);
     stage.runFrameActions();
     stage.tickFrame();  // 6
     stage.tickFrame();  // 7: the badge's span is over
     EXPECT_EQ(clip->getChildByName("badge"), nullptr);
+    EXPECT_TRUE(firstBadge.expired());
     EXPECT_DOUBLE_EQ(panel->x, 100);  // holds after the last keyframe
     for (int i = 0; i < 4; ++i) stage.tickFrame();  // 8, 9, 10, 1
     EXPECT_EQ(clip->currentFrame(), 1);
@@ -243,7 +247,7 @@ TEST(MovieClipTest, TimelineChildrenKeepIdentityAndFollowKeyframes) {
     EXPECT_EQ(clip->getChildByName("own"), own.get());
     EXPECT_EQ(made, 2);
     clip->gotoAndStop(4);
-    EXPECT_NE(clip->getChildByName("badge"), badge);  // a new span, a new badge
+    EXPECT_NE(clip->getChildByName("badge"), nullptr);  // a new span, a new badge
     EXPECT_EQ(made, 3);
 }
 
