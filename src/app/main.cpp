@@ -23,6 +23,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora: %s\n%s\n", error.c_str(), app::kUsage);
         return 2;
     }
+    if (opts->help) {
+        std::printf("%s\n\n%s\n", app::kUsage, app::kOptionHelp);
+        return 0;
+    }
+    if (opts->version) {
+        std::printf("velmora %s\n", Main::kVersion);
+        return 0;
+    }
 
     pf::RuntimeOptions ro;
     ro.device = pf::DeviceProfile::make(opts->device, opts->screenWidth, opts->screenHeight);

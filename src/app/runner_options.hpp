@@ -18,11 +18,26 @@ struct RunnerOptions {
     bool headless = false;
     long frames = 0;  // 0: until the app exits (headless: one frame)
     std::filesystem::path png;
+    bool help = false;     // --help: print kUsage and kOptionHelp, run nothing
+    bool version = false;  // --version: print the version, run nothing
 };
 
 inline constexpr const char* kUsage =
     "usage: velmora [--device desktop|ios|android] [--screen WxH] [--storage DIR] [--server HOST]\n"
-    "               [--headless] [--frames N] [--png PATH]";
+    "               [--headless] [--frames N] [--png PATH]\n"
+    "       velmora --help | --version";
+
+inline constexpr const char* kOptionHelp =
+    "options:\n"
+    "  --device desktop|ios|android  the phone to behave like (default desktop: a fixed 640 x 960 display)\n"
+    "  --screen WxH                  the simulated screen resolution in pixels, such as 1080x1920\n"
+    "  --storage DIR                 the app storage folder (default ~/.local/share/velmora)\n"
+    "  --server HOST                 the app server host[:port] (default: a local server started with the game)\n"
+    "  --headless                    no window; runs on a virtual clock, the same run every time\n"
+    "  --frames N                    run N frames and exit (headless without it: one frame)\n"
+    "  --png PATH                    with --headless: save the last frame as a PNG picture\n"
+    "  --help                        print this help and exit\n"
+    "  --version                     print the version and exit";
 
 namespace detail {
 inline bool parsePositive(std::string_view s, long max, long& out) {
@@ -46,7 +61,16 @@ inline std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::st
             }
             return &args[++i];
         };
-        if (a == "--headless") {
+        if (a == "--help" || a == "-h") {
+            // Asked for help, the rest of the line does not matter.
+            RunnerOptions h;
+            h.help = true;
+            return h;
+        } else if (a == "--version") {
+            RunnerOptions v;
+            v.version = true;
+            return v;
+        } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--device") {
             const std::string* v = value();

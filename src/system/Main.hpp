@@ -52,7 +52,8 @@ public:
     const int appID = 108;
     const std::string appName = "Velmora";
     const std::string appPrefix = "vexa";
-    const std::string vNo = "1.1.0";
+    static constexpr const char* kVersion = "1.1.0";  // also what `velmora --version` prints
+    const std::string vNo = kVersion;
     const std::string push_domain;
     const std::string push_client_id = "1";
     const std::string push_app_id;

@@ -25,6 +25,24 @@ TEST(RunnerOptions, ReadsEveryOption) {
     EXPECT_EQ(o->png, "out.png");
 }
 
+TEST(RunnerOptions, HelpAndVersionRunNothing) {
+    std::string error;
+    for (const char* flag : {"--help", "-h"}) {
+        auto o = app::parseRunnerOptions({"--device", "ios", flag, "--bogus"}, error);
+        ASSERT_TRUE(o) << flag << ": " << error;
+        EXPECT_TRUE(o->help) << flag;
+    }
+    auto v = app::parseRunnerOptions({"--version"}, error);
+    ASSERT_TRUE(v) << error;
+    EXPECT_TRUE(v->version);
+    EXPECT_FALSE(v->help);
+    // The help names every option with its meaning.
+    const std::string help = app::kOptionHelp;
+    for (const char* opt : {"--device", "--screen", "--storage", "--server", "--headless", "--frames", "--png",
+                            "--help", "--version"})
+        EXPECT_NE(help.find(std::string("  ") + opt + " "), std::string::npos) << opt;
+}
+
 class RunnerOptionsRefused : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(RunnerOptionsRefused, WithOneLineSaying) {
