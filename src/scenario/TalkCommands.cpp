@@ -178,67 +178,67 @@ void TalkManager::removeBackground() {
 
 void TalkManager::changeBackgroundImageFadeIn(const std::string& arg) {
     if (!hasPresenter(fadeController, "changeBackgroundImageFadeIn", "a fade overlay")) return;
-    foregroundSkip();
     isEnabled = false;
     fadeController->startFadeInAnime(guarded(alive_, [this](const std::string& a) { changeBackground(a, true); }));
+    foregroundSkip();
     fadeController->finishArg = arg;
 }
 
 void TalkManager::changeBackgroundImageLongFadeIn(const std::string& arg) {
     if (!hasPresenter(fadeController, "changeBackgroundImageLongFadeIn", "a fade overlay")) return;
-    foregroundSkip();
     setTalkAriaVisible(false);
     isEnabled = false;
     fadeController->startLongFadeInAnime(guarded(alive_, [this](const std::string& a) { changeBackground(a, true); }));
+    foregroundSkip();
     fadeController->finishArg = arg;
 }
 
 void TalkManager::changeBackgroundImageFadeOut(const std::string& arg) {
     if (!hasPresenter(fadeController, "changeBackgroundImageFadeOut", "a fade overlay")) return;
-    foregroundSkip();
     changeBackground(arg, false);
     // The fade's end steps: taps stay off until then, so one tap cannot step twice.
     isEnabled = false;
     fadeController->startFadeOutAnime(guarded(alive_, [this](const std::string&) { resumeWithTalkAria(); }));
+    foregroundSkip();
     fadeController->finishArg = arg;
 }
 
 void TalkManager::addBackgroundImageFadeIn(const std::string& arg) {
     if (!hasPresenter(fadeController, "addBackgroundImageFadeIn", "a fade overlay")) return;
-    foregroundSkip();
     isEnabled = false;
     fadeController->startFadeInAnime(guarded(alive_, [this](const std::string& a) { addBackground(a); }));
+    foregroundSkip();
     fadeController->finishArg = arg;
 }
 
 void TalkManager::removeBackgroundImageFadeOut(const std::string&) {
     if (!hasPresenter(fadeController, "removeBackgroundImageFadeOut", "a fade overlay")) return;
-    foregroundSkip();
     isEnabled = false;
     fadeController->startFadeInAnime(guarded(alive_, [this](const std::string&) { removeBackground(); }));
+    foregroundSkip();
 }
 
 void TalkManager::startFadeIn(const std::string&) {
     if (!hasPresenter(fadeController, "startFadeIn", "a fade overlay")) return;
-    foregroundSkip();
     isEnabled = false;
     fadeController->startFadeInAnime(guarded(alive_, [this](const std::string&) { resumeWithTalkAria(); }));
+    foregroundSkip();
 }
 
 void TalkManager::startFadeOut(const std::string&) {
     if (!hasPresenter(fadeController, "startFadeOut", "a fade overlay")) return;
-    foregroundSkip();
     clearBodyAndNameText();
     isEnabled = false;
     fadeController->startFadeOutAnime(guarded(alive_, [this](const std::string&) { resumeWithTalkAria(); }));
+    foregroundSkip();
 }
 
 void TalkManager::startFadeInOut(const std::string&) {
     if (!hasPresenter(fadeController, "startFadeInOut", "a fade overlay")) return;
-    foregroundSkip();
     setTalkAriaVisible(false);
     isEnabled = false;
     fadeController->startFadeInAnime(guarded(alive_, [this](const std::string&) { startFadeOut(""); }));
+    foregroundSkip();
 }
 
 void TalkManager::startFinalFadeIn(const std::string&) {
@@ -247,11 +247,11 @@ void TalkManager::startFinalFadeIn(const std::string&) {
         cancelSkip();
         return endFinalFade();
     }
-    foregroundSkip();
     cancelSkip();
     setTalkAriaVisible(false);
     isEnabled = false;
     fadeController->startFadeInAnime(guarded(alive_, [this](const std::string&) { endFinalFade(); }));
+    foregroundSkip();
 }
 
 void TalkManager::startFinalLongFadeIn(const std::string&) {
@@ -260,11 +260,11 @@ void TalkManager::startFinalLongFadeIn(const std::string&) {
         cancelSkip();
         return endFinalFade();
     }
-    foregroundSkip();
     cancelSkip();
     setTalkAriaVisible(false);
     isEnabled = false;
     fadeController->startFinalFadeInAnime(guarded(alive_, [this](const std::string&) { endFinalFade(); }));
+    foregroundSkip();
 }
 
 void TalkManager::endFinalFade() {

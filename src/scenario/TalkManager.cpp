@@ -246,9 +246,14 @@ void TalkManager::runTextInfo(const std::string& name, const std::optional<std::
     if (!textWrite) return;
     const bool hasArg = body && !body->empty();
     if (name == "setFontSize") {
-        auto size = hasArg ? ScriptValue::leadingInt(*body) : std::nullopt;
+        // Without a size the operation is the writer's default size.
+        if (!hasArg) {
+            textWrite->setDefaultFontSize();
+            return;
+        }
+        auto size = ScriptValue::leadingInt(*body);
         if (size && *size > 0) textWrite->setFontSize(*size);
-        else trace("talk: setFontSize without a size; passed over");
+        else trace("talk: setFontSize without a usable size; passed over");
     } else if (name == "setDefaultFontSize") {
         textWrite->setDefaultFontSize();
     } else {
@@ -414,6 +419,8 @@ void TalkManager::setTalkAriaVisible(bool v) {
     if (talkAriaAnime) talkAriaAnime->visible = v;
 }
 
+// Fade commands call this after starting their fade, which has raised its overlay: the skip
+// popup goes above it, so its cancel button can still be tapped.
 void TalkManager::foregroundSkip() {
     if (skipViewController) skipViewController->foreground();
 }

@@ -192,6 +192,24 @@ TEST_F(Talk, KindsFourAndSixGoOnAndLinesStopWhateverNext) {
     EXPECT_EQ(tap(), TALK_END);
 }
 
+TEST_F(Talk, KindFourWithoutABodyGoesBackToTheDefaultSize) {
+    for (const char* noSize : {R"("Body": "")", R"("Next": "True")"}) {
+        SCOPED_TRACE(noSize);
+        play(std::string(R"([{"ID": "4", "Name": "setFontSize", "Body": "40"},
+                             {"ID": "1", "Name": "", "Body": "Big."},
+                             {"ID": "4", "Name": "setFontSize", )") + noSize + R"(},
+                             {"ID": "1", "Name": "", "Body": "Usual."}])");
+        EXPECT_EQ(tap(), TALK_TEXT_SHOWN);
+        tm->textWrite->textAllWrite();
+        EXPECT_NE(body->htmlText().find("SIZE=\"40\""), std::string::npos);
+        EXPECT_EQ(tap(), TALK_TEXT_SHOWN);
+        tm->textWrite->textAllWrite();
+        EXPECT_EQ(tm->lastLine(), "Usual.");
+        EXPECT_EQ(body->htmlText().find("SIZE=\"40\""), std::string::npos) << body->htmlText();
+        EXPECT_FALSE(traces.contains("passed over"));
+    }
+}
+
 TEST_F(Talk, ShownLinesGoToTheTalkLogAndFlush) {
     play(listOf({kLine, R"({"ID": "1", "Name": "", "Body": "Snow."})"}));
     tap();
@@ -391,6 +409,29 @@ TEST_F(Skip, CommandNeedingThePlayerCancelsTheSkipAndClosesThePopup) {
     EXPECT_FALSE(tm->finishSkipTalkFunc);
     frames(10);
     EXPECT_TRUE(popup->viewQueue.empty());
+}
+
+TEST_F(Skip, FadesDuringASkipLeaveThePopupAboveTheirOverlay) {
+    for (const char* fadeCommand : {"changeBackgroundImageFadeIn", "changeBackgroundImageLongFadeIn",
+                                    "changeBackgroundImageFadeOut", "addBackgroundImageFadeIn",
+                                    "removeBackgroundImageFadeOut", "startFadeIn", "startFadeOut", "startFadeInOut"}) {
+        SCOPED_TRACE(fadeCommand);
+        fo.setReadTalk(0, 21);
+        play(listOf({cmd("setReadTalk", "21"), cmd(fadeCommand, "", false), kLine, kLine}));
+        startSkip();
+        ASSERT_EQ(skipView->parent(), fadePop->parent());
+        int fadeFrames = 0;
+        for (int i = 0; i < 120 && !finished.size(); ++i) {
+            frame();
+            if (!fadePop->visible) continue;
+            ++fadeFrames;
+            ASSERT_GT(scene->getChildIndex(skipView.get()), scene->getChildIndex(fadePop.get())) << "frame " << i;
+        }
+        EXPECT_GT(fadeFrames, 0);
+        EXPECT_EQ(finished, std::vector<int>{TALK_END});
+        finished.clear();
+        frames(10);
+    }
 }
 
 TEST_F(Skip, UnreadTalkDuringASkipStopsIt) {
