@@ -1,6 +1,8 @@
 // Start-up, suspend, resume and exit of the application object on the headless runtime.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -101,7 +103,11 @@ INSTANTIATE_TEST_SUITE_P(Screens, DisplaySizeTest,
                                            SizeCase{"android", 640, 960, 640, 960},
                                            SizeCase{"ios", 1280, 1920, 640, 960},
                                            SizeCase{"desktop", 1080, 1920, 640, 960},
-                                           SizeCase{"desktop", 1536, 2048, 640, 960}));
+                                           SizeCase{"desktop", 1536, 2048, 640, 960}),
+                         [](const auto& info) {
+                             return std::string(info.param.profile) + "_" + std::to_string(info.param.screenW) + "x" +
+                                    std::to_string(info.param.screenH);
+                         });
 
 TEST(MainStartup, LaunchShowsTheTitleOnceTheScriptsHaveParsed) {
     App app;

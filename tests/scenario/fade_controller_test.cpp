@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -147,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BitsCase{0, {"-", "-", "-"}},
                       BitsCase{0xFF, {"CharaDef1", "CharaDef2", "CharaDef3"}},
                       BitsCase{128, {"CharaDef8", "-", "-"}},
-                      BitsCase{0x300 | 2, {"CharaDef2", "-", "-"}}));
+                      BitsCase{0x300 | 2, {"CharaDef2", "-", "-"}}),
+    [](const auto& info) { return "Bits" + std::to_string(info.param.bits); });
 
 TEST_F(RoomCharactersTest, InstantHiddenEmptiesTheFirstTwoSlots) {
     ctl->setBackgroundCharacter(7);

@@ -128,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LabelCase{{"-"}, {false, false, false}}, LabelCase{{"-", "Yes"}, {true, false, false}},
                       LabelCase{{"-", "Yes", "No"}, {true, true, false}},
                       LabelCase{{"-", "Yes", "No", "Maybe"}, {true, true, true}},
-                      LabelCase{{"-", "Yes", "No", "Maybe", "Never"}, {true, true, true}}));
+                      LabelCase{{"-", "Yes", "No", "Maybe", "Never"}, {true, true, true}}),
+    [](const auto& info) { return "Labels" + std::to_string(info.param.labels.size()); });
 
 TEST_F(SelectControllerTest, TapDuringOpeningIsIgnoredAndTapAfterItAnswers) {
     ctl->startShowSelectView({"-", "Yes", "No", "Maybe"}, false);

@@ -3,6 +3,8 @@
 // app's own events.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <memory>
 #include <string>

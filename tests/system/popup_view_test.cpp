@@ -3,6 +3,8 @@
 // drives play_loop from its frame handler as the game does.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <memory>
 #include <string>

@@ -2,6 +2,8 @@
 // html template filler, save values read as whole numbers, the chat-icon cache, the review page and recolouring.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <limits>
 #include <memory>
 #include <set>

@@ -125,7 +125,11 @@ TEST_P(HeadlessClock, EachStepTakesOneFramePlusTheSlowFrameExtra) {
 INSTANTIATE_TEST_SUITE_P(Rates, HeadlessClock,
                          ::testing::Values(FrameTimeCase{24, 0, 1000.0 / 24}, FrameTimeCase{24, 40, 1000.0 / 24 + 40},
                                            FrameTimeCase{60, 0, 1000.0 / 60},
-                                           FrameTimeCase{0, 40, pf::HeadlessBackend::kIdlePollMs}));
+                                           FrameTimeCase{0, 40, pf::HeadlessBackend::kIdlePollMs}),
+                         [](const auto& info) {
+                             return "Fps" + std::to_string(static_cast<int>(info.param.fps)) + "Extra" +
+                                    std::to_string(static_cast<int>(info.param.extraMs));
+                         });
 
 // A gate that wants 20 frames within one second passes on a normal device and not on a slow one.
 TEST(HeadlessClockGate, SlowFramesFitFewerFramesInASecond) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,21 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--screen", "99999999999x960"},
                       std::vector<std::string>{"--screen", "1080x1920x3"}, std::vector<std::string>{"--frames", "ten"},
                       std::vector<std::string>{"--frames"}, std::vector<std::string>{"--server", "host/path?q"},
-                      std::vector<std::string>{"--png", "a.png"}, std::vector<std::string>{"--fullscreen"}));
+                      std::vector<std::string>{"--png", "a.png"}, std::vector<std::string>{"--fullscreen"}),
+    // The words of the line, letters and digits only: "--screen", "-5x960" is screen_5x960.
+    [](const auto& info) {
+        std::string name;
+        for (const std::string& arg : info.param) {
+            for (char ch : arg) {
+                const bool word = std::isalnum(static_cast<unsigned char>(ch)) != 0;
+                if (word) name += ch;
+                else if (!name.empty() && name.back() != '_') name += '_';
+            }
+            if (!name.empty() && name.back() != '_') name += '_';
+        }
+        while (!name.empty() && name.back() == '_') name.pop_back();
+        return name;
+    });
 
 // The picture covers the whole display of the device, margins included.
 TEST(RunnerPicture, HeadlessPictureOfTheLastFrameHasTheDisplaySize) {

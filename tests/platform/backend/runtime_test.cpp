@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -205,6 +207,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, RuntimeDisplay,
                                            ScreenCase{"android", 1080, 1920, 540, 960, 640, 1137, 0, 89},
                                            ScreenCase{"ios", 1125, 2436, 443, 960, 640, 1385, 0, 213},
                                            ScreenCase{"ios", 1536, 2048, 720, 960, 720, 960, 40, 0},
-                                           ScreenCase{"android", 1280, 1920, 640, 960, 640, 960, 0, 0}));
+                                           ScreenCase{"android", 1280, 1920, 640, 960, 640, 960, 0, 0}),
+                         [](const auto& info) {
+                             return std::string(info.param.device) + "_" + std::to_string(info.param.w) + "x" +
+                                    std::to_string(info.param.h);
+                         });
 
 }  // namespace
