@@ -217,7 +217,8 @@ void Net::waitForTransfers(double limitMs) {
         std::optional<std::chrono::steady_clock::time_point> until;
         const auto now = std::chrono::steady_clock::now();
         for (const Running& r : running_) {
-            if (*r.finished || now - r.started >= limit) continue;
+            // A cancelled transfer delivers nothing: there is nothing to wait for.
+            if (*r.finished || r.token->cancelled() || now - r.started >= limit) continue;
             if (!until || r.started + limit < *until) until = r.started + limit;
         }
         if (!until) return;
