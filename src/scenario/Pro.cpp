@@ -1,8 +1,10 @@
 #include "scenario/Pro.hpp"
 
+#include <limits>
 #include <optional>
 
 #include "platform/core/trace.hpp"
+#include "platform/io/bounded_sax.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/TextIDs.hpp"
 #include "system/TextManager.hpp"
@@ -51,21 +53,34 @@ std::string Pro::loadText(const std::string& fileName) const {
     }
 }
 
+namespace {
+// Far deeper than any script; copying a value recurses once per level, so a file of nested
+// arrays must not reach the game.
+constexpr int kMaxScriptDepth = 512;
+}  // namespace
+
 Pro::Json Pro::parseScript(std::string_view fileName, std::string_view text, bool* notJson) {
+    const std::string file(fileName);
+    // Every failure of the reader (bad syntax, a number beyond the range of a double, nesting
+    // past any script) is the same broken file to the player.
+    auto broken = [&](const std::string& why) {
+        pf::trace("Script file " + file + " is not valid JSON" + why);
+        if (notJson) *notJson = true;
+        return Json::object();
+    };
+    Json v;
     try {
-        Json v = Json::parse(text.begin(), text.end());
-        if (v.is_object()) return v;
-        pf::trace("Script file " + std::string(fileName) + " does not hold a JSON object");
-    } catch (const Json::parse_error& e) {
-        pf::trace("Script file " + std::string(fileName) + " is not valid JSON at byte " +
-                  std::to_string(e.byte) + ": " + e.what());
-        if (notJson) *notJson = true;
+        pf::detail::BoundedSax<nlohmann::detail::json_sax_dom_parser<Json>> sax(
+            kMaxScriptDepth, std::numeric_limits<std::size_t>::max(), v, false);
+        if (!Json::sax_parse(text.begin(), text.end(), &sax)) {
+            if (sax.tooDeep()) return broken(": nested deeper than " + std::to_string(kMaxScriptDepth) + " levels");
+            return broken(" at byte " + std::to_string(sax.errorByte()) + ": " + sax.errorText());
+        }
     } catch (const std::exception& e) {
-        // Any other failure of the reader (a number beyond the range of a double) is the
-        // same broken file to the player.
-        pf::trace("Script file " + std::string(fileName) + " is not valid JSON: " + e.what());
-        if (notJson) *notJson = true;
+        return broken(std::string(": ") + e.what());
     }
+    if (v.is_object()) return v;
+    pf::trace("Script file " + file + " does not hold a JSON object");
     return Json::object();
 }
 

@@ -137,18 +137,21 @@ TEST_F(ProParseTest, BrokenFileTracesNameAndPositionAndLeavesEmptyObject) {
     EXPECT_EQ(clears, 1);
 }
 
-TEST_F(ProParseTest, NumberBeyondADoubleIsABrokenFile) {
+TEST_F(ProParseTest, NumberBeyondADoubleOrNestingBeyondAnyScriptIsABrokenFile) {
     texts["Day2.txt"] = R"({"Start": [{"ID": 1, "Body": 1e999}]})";
     texts["Day3.txt"] = R"({"Start": [-1e400]})";
-    texts["Day4.txt"] = R"({"Start": []})";
+    texts["Day4.txt"] = "{\"Start\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    texts["Day5.txt"] = "{\"Start\": " + std::string(500, '[') + std::string(500, ']') + "}";
     pf::TraceCapture trace;
     pro.setText2();
     EXPECT_TRUE(trace.contains("Day2.txt is not valid JSON")) << ::testing::PrintToString(trace.lines());
     EXPECT_TRUE(trace.contains("Day3.txt is not valid JSON"));
+    EXPECT_TRUE(trace.contains("Day4.txt is not valid JSON: nested deeper than 512 levels"));
     EXPECT_EQ(pro.brokenScript(), "Day2.txt");
-    EXPECT_TRUE(pro.ObjectDayCount2.is_object() && pro.ObjectDayCount2.empty());
-    EXPECT_TRUE(pro.ObjectDayCount3.empty());
-    EXPECT_TRUE(pro.ObjectDayCount4.contains("Start"));
+    for (const Pro::Json* day : {&pro.ObjectDayCount2, &pro.ObjectDayCount3, &pro.ObjectDayCount4})
+        EXPECT_TRUE(day->is_object() && day->empty());
+    Pro::Json copy = pro.ObjectDayCount5;  // as deep as a script may be: kept, and copies safely
+    EXPECT_TRUE(copy.contains("Start"));
 }
 
 TEST_F(ProParseTest, MissingKeysOfItemListAndOtherAreTracedAndStayEmpty) {

@@ -98,7 +98,7 @@ private:
         nlohmann::json o;
         std::string why;
         {
-            detail::BoundedDomSax sax(o, false);
+            detail::BoundedDomSax sax(kMaxValueDepth, kMaxDecodedValues, o, false);
             bool ok = false;
             try {
                 ok = nlohmann::json::sax_parse(ss.str(), &sax);

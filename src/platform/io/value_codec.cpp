@@ -30,7 +30,7 @@ DecodeStatus decodeValue(const Bytes& bytes, nlohmann::json& out) {
     json value;
     DecodeStatus status;
     {
-        detail::BoundedDomSax sax(value, false);
+        detail::BoundedDomSax sax(kMaxValueDepth, kMaxDecodedValues, value, false);
         status = run(bytes, sax);
     }
     if (status != DecodeStatus::Ok) {
@@ -42,7 +42,7 @@ DecodeStatus decodeValue(const Bytes& bytes, nlohmann::json& out) {
 }
 
 DecodeStatus checkValue(const Bytes& bytes, bool& isObject) {
-    detail::BoundedCheckSax sax;
+    detail::BoundedCheckSax sax(kMaxValueDepth, kMaxDecodedValues);
     DecodeStatus status = run(bytes, sax);
     isObject = status == DecodeStatus::Ok && sax.topIsObject();
     return status;
