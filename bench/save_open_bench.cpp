@@ -112,19 +112,20 @@ void BM_OpenHostileSaves(benchmark::State& state) {
     pf::VirtualClock clock;
     auto storage = pf::makeFolderStorage(dir, queue);
     auto kv = pf::makeMemoryKeyValueStores();
-    MyFileObject::setServices({storage.get(), &clock, kv.get(), false});
+    const MyFileObject::Services services{storage.get(), &clock, kv.get(), false};
     std::size_t peak = 0;
     for (auto _ : state) {
         peakBytes = liveBytes.load();
         const std::size_t before = liveBytes.load();
-        MyFileObject* so = MyFileObject::getLocal("vexa");
-        benchmark::DoNotOptimize(so->data);
-        peak = std::max(peak, peakBytes.load() - before);
-        state.PauseTiming();
-        MyFileObject::resetRegistry();
+        {
+            MyFileObject::Registry registry(services);
+            MyFileObject* so = registry.getLocal("vexa");
+            benchmark::DoNotOptimize(so->data);
+            peak = std::max(peak, peakBytes.load() - before);
+            state.PauseTiming();
+        }
         state.ResumeTiming();
     }
-    MyFileObject::setServices({});
     state.counters["peak_heap_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
     fs::remove_all(dir);
 }
