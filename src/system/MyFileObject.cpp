@@ -85,19 +85,20 @@ Loaded readSaveFile(pf::Storage& storage, const std::string& file, const char* t
             otherError();
             break;
         case pf::ReadStatus::Ok:
-        case pf::ReadStatus::NotFound:
-            if (keep) {
-                nlohmann::json v;
-                pf::DecodeStatus status = pf::decodeValue(r.bytes, v);
-                r.bytes = pf::Bytes();  // the bytes are not needed next to their value
-                decoded(status, v.is_object());
-                if (out.status == MyFileObject::FILE_LOADED) out.value = std::move(v);
-            } else {
-                bool isObject = false;
-                pf::DecodeStatus status = pf::checkValue(r.bytes, isObject);
-                decoded(status, isObject);
+        case pf::ReadStatus::NotFound: {
+            // Checked first: a damaged or hostile file is refused before anything is built.
+            bool isObject = false;
+            pf::DecodeStatus status = pf::checkValue(r.bytes, isObject);
+            nlohmann::json v;
+            if (keep && status == pf::DecodeStatus::Ok && isObject) {
+                status = pf::decodeValue(r.bytes, v);
+                isObject = v.is_object();
             }
+            r.bytes = pf::Bytes();  // the bytes are not needed next to their value
+            decoded(status, isObject);
+            if (keep && out.status == MyFileObject::FILE_LOADED) out.value = std::move(v);
             break;
+        }
     }
     pf::trace(t + " FILESTREAM CLOSE");
     return out;
