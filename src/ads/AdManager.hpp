@@ -1,13 +1,17 @@
 #pragma once
-// Stand-in for the advert manager until the advert layer lands: the set-up and factory
-// operations the start-up calls and the framework's interface, with no web views. Overlays
-// are never displayed; banners are plain records.
+// The one advert facade: the exception list, the banner units, and the three full-screen
+// overlays (interstitial, own-app advert, wall), kept mutually exclusive with every banner
+// hidden while one is up.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ads/AD_NG.hpp"
 #include "ads/Ad.hpp"
+#include "ads/AdHost.hpp"
+#include "ads/Appjisha.hpp"
 #include "ads/InterAdMC.hpp"
+#include "ads/Zengamen.hpp"
 #include "platform/display/display.hpp"
 #include "system/AdFacade.hpp"
 
@@ -15,19 +19,26 @@ class Main;
 
 class AdManager : public AdFacade {
 public:
+    // `main` is the application object the overlays are laid over; the advert layer reaches
+    // it only through the host given to setHost (before any use*). Starts the list fetch.
     AdManager(Main* main, std::string domain, int appID, std::string appPrefix, std::string vNo);
     ~AdManager() override;
 
-    // Kept for the advert layer, which places its units by the application's display size.
+    void setHost(std::unique_ptr<AdHost> host) { host_ = std::move(host); }
+    AdHost& host() { return *host_; }
+
     Main* main;
     std::string domain;
     int appID;
     std::string appPrefix;
     std::string vNo;
     int reload_sec = 60;
+    std::unique_ptr<AD_NG> adNG;
     int checkOKFlg = 0;
+    std::unique_ptr<Zengamen> jishaZengamen;
+    std::unique_ptr<Appjisha> jishaWall;
+    std::shared_ptr<InterAdMC> interAdMC;
     int zengamenCnt = 0;
-    std::unique_ptr<InterAdMC> interAdMC;
     std::vector<std::unique_ptr<Ad>> adArr;
 
     void useJishaZengamen(double alpha = 0.6);
@@ -43,23 +54,29 @@ public:
 
     bool sinsaCheck() const { return checkOKFlg == 1; }
 
+    void _start_jishaZengamen();
+    void _start_jishaWall();
+
     // The framework's interface.
     InterAdFacade* interAd() override { return interAdMC.get(); }
     void _adChudanAll() override;
     void _adActiveAll() override;
     void _adStopAll() override;
     bool _is_disp_interAdMC() const override { return interAdMC && interAdMC->dispFlg == 1; }
-    bool _is_disp_jishaZengamen() const override { return false; }
-    bool _is_disp_jishaWall() const override { return false; }
+    bool _is_disp_jishaZengamen() const override;
+    bool _is_disp_jishaWall() const override;
     bool _start_interAdMC() override;
     void _stop_interAdMC() override;
-    void _stop_jishaZengamen() override {}
-    void _stop_jishaWall() override {}
+    void _stop_jishaZengamen() override;
+    void _stop_jishaWall() override;
     int getZengamenCnt() const override { return zengamenCnt; }
     void setZengamenCnt(int count) override { zengamenCnt = count; }
 
+    // "http://" + domain + path + "?" + the pairs, each value URL-encoded.
+    std::string pageUrl(const std::string& path, const std::vector<std::pair<std::string, std::string>>& query) const;
+
 private:
-    Ad* add(const std::string& suffix, int width, int height);
-    bool zengamen_ = false;
-    bool wall_ = false;
+    Ad* add(const std::string& suffix, const std::vector<std::pair<std::string, std::string>>& query, int width,
+            int height);
+    std::unique_ptr<AdHost> host_;
 };

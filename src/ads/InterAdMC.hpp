@@ -1,46 +1,28 @@
 #pragma once
-// Stand-in for the interstitial until the advert layer lands: the triggers, counters and
-// settings the framework uses, with no advert pages, so it never goes on screen.
-#include <cstdint>
+// The interstitial's library clip: the advert frame, close button and a talk bubble in
+// which one of six characters says a line, each character once per cycle of six.
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "system/AdFacade.hpp"
+#include "ads/BaseInterAdMC.hpp"
 
-class InterAdMC : public InterAdFacade {
+class InterAdMC : public BaseInterAdMC {
 public:
-    InterAdMC();
+    // Made from the library class "InterAdMC"; the units always reload after 3600 s.
+    static std::shared_ptr<InterAdMC> make(AdManager& manager, const std::string& url, int reload_sec);
 
-    bool sceneChangeOn = true;
-    bool houchiOn = true;
-    bool chudanFukkiOn = true;
-    int houchiFPSCntNow = 0;
-    int houchiFPSCntMax = 0;
-    std::int64_t lastCMTime = 0;
-    int dispSec = 30;
-    int kirikaeCntNow = 0;
-    int kirikaeCntMax = 5;
-    int dispFlg = 0;
+    pf::DisplayObject* ad_dummy = nullptr;
+    pf::DisplayObject* close_btn = nullptr;
+    pf::DisplayObject* waku = nullptr;
+    pf::DisplayObject* talk1 = nullptr;
+    pf::MovieClip* icon1 = nullptr;
+    std::vector<int> charaNoArray{1, 2, 3, 4, 5, 6};
+    std::vector<int> currentArray{1, 2, 3, 4, 5, 6};
+    // The character of the last line drawn (0 before one).
+    int lastChara = 0;
 
-    void setSceneChangeOn(bool on) override;
-    bool getSceneChangeOn() const override { return sceneChangeOn; }
-    void setHouchiOn(bool on) override;
-    bool getHouchiOn() const override { return houchiOn; }
-    void setChudanFukkiOn(bool on) override { chudanFukkiOn = on; }
-    bool getChudanFukkiOn() const override { return chudanFukkiOn; }
-    void setSceneChangeDispCnt(int count) override { kirikaeCntMax = count; }
-    void setSceneChangeDispSec(int seconds) override { dispSec = seconds; }
-    void setHouchiDispSec(int seconds) override;
-
-    void interAdCntAdd() override { ++kirikaeCntNow; }
-    void clear() override;
-    void ad_reload() override;
-    std::int64_t getLastCMTime() const override { return lastCMTime; }
-    void setLastCMTime(std::int64_t seconds) override { lastCMTime = seconds; }
-    int getDispSec() const override { return dispSec; }
-    int getKirikaeCntNow() const override { return kirikaeCntNow; }
-    int getKirikaeCntMax() const override { return kirikaeCntMax; }
-    pf::DisplayObject* display() override { return nullptr; }
-
-    // Nothing loads in the stand-in, so a showing is never possible.
-    bool _start();
-    void _stop();
+    bool _start() override;
+    bool _start_houchi() override;
+    void setTalkText();
 };

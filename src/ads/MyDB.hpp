@@ -1,25 +1,55 @@
 #pragma once
-// Stand-ins for the install ping, the push registration and the tracking object until the
-// advert layer lands. None of them talks to a server.
+// The install ping, repeated at every start until one is acknowledged; the push
+// registration made once per installation; and the tracking object that does nothing.
+#include <cstdint>
+#include <memory>
 #include <string>
 
 class MyFileObject;
 
+namespace pf {
+class RemoteNotifier;
+class URLLoader;
+}  // namespace pf
+
 class MyDB {
 public:
-    MyDB() = default;
-    // The ping; success would set the save key install to 1. The stand-in sends nothing.
+    MyDB();
+    ~MyDB();
+    // One GET of "/install/" + prefix + "_install.php" with ram and os; a 200 reply sets the
+    // save key install to 1 and flushes.
     void _install(const std::string& domain, const std::string& appPrefix, MyFileObject* so, int os);
     int installCalls = 0;
+
+private:
+    void finish(bool acknowledged);
+    MyFileObject* so_ = nullptr;
+    std::unique_ptr<pf::URLLoader> loader_;
 };
 
-// The push registration made by the title's push prompt.
 class GtPushIOS {
 public:
-    GtPushIOS(std::string push_app_id, std::string push_client_id, std::string push_domain);
+    static constexpr int kRegistGuardSec = 60;
+
+    // Reads the push environment from the app descriptor and prepares the notifier.
+    GtPushIOS(std::string app_id, std::string client_id, std::string domain);
+    ~GtPushIOS();
+
+    std::string app_id, client_id, domain;
+    std::string apn_div;  // "production", "development" or "" when the descriptor has neither
+    std::int64_t regDate = 0;
+
     void _regist();
-    std::string push_app_id, push_client_id, push_domain;
+    pf::RemoteNotifier* notifier() { return notifier_.get(); }
     int registCalls = 0;
+
+    // The push environment named by a descriptor text ("" when none).
+    static std::string apnDivOf(const std::string& descriptor);
+
+private:
+    void onToken(const std::string& token);
+    std::unique_ptr<pf::RemoteNotifier> notifier_;
+    std::unique_ptr<pf::URLLoader> loader_;
 };
 
 // Made on iOS while the install ping has not succeeded; does nothing.

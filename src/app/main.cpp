@@ -12,6 +12,7 @@
 #include "platform/backend/runtime.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/io/storage.hpp"
+#include "ane/ShareExtensions.hpp"
 #include "server/local_app_server.hpp"
 #include "system/Main.hpp"
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
 
     pf::Runtime rt(std::move(ro));
+    ane::registerShareExtensions(rt.net(), rt.device());
     rt.stage().addChild(std::make_shared<Main>(rt, std::move(mo)));
 
     long frames = opts->frames;

@@ -23,13 +23,15 @@ struct RunnerOptions {
 };
 
 inline constexpr const char* kUsage =
-    "usage: velmora [--device desktop|ios|android] [--screen WxH] [--storage DIR] [--server HOST]\n"
-    "               [--headless] [--frames N] [--png PATH]\n"
+    "usage: velmora [--device desktop|ios|ios-noshare|android] [--screen WxH] [--storage DIR]\n"
+    "               [--server HOST] [--headless] [--frames N] [--png PATH]\n"
     "       velmora --help | --version";
 
 inline constexpr const char* kOptionHelp =
     "options:\n"
-    "  --device desktop|ios|android  the phone to behave like (default desktop: a fixed 640 x 960 display)\n"
+    "  --device desktop|ios|ios-noshare|android\n"
+    "                                the phone to behave like (default desktop: a fixed 640 x 960\n"
+    "                                display; ios-noshare: an iPhone without the share extension)\n"
     "  --screen WxH                  the simulated screen resolution in pixels, such as 1080x1920\n"
     "  --storage DIR                 the app storage folder (default ~/.local/share/velmora)\n"
     "  --server HOST                 the app server host[:port] (default: a local server started with the game)\n"
@@ -75,8 +77,8 @@ inline std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::st
         } else if (a == "--device") {
             const std::string* v = value();
             if (!v) return std::nullopt;
-            if (*v != "desktop" && *v != "ios" && *v != "android") {
-                error = "--device must be desktop, ios or android, not \"" + *v + "\"";
+            if (*v != "desktop" && *v != "ios" && *v != "ios-noshare" && *v != "android") {
+                error = "--device must be desktop, ios, ios-noshare or android, not \"" + *v + "\"";
                 return std::nullopt;
             }
             o.device = *v;

@@ -35,6 +35,48 @@
 #include "system/SoundMaster.hpp"
 #include "system/TextManager.hpp"
 
+namespace {
+
+// The advert layer's view of the application object.
+class MainAdHost final : public AdHost {
+public:
+    explicit MainAdHost(Main& m) : m_(m) {}
+    pf::DisplayObjectContainer& adLayer() override { return m_; }
+    int displayWidth() const override { return m_.displayWidth(); }
+    int displaynHeight() const override { return m_.displaynHeight(); }
+    int fps() const override { return m_.fps(); }
+    int chudanFlg() const override { return m_.chudanFlg(); }
+    void call_zengamen_ok() override { m_.call_zengamen_ok(); }
+    void call_zengamen_ng() override { m_.call_zengamen_ng(); }
+    void call_zengamen_stop(int flg) override { m_.call_zengamen_stop(flg); }
+    void call_appJisha_stop(int flg) override { m_.call_appJisha_stop(flg); }
+    void chudanBGM() override {
+        if (SoundMaster* s = m_.soundMaster()) s->chudanBGM();
+    }
+    void rePlayBGM() override {
+        if (SoundMaster* s = m_.soundMaster()) s->rePlayBGM();
+    }
+    std::string interAdLine(int chara) override {
+        if (!m_.pro()) return "";
+        const auto& lines = m_.pro()->interAdObject;
+        if (!lines.is_array() || chara < 0 || static_cast<std::size_t>(chara) >= lines.size()) return "";
+        const auto& item = lines[static_cast<std::size_t>(chara)];
+        return item.is_object() && item.contains("Body") && item["Body"].is_string() ? item["Body"].get<std::string>()
+                                                                                     : "";
+    }
+    void registerTap(pf::DisplayObject* button, std::function<void()> onTap) override {
+        if (MyClickManager* c = m_.myClickManager()) c->addEventListener(button, [onTap](pf::Event&) { onTap(); });
+    }
+    void unregisterTap(pf::DisplayObject* button) override {
+        if (MyClickManager* c = m_.myClickManager()) c->removeEventListener(button);
+    }
+
+private:
+    Main& m_;
+};
+
+}  // namespace
+
 const std::vector<std::string>& Main::startupScripts() {
     static const std::vector<std::string> files = {"ItemList.txt", "OP.txt",   "other.txt",
                                                    "Day1.txt",     "Day6.txt", "Day7.txt"};
@@ -110,6 +152,7 @@ void Main::listenToTheStage() {
 void Main::makeAdManager(const MainOptions& options) {
     adManager_ = options.makeAdManager ? options.makeAdManager(*this)
                                       : std::make_unique<AdManager>(this, domain, appID, appPrefix, vNo);
+    adManager_->setHost(std::make_unique<MainAdHost>(*this));
     adManager_->useJishaZengamen();
     adManager_->useJishaWall(libraryBitmap("JishaHikei"), libraryBitmap("JishaCloseBtn"), libraryBitmap("JishaTitle"));
     adManager_->useInterAdMC();
@@ -213,6 +256,8 @@ Main::~Main() {
     if (getInstance() != this) return;
     if (runtime_ && pf::Runtime::current() == runtime_) runtime_->stage().removeListenersOf(this);
     sceneController_.reset();
+    // Its overlays sit on this object and use the click manager: gone before either.
+    adManager_.reset();
     MainShori::tracking.reset();
     app_instance::slot() = nullptr;
 }

@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <chrono>
+#include <thread>
 
 #include "ads/AdManager.hpp"
 #include "ads/MyTweet.hpp"
 #include "platform/display/library.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/io/storage.hpp"
+#include "platform/net/net.hpp"
 #include "scenario/Pro.hpp"
 #include "scenario/SceneServices.hpp"
 #include "scenario/TalkManager.hpp"
@@ -63,8 +66,16 @@ public:
         h.restart();
         boot();
     }
-    // Until the change under way has revealed its scene.
-    void settle() { ASSERT_TRUE(h.stepUntil([&] { return !main->sceneController()->changing(); }, 400)); }
+    // Until the change under way has revealed its scene and the start-up requests (which no
+    // server answers here) have ended; then the advert counters start from zero.
+    void settle() {
+        ASSERT_TRUE(h.stepUntil([&] { return !main->sceneController()->changing(); }, 400));
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (h.runtime().net().activeTransfers() > 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        h.step();
+        if (ads) ads->activeAll = ads->chudanAll = ads->stopAll = ads->interTries = 0;
+    }
     void awayFor(std::int64_t seconds) {
         h.deactivate();
         h.jumpWallClock(seconds * 1000);

@@ -4,8 +4,9 @@ namespace pf {
 
 DeviceProfile DeviceProfile::make(const std::string& name, int width, int height) {
     DeviceProfile p;
-    if (name == "ios") {
-        p.name = "ios";
+    if (name == "ios" || name == "ios-noshare") {
+        p.name = name;
+        p.shareExtension = name == "ios";
         p.manufacturer = "Apple iOS";
         p.os = "iPhone OS 17.0";
         p.screenWidth = 1125;

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
 #include <optional>
@@ -92,6 +93,9 @@ HttpOutcome runTransfer(const HttpRequest& req, TransferToken& token) {
     curl_easy_cleanup(curl);
     return out;
 }
+
+// Queries can carry what must not reach a log (a push token); traces name the page only.
+std::string withoutQuery(const std::string& url) { return url.substr(0, std::min<std::size_t>(url.find('?'), 200)); }
 
 bool startsWithNoCase(const std::string& s, const char* prefix) {
     std::size_t i = 0;
@@ -304,12 +308,12 @@ void URLLoader::finish(const HttpOutcome& o) {
         e.type = netev::COMPLETE;
         e.data = o.body;
     } else if (o.kind == HttpOutcome::Kind::SecurityError) {
-        trace("http: refused " + requested_.substr(0, 200) + ": " + o.error);
+        trace("http: refused " + withoutQuery(requested_) + ": " + o.error);
         e.type = netev::SECURITY_ERROR;
         e.data = o.error;
     } else {
         std::string why = o.kind == HttpOutcome::Kind::Ok ? "status " + std::to_string(o.status) : o.error;
-        trace("http: " + requested_.substr(0, 200) + " failed: " + why);
+        trace("http: " + withoutQuery(requested_) + " failed: " + why);
         e.type = netev::IO_ERROR;
         e.data = why;
     }

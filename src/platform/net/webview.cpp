@@ -177,12 +177,16 @@ void WebView::start(const std::string& url) {
     stop();
     title_.clear();
     link_.clear();
+    status_ = 0;
+    bodySize_ = 0;
     HttpRequest req{url, connectTimeoutMs, timeoutMs};
     token_ = net_.startTransfer(std::move(req), [this](const HttpOutcome& o) { finish(o); });
 }
 
 void WebView::finish(const HttpOutcome& o) {
     token_.reset();
+    status_ = o.status;
+    bodySize_ = o.body.size();
     if (o.kind != HttpOutcome::Kind::Ok) {
         fail(o.error);
         return;
@@ -226,8 +230,12 @@ bool WebView::tapAt(double x, double y) {
     changing.type = webev::LOCATION_CHANGING;
     changing.cancelable = true;
     changing.data = target;
+    inTap_ = true;
+    tapUsed_ = false;
     dispatchEvent(changing);
-    if (!*alive || changing.isDefaultPrevented()) return true;
+    if (!*alive) return true;
+    inTap_ = false;
+    if (changing.isDefaultPrevented()) return true;
     location_ = target;
     Event changed;
     changed.type = webev::LOCATION_CHANGE;

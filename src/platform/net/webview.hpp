@@ -43,6 +43,14 @@ public:
     const std::string& location() const { return location_; }
     // The first <a href> of the loaded page, resolved against its location ("" when none).
     const std::string& firstLink() const { return link_; }
+    // HTTP status and body size of the last finished page (0 before one finished).
+    int status() const { return status_; }
+    std::size_t bodySize() const { return bodySize_; }
+    // True only while a tap's locationChanging is dispatched; a listener that acts on the
+    // tap marks it used so that one tap acts once.
+    bool tapUnderWay() const { return inTap_; }
+    bool tapUsed() const { return tapUsed_; }
+    void markTapUsed() { tapUsed_ = true; }
 
     // A pointer-down at stage (x, y): false when outside the visible viewport. Inside, follows
     // the first link: locationChanging first, then, unless prevented, locationChange and a load.
@@ -63,6 +71,10 @@ private:
     std::string title_;
     std::string location_;
     std::string link_;
+    int status_ = 0;
+    std::size_t bodySize_ = 0;
+    bool inTap_ = false;
+    bool tapUsed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

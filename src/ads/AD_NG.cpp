@@ -1,0 +1,90 @@
+#include "ads/AD_NG.hpp"
+
+#include "ads/AdPage.hpp"
+#include "platform/backend/runtime.hpp"
+#include "platform/core/timer.hpp"
+#include "platform/core/trace.hpp"
+#include "platform/io/storage.hpp"
+#include "platform/net/http.hpp"
+#include "system/MyUtil.hpp"
+
+AD_NG::AD_NG(std::string domain) : url("http://" + domain + "/api_v1/ad_ng_list.php") {
+    pf::Runtime& rt = pf::rt();
+    store_ = rt.keyValueStores().open("ng_ad_string");
+    if (store_) {
+        nlohmann::json v = store_->get("ngArray");
+        if (!v.is_array()) {
+            store_->set("ngArray", nlohmann::json::array());
+        } else {
+            for (const auto& e : v)
+                if (e.is_string()) list_.push_back(e.get<std::string>());
+        }
+    }
+    timeout_ = std::make_unique<pf::Timer>(rt.timers(), kTimeoutMs, 1);
+    timeout_->onTimer = [this] { onFailure("★ADNG取得：タイムアウト"); };
+    retry_ = std::make_unique<pf::Timer>(rt.timers(), kRetryMs);
+    retry_->onTimer = [this] {
+        if (retryHooked_) check_start();
+    };
+    check_start();
+}
+
+AD_NG::~AD_NG() = default;
+
+void AD_NG::check_start() {
+    loader_ = std::make_unique<pf::URLLoader>(pf::rt().net());
+    loader_->url = url + "?xram=" + std::to_string(MyUtil::xGetRandom(1, 1000));
+    loader_->addEventListener(pf::netev::COMPLETE, [this](pf::Event&) { onReply(); });
+    loader_->addEventListener(pf::netev::IO_ERROR, [this](pf::Event&) { onFailure("★ADNG取得：接続NGイベント"); });
+    loader_->addEventListener(pf::netev::SECURITY_ERROR, [this](pf::Event&) { onFailure("★ADNG取得：接続NGイベント"); });
+    loader_->load();
+    timeout_->reset();
+    timeout_->start();
+    retryHooked_ = false;
+}
+
+void AD_NG::unhook() {
+    timeout_->reset();
+    if (loader_) {
+        loader_->close();
+        loader_->removeAllListeners();
+    }
+}
+
+void AD_NG::onReply() {
+    std::string body = loader_ ? loader_->data() : std::string();
+    int status = loader_ ? loader_->status() : 0;
+    unhook();
+    retryHooked_ = false;
+    // Only a whole 200 reply of sensible size is a list; an error page never replaces it.
+    if (status != 200 || body.size() > adpage::kMaxReplyBytes) {
+        onFailure("★ADNG取得：折り返しデータが不正");
+        return;
+    }
+    std::string text = MyUtil::trim(body);
+    done_ = true;
+    if (text.empty()) {
+        pf::trace("★ADNG取得：からっぽ");
+        return;
+    }
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0;;) {
+        auto next = text.find("\r\n", at);
+        pieces.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        if (next == std::string::npos) break;
+        at = next + 2;
+    }
+    list_ = pieces;
+    if (store_) {
+        store_->set("ngArray", pieces);
+    }
+    pf::trace("★ADNG取得OK");
+}
+
+void AD_NG::onFailure(const char* line) {
+    pf::trace(line);
+    unhook();
+    // The loader is dropped on the next attempt; a late reply cannot reach a closed one.
+    retryHooked_ = true;
+    retry_->start();
+}

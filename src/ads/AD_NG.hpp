@@ -1,0 +1,43 @@
+#pragma once
+// The advert exception list: address fragments an advert view may open inside itself,
+// fetched from the app server and kept in a key-value store of its own between runs.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pf {
+class KeyValueStore;
+class Timer;
+class URLLoader;
+}  // namespace pf
+
+class AD_NG {
+public:
+    static constexpr int kTimeoutMs = 10'000;
+    static constexpr int kRetryMs = 15'000;
+
+    // Opens the store and starts the first attempt at once.
+    explicit AD_NG(std::string domain);
+    ~AD_NG();
+
+    std::string url;
+
+    void check_start();
+    // The stored list (empty when nothing is stored).
+    const std::vector<std::string>& get_ng_list() const { return list_; }
+    // True once a reply ended the attempts of this run.
+    bool done() const { return done_; }
+
+private:
+    void onReply();
+    void onFailure(const char* line);
+    void unhook();
+
+    pf::KeyValueStore* store_ = nullptr;
+    std::vector<std::string> list_;
+    std::unique_ptr<pf::URLLoader> loader_;
+    std::unique_ptr<pf::Timer> timeout_;
+    std::unique_ptr<pf::Timer> retry_;
+    bool retryHooked_ = false;
+    bool done_ = false;
+};

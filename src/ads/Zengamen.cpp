@@ -1,0 +1,207 @@
+#include "ads/Zengamen.hpp"
+
+#include "ads/AdHost.hpp"
+#include "ads/AdManager.hpp"
+#include "ads/AdPage.hpp"
+#include "platform/backend/runtime.hpp"
+#include "platform/core/timer.hpp"
+#include "platform/core/trace.hpp"
+#include "platform/display/library.hpp"
+#include "platform/net/webview.hpp"
+#include "system/MyUtil.hpp"
+
+// ---- OwnAppView ----
+
+OwnAppView::OwnAppView(std::string url, std::function<void()> onComplete, std::function<void()> onError)
+    : adUrl(std::move(url)), onComplete_(std::move(onComplete)), onError_(std::move(onError)) {
+    webView = std::make_unique<pf::WebView>(pf::rt().net());
+    webView->viewPort = {};
+    webView->addEventListener(pf::webev::ERROR, [this](pf::Event&) { onFail(); });
+    webView->addEventListener(pf::webev::COMPLETE, [this](pf::Event&) { onPage(); });
+    webView->addEventListener(pf::webev::LOCATION_CHANGING, [this](pf::Event& e) { onLocationChanging(e); });
+}
+
+OwnAppView::~OwnAppView() = default;
+
+void OwnAppView::load() {
+    adUrl_ram = adUrl + "&xram=" + std::to_string(MyUtil::xGetRandom(1, 1000));
+    compFlg = 0;
+    try {
+        webView->loadURL(adUrl_ram);
+    } catch (const std::exception&) {
+        hide();
+        ngFlg = 1;
+        onError_();
+    }
+}
+
+void OwnAppView::show() { webView->viewPort = rect; }
+void OwnAppView::hide() { webView->viewPort = {}; }
+
+void OwnAppView::onPage() {
+    if (keepFailed && ngFlg == 1) {
+        hide();
+        return;
+    }
+    if (adpage::titleFails(webView->title(), 1) || !adpage::pageAccepted(*webView)) {
+        ngFlg = 1;
+        compFlg = 0;
+        hide();
+        onError_();
+        return;
+    }
+    ngFlg = 0;
+    compFlg = 1;
+    if (StartFlg == 1) {
+        show();
+        onComplete_();
+    }
+}
+
+void OwnAppView::onFail() {
+    ngFlg = 1;
+    hide();
+    onError_();
+}
+
+void OwnAppView::onLocationChanging(pf::Event& e) {
+    const std::string& target = e.data;
+    // The advert network's pages run inside the view, matched as a path on an http(s) address.
+    auto at = target.find(kAdNetworkFragment);
+    if (pf::isWebScheme(target) && at != std::string::npos && at > 0) return;
+    if (target == adUrl || target == adUrl_ram || adpage::withoutRandom(webView->location()) == target) return;
+    // Everything else goes to the browser for a tap in the shown page, and never runs here.
+    e.preventDefault();
+    if (compFlg != 1 || StartFlg != 1) return;
+    adpage::openForTap(*webView, target);
+}
+
+// ---- AdZengamen ----
+
+AdZengamen::AdZengamen(Zengamen& clip, const std::string& domain, int appID, const std::string& vNo)
+    : OwnAppView("http://" + domain + "/app_cm/300x250_disp_ver2.php?app_id=" + std::to_string(appID) +
+                     "&v_no=" + pf::urlEncode(vNo),
+                 [&clip] { clip._complete(); }, [&clip] { clip._error(); }),
+      oya2(&clip) {
+    keepFailed = true;
+}
+
+void AdZengamen::_set(int x, int y) {
+    rect = {double(x), double(y), 480, 400};
+    hide();
+    setFlg = 1;
+    if (ngFlg == 99) load();
+}
+
+void AdZengamen::_start() {
+    StartFlg = 1;
+    if (ngFlg == 0 && compFlg == 1) {
+        show();
+        oya2->_complete();
+    }
+}
+
+void AdZengamen::_stop() {
+    StartFlg = 0;
+    hide();
+    webView->stop();
+}
+
+// ---- Zengamen ----
+
+Zengamen::Zengamen(AdManager& manager, int kind) : manager_(manager) {
+    pf::Library& lib = pf::rt().library();
+    clip_ = lib.has("Zengamen") ? lib.createAs<pf::MovieClip>("Zengamen") : std::make_shared<pf::MovieClip>();
+    clip_->name = "jishaZengamen";
+    haikei = dynamic_cast<pf::MovieClip*>(clip_->getChildByName("haikei"));
+    mememe = clip_->getChildByName("mememe");
+    loading = clip_->getChildByName("loading");
+    adZengamen = std::make_unique<AdZengamen>(*this, manager.domain, manager.appID, manager.vNo);
+    if (haikei) {
+        haikei->gotoAndStop(kind == 0 || kind == 1 ? 1 : 2);
+        closeBtn_ = haikei->getChildByName("close_btn");
+        if (closeBtn_)
+            closeBtn_->addEventListener(pf::ev::MOUSE_DOWN, {this, "Zengamen::close"},
+                                        [this](pf::Event&) { call_zengamen_stop(0); });
+        haikei->visible = false;
+    }
+    if (loading) loading->visible = false;
+    timer_ = std::make_unique<pf::Timer>(pf::rt().timers(), kTimeoutMs, 1);
+    timer_->onTimer = [this] { onTimeout(); };
+    place(-3000, -3000);
+    manager.host().adLayer().addChild(clip_);
+    adZengamen->_set(80, 283);
+}
+
+Zengamen::~Zengamen() {
+    if (closeBtn_) closeBtn_->removeListenersOf(this);
+    if (clip_->parent()) clip_->parent()->removeChild(clip_.get());
+}
+
+void Zengamen::place(double x, double y) {
+    clip_->x = x;
+    clip_->y = y;
+}
+
+void Zengamen::set_alpha(double alpha) {
+    if (mememe) mememe->alpha = alpha;
+}
+
+void Zengamen::_start() {
+    if (haikei) haikei->visible = false;
+    if (stat == 9) return;
+    if (auto* p = clip_->parent()) p->addChild(clip_);
+    place(0, 0);
+    if (stat == 2) {
+        adZengamen->_start();
+        return;
+    }
+    if (loading) loading->visible = true;
+    // Armed before the page part starts, so that a page already good disarms it at once.
+    timer_->reset();
+    timer_->start();
+    timerFlg = 1;
+    adZengamen->_start();
+}
+
+void Zengamen::_complete() {
+    if (haikei) haikei->visible = true;
+    if (timerFlg == 1) {
+        timer_->reset();
+        timerFlg = 0;
+    }
+    if (loading) loading->visible = false;
+    stat = 2;
+    place(0, 0);
+    manager_.host().call_zengamen_ok();
+}
+
+void Zengamen::_error() {
+    stat = 9;
+    if (timerFlg == 1) {
+        timer_->reset();
+        timerFlg = 0;
+    }
+    place(-3000, -3000);
+    adZengamen->_stop();
+    manager_.host().call_zengamen_ng();
+}
+
+void Zengamen::onTimeout() {
+    timerFlg = 0;
+    if (stat == 2 || stat == 9) return;
+    place(-3000, -3000);
+    adZengamen->_stop();
+    manager_.host().call_zengamen_ng();
+}
+
+void Zengamen::call_zengamen_stop(int flg) {
+    place(-3000, -3000);
+    // Disarmed on close: a late time-out would resume the banners under another overlay.
+    if (timerFlg == 1) {
+        timer_->reset();
+        timerFlg = 0;
+    }
+    adZengamen->_stop();
+    manager_.host().call_zengamen_stop(flg);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The iOS share extension's wrapper.
+#include <memory>
+#include <string>
+
+#include "platform/display/display.hpp"
+
+namespace pf {
+class ExtensionContext;
+}
+
+class TweetANEiOS {
+public:
+    static constexpr const char* kExtensionId = "ane.quillmarsh.tweetiOS.TweetiOSANE";
+    TweetANEiOS();
+    ~TweetANEiOS();
+    // False off iOS; else the extension's "isSupported"; false when the call fails.
+    bool isSupported();
+    // "tweetWithTextImage" with the text and the PNG bytes (when a picture is given).
+    std::string tweet_img(const std::string& text, const pf::BitmapDataPtr& picture);
+
+private:
+    std::unique_ptr<pf::ExtensionContext> context_;
+};
