@@ -119,7 +119,7 @@ TEST_F(InterTest, IdleLimitRenewsAheadAtThirteenSixtyEightAndShowsAtFourteenFort
     EXPECT_TRUE(h.traces().contains("インタースティシャルリロード"));
     EXPECT_EQ(inter->adChangeCntMax, 2160);
     settleNet();
-    EXPECT_TRUE(inter->ad2->is_conmplete());  // ad1 had the stamp, so ad2 was renewed... or asked first
+    EXPECT_TRUE(inter->ad2->is_conmplete());  // ad2 had the older (no) stamp, so it was renewed
     frames(71);
     EXPECT_EQ(inter->dispFlg, 0);
     frames(1);
