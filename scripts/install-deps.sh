@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config
       libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
       nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev
-      libfontconfig-dev libpng-dev fonts-noto-cjk
+      libfontconfig-dev libpng-dev liblitehtml-dev fonts-noto-cjk
       libgtest-dev libgmock-dev libbenchmark-dev)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -12,6 +12,7 @@ AdAppJisha::AdAppJisha(Appjisha& clip, std::string address)
 
 void AdAppJisha::_set(const pf::Rect& area) {
     rect = area;
+    webView->layoutWidth = rect.width;
     hide();
     setFlg = 1;
 }

@@ -88,6 +88,7 @@ AdZengamen::AdZengamen(Zengamen& clip, const std::string& domain, int appID, con
 
 void AdZengamen::_set(int x, int y) {
     rect = {double(x), double(y), 480, 400};
+    webView->layoutWidth = rect.width;
     hide();
     setFlg = 1;
     if (ngFlg == 99) load();

@@ -19,7 +19,8 @@
 namespace adtest {
 
 inline std::string page(const std::string& title, const std::string& link = "/app/store.php") {
-    return "<html><head><title>" + title + "</title></head><body><a href=\"" + link + "\">app</a></body></html>";
+    return "<html><head><title>" + title + "</title></head><body style=\"margin:0\"><a href=\"" + link +
+           "\" style=\"display:block;height:2000px\">app</a></body></html>";
 }
 
 class RecordingHost : public AdHost {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/core/main_queue.hpp"
+#include "platform/io/worker.hpp"
 #include "platform/core/trace.hpp"
 
 extern char** environ;
@@ -150,6 +151,7 @@ Net::Net(MainQueue& queue, Clock& clock) : queue_(queue), clock_(clock) {
 }
 
 Net::~Net() {
+    worker_.reset();  // finishes the layouts under way; their results are never run
     std::vector<Running> all;
     {
         std::lock_guard lock(mutex_);
@@ -178,7 +180,26 @@ void Net::reapFinished() {
 std::size_t Net::activeTransfers() {
     reapFinished();
     std::lock_guard lock(mutex_);
-    return running_.size();
+    return running_.size() + offMain_->load();
+}
+
+void Net::runOffMain(std::function<std::function<void()>()> work) {
+    if (!worker_) worker_ = std::make_unique<Worker>();
+    ++*offMain_;
+    MainQueue* queue = &queue_;
+    auto counter = offMain_;
+    worker_->submit([work = std::move(work), queue, counter] {
+        std::function<void()> then;
+        try {
+            then = work();
+        } catch (const std::exception& e) {
+            trace(std::string("net: page layout failed: ") + e.what());
+        }
+        queue->post([then] {
+            if (then) then();
+        });
+        --*counter;
+    });
 }
 
 std::shared_ptr<TransferToken> Net::startTransfer(HttpRequest request, std::function<void(const HttpOutcome&)> done) {
@@ -213,6 +234,8 @@ std::shared_ptr<TransferToken> Net::startTransfer(HttpRequest request, std::func
 }
 
 void Net::waitForTransfers(double limitMs) {
+    // Page layouts under way post their results too (they are bounded by the page size).
+    if (worker_) worker_->waitIdle();
     const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double, std::milli>(limitMs));
     std::unique_lock lock(mutex_);

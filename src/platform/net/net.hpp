@@ -1,6 +1,7 @@
 #pragma once
 // Network and other outside-world services of the platform: HTTP, web views, the system
 // browser, native extension contexts, remote notifications and the app descriptor.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -21,6 +22,7 @@ namespace pf {
 
 class MainQueue;
 class Clock;
+class Worker;
 
 class Net {
 public:
@@ -36,11 +38,16 @@ public:
     // Runs the request on its own thread; done runs on the main thread in a later tick unless
     // the token was cancelled first.
     std::shared_ptr<TransferToken> startTransfer(HttpRequest request, std::function<void(const HttpOutcome&)> done);
-    // Transfers whose threads are still running (tests wait for zero).
+    // Transfers whose threads are still running, and work given to runOffMain that has not
+    // yet posted its result (tests wait for zero, then drain the queue).
     std::size_t activeTransfers();
-    // Blocks until every transfer under way has posted its reply, or has run for limitMs of
-    // real time since it started (a server that hangs holds the caller only that long).
+    // Blocks until every page layout under way and every transfer under way has posted its
+    // result, a transfer at most for limitMs of real time since it started (a server that
+    // hangs holds the caller only that long).
     void waitForTransfers(double limitMs);
+    // Runs work on the layout thread; the function it returns runs on the main thread in a
+    // later tick.
+    void runOffMain(std::function<std::function<void()>()> work);
 
     // System browser: http:// and https:// only; runs xdg-open without a shell. False when
     // refused or when it could not be started.
@@ -74,6 +81,8 @@ private:
     std::condition_variable transferDone_;
     std::vector<Running> running_;
     std::function<void(const std::string&)> browserHook_;
+    std::unique_ptr<Worker> worker_;
+    std::shared_ptr<std::atomic<std::size_t>> offMain_ = std::make_shared<std::atomic<std::size_t>>(0);
     std::map<std::string, ExtensionFactory> extensions_;
 };
 

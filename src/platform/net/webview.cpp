@@ -4,14 +4,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <stdexcept>
 
 #include "platform/core/main_queue.hpp"
+#include "platform/display/renderer.hpp"
+#include "platform/net/html_page.hpp"
+#include "platform/io/worker.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/net/net.hpp"
 
 namespace pf {
 namespace {
+
+// Pages and pictures bigger than this are not drawn.
+constexpr std::size_t kMaxRenderedBytes = 1024 * 1024;
 
 std::vector<WebView*>& registry() {
     static std::vector<WebView*> views;
@@ -171,6 +178,8 @@ void WebView::loadURL(const std::string& url) {
 void WebView::stop() {
     if (token_) token_->cancel();
     token_.reset();
+    for (auto& t : imageTokens_) t->cancel();
+    imageTokens_.clear();
 }
 
 void WebView::start(const std::string& url) {
@@ -179,6 +188,8 @@ void WebView::start(const std::string& url) {
     link_.clear();
     status_ = 0;
     bodySize_ = 0;
+    page_.reset();
+    ++generation_;
     HttpRequest req{url, connectTimeoutMs, timeoutMs};
     token_ = net_.startTransfer(std::move(req), [this](const HttpOutcome& o) { finish(o); });
 }
@@ -205,10 +216,77 @@ void WebView::finish(const HttpOutcome& o) {
     } else {
         link_ = resolveUrl(location_, htmlFirstLink(o.body));
     }
+    // Only a whole page is drawn; an error reply or an outsized one stays a grey box.
+    if (o.status == 200 && o.body.size() <= kMaxRenderedBytes) layOut(o.body);
     Event e;
     e.type = webev::COMPLETE;
     e.data = location_;
     dispatchEvent(e);
+}
+
+void WebView::layOut(const std::string& body) {
+    std::uint64_t gen = ++generation_;
+    int w = static_cast<int>(viewPort.width >= 1 ? viewPort.width : (layoutWidth >= 1 ? layoutWidth : 640));
+    int h = static_cast<int>(viewPort.height >= 1 ? viewPort.height : 960);
+    std::string base = location_;
+    auto alive = alive_;
+    net_.runOffMain([body, base, w, h, gen, alive] {
+        auto page = std::make_shared<HtmlPage>(body, base, w, h);
+        return std::function<void()>([page, gen, alive] {
+            if (!*alive) return;
+            for (WebView* v : liveViews())
+                if (v->alive_ == alive && v->generation_ == gen) v->fetchImages(page, gen);
+        });
+    });
+}
+
+void WebView::fetchImages(std::shared_ptr<HtmlPage> page, std::uint64_t gen) {
+    const std::vector<std::string>& urls = page->imageUrls();
+    if (urls.empty()) {
+        page_ = page;
+        return;
+    }
+    struct Gathered {
+        std::map<std::string, std::string> bytes;
+        std::size_t left = 0;
+    };
+    auto got = std::make_shared<Gathered>();
+    got->left = urls.size();
+    auto alive = alive_;
+    for (const std::string& url : urls) {
+        HttpRequest req{url, connectTimeoutMs, timeoutMs};
+        imageTokens_.push_back(net_.startTransfer(std::move(req), [this, page, gen, got, url, alive](const HttpOutcome& o) {
+            if (!*alive || generation_ != gen) return;
+            if (o.kind == HttpOutcome::Kind::Ok && o.status == 200 && o.body.size() <= kMaxRenderedBytes)
+                got->bytes[url] = o.body;
+            if (--got->left > 0) return;
+            imageTokens_.clear();
+            // Decoding and the second layout with the pictures' sizes are off the main thread too.
+            net_.runOffMain([page, got, gen, alive] {
+                std::map<std::string, BitmapDataPtr> images;
+                for (const auto& [u, b] : got->bytes)
+                    if (BitmapDataPtr bmp = HtmlPage::decodeImage(b)) images[u] = bmp;
+                page->setImages(std::move(images));
+                return std::function<void()>([page, gen, alive] {
+                    if (!*alive) return;
+                    for (WebView* v : liveViews())
+                        if (v->alive_ == alive && v->generation_ == gen) v->page_ = page;
+                });
+            });
+        }));
+    }
+}
+
+void WebView::draw(Renderer& r) const {
+    if (!visible()) return;
+    if (page_) {
+        r.fillRect(viewPort, 0xFFFFFF, 1);
+        page_->draw(r, viewPort);
+        return;
+    }
+    r.fillRect(viewPort, 0xF0F0F0, 1);
+    const std::string& caption = !title_.empty() ? title_ : location_;
+    if (!caption.empty()) r.drawCaption(caption, viewPort, 0x404040);
 }
 
 void WebView::fail(const std::string& why) {
@@ -223,8 +301,9 @@ void WebView::fail(const std::string& why) {
 
 bool WebView::tapAt(double x, double y) {
     if (!visible() || !viewPort.contains(x, y)) return false;
-    if (link_.empty()) return true;
-    std::string target = link_;
+    std::string target =
+        page_ ? page_->linkAt(static_cast<int>(x - viewPort.x), static_cast<int>(y - viewPort.y)) : link_;
+    if (target.empty()) return true;
     auto alive = alive_;
     Event changing;
     changing.type = webev::LOCATION_CHANGING;

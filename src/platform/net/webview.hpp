@@ -1,7 +1,8 @@
 #pragma once
-// Web view stand-in: fetches a page over HTTP, knows its title, location and first link,
-// and shows as a placeholder rectangle with the title as caption (drawn by the renderer
-// from liveViews()). A tap inside it follows the page's first link.
+// Web view: fetches a page over HTTP, knows its title and location, and has the page laid
+// out off the main thread by the HTML engine (HtmlPage), pictures fetched and decoded too;
+// the renderer draws it from liveViews() (a grey box with the title until the layout is
+// ready). A tap inside it follows the link under the pointer.
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 namespace pf {
 
 class Net;
+class HtmlPage;
+class Renderer;
 
 namespace webev {
 inline constexpr const char* COMPLETE = "complete";
@@ -28,6 +31,8 @@ public:
 
     // Stage coordinates; an empty rectangle hides the view.
     Rect viewPort;
+    // Width the page is laid out for while the view is hidden (0: the viewport's, else 640).
+    double layoutWidth = 0;
     long connectTimeoutMs = 10'000;
     long timeoutMs = 30'000;
 
@@ -52,8 +57,14 @@ public:
     bool tapUsed() const { return tapUsed_; }
     void markTapUsed() { tapUsed_ = true; }
 
+    // The laid-out page once ready (null before, and while the next one is made).
+    const std::shared_ptr<HtmlPage>& page() const { return page_; }
+    // Draws the page (or the placeholder) into the viewport.
+    void draw(Renderer& r) const;
+
     // A pointer-down at stage (x, y): false when outside the visible viewport. Inside, follows
-    // the first link: locationChanging first, then, unless prevented, locationChange and a load.
+    // the link under the pointer (the first link until the layout is ready): locationChanging
+    // first, then, unless prevented, locationChange and a load.
     bool tapAt(double x, double y);
 
     // Gives the tap to the topmost visible view containing it; true when one took it.
@@ -65,6 +76,8 @@ private:
     void start(const std::string& url);
     void finish(const HttpOutcome& o);
     void fail(const std::string& why);
+    void layOut(const std::string& body);
+    void fetchImages(std::shared_ptr<HtmlPage> page, std::uint64_t generation);
 
     Net& net_;
     std::shared_ptr<TransferToken> token_;
@@ -75,6 +88,9 @@ private:
     std::size_t bodySize_ = 0;
     bool inTap_ = false;
     bool tapUsed_ = false;
+    std::shared_ptr<HtmlPage> page_;
+    std::uint64_t generation_ = 0;
+    std::vector<std::shared_ptr<TransferToken>> imageTokens_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

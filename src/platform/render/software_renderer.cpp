@@ -414,12 +414,7 @@ void renderStage(Stage& stage, SDL_Surface* surface) {
 }
 
 void drawWebViews(Renderer& r) {
-    for (const WebView* v : WebView::liveViews()) {
-        if (!v->visible()) continue;
-        r.fillRect(v->viewPort, 0xF0F0F0, 1);
-        const std::string& caption = !v->title().empty() ? v->title() : v->location();
-        if (!caption.empty()) r.drawCaption(caption, v->viewPort, 0x404040);
-    }
+    for (const WebView* v : WebView::liveViews()) v->draw(r);
 }
 
 bool savePng(Stage& stage, const std::filesystem::path& path, int width, int height) {

@@ -1,0 +1,54 @@
+#pragma once
+// A page laid out by the embedded HTML/CSS engine (litehtml) for one web view. Built and
+// laid out on a worker thread, then handed to the main thread, which draws it through the
+// software renderer and asks it for the link under a point. Pictures are given to it as
+// decoded bitmaps by address; a page never runs scripts and never loads style sheets.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display/display.hpp"
+#include "platform/display/geometry.hpp"
+
+namespace pf {
+
+class Renderer;
+
+class HtmlPage {
+public:
+    // Pictures a page may ask for, and the largest side of one.
+    static constexpr std::size_t kMaxImages = 8;
+    static constexpr int kMaxImageSide = 2048;
+
+    // Parses and lays out at the given width (worker thread). The base resolves pictures
+    // and links.
+    HtmlPage(const std::string& html, const std::string& baseUrl, int width, int height);
+    ~HtmlPage();
+    HtmlPage(const HtmlPage&) = delete;
+    HtmlPage& operator=(const HtmlPage&) = delete;
+
+    // Absolute http(s) addresses of the pictures the page uses, in document order.
+    const std::vector<std::string>& imageUrls() const { return images_; }
+    // Gives the decoded pictures and lays out again (worker thread).
+    void setImages(std::map<std::string, BitmapDataPtr> images);
+    bool hasImage(const std::string& url) const { return bitmaps_.count(url) > 0; }
+
+    int contentHeight() const;
+
+    // Draws with the page's top-left at the viewport's, clipped to it (main thread).
+    void draw(Renderer& r, const Rect& viewport) const;
+    // The resolved address of the link at a point local to the page, "" when none.
+    std::string linkAt(int x, int y);
+
+    // Decodes a PNG, JPEG or GIF reply; null when it is not one or too large.
+    static BitmapDataPtr decodeImage(const std::string& bytes);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::vector<std::string> images_;
+    std::map<std::string, BitmapDataPtr> bitmaps_;
+};
+
+}  // namespace pf
