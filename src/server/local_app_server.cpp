@@ -1,5 +1,8 @@
 #include "server/local_app_server.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include <httplib.h>
 
 #include <sys/socket.h>
@@ -21,10 +24,12 @@ int hexValue(char c) {
     return -1;
 }
 
-std::string htmlPage(std::string_view title, std::string_view body) {
+std::string htmlPage(std::string_view title, std::string_view body, std::string_view bodyStyle = "") {
     std::string out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>";
     out += htmlEscape(title);
-    out += "</title></head>\n<body>\n";
+    out += "</title></head>\n<body";
+    if (!bodyStyle.empty()) out += " style=\"" + std::string(bodyStyle) + "\"";
+    out += ">\n";
     out += body;
     out += "\n</body></html>\n";
     return out;
@@ -57,6 +62,30 @@ std::string echoTable(const QueryParams& params) {
     return "<table>\n" + rows + "</table>";
 }
 
+int intParam(const RecordedRequest& req, std::string_view key, int fallback) {
+    std::optional<std::string> v = req.param(key);
+    if (!v || v->empty() || v->size() > 5 || v->find_first_not_of("0123456789") != std::string::npos) return fallback;
+    return std::clamp(std::stoi(*v), 1, 2048);
+}
+
+// The picture fills the unit: the page's width (or the unit's default) and its height.
+std::pair<int, int> pictureSize(std::string_view name, const RecordedRequest& req) {
+    if (name == "footer") return {640, 100};
+    if (name == "rectangle") {
+        int w = intParam(req, "width", 600);
+        return {w, 500 * w / 600};
+    }
+    if (name == "own_app") return {480, 400};
+    if (name == "wall") return {620, intParam(req, "height", 840)};
+    if (name == "feed") return {intParam(req, "all_width", 420), intParam(req, "icon_width", 100)};
+    if (name == "wide") {
+        int w = intParam(req, "width", 150);
+        return {w, 90 * w / 150};
+    }
+    int w = intParam(req, "width", 100);
+    return {w, w};
+}
+
 RecordedRequest toRecord(const httplib::Request& req) {
     RecordedRequest r;
     r.method = req.method;
@@ -69,9 +98,94 @@ RecordedRequest toRecord(const httplib::Request& req) {
 
 }  // namespace
 
-const std::vector<std::string>& defaultExceptionList() {
-    static const std::vector<std::string> list = {"/adnet/", "/ad/vexa/"};
-    return list;
+std::vector<std::string> defaultExceptionList(const std::string& host) {
+    return {host + "/adnet/", host + "/ad/vexa/"};
+}
+
+namespace {
+
+std::uint32_t crc32(const std::string& bytes, std::size_t from) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = from; i < bytes.size(); ++i) c = table[(c ^ static_cast<unsigned char>(bytes[i])) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void put32(std::string& out, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out += static_cast<char>((v >> s) & 0xFF);
+}
+
+void chunk(std::string& out, const char* type, const std::string& data) {
+    put32(out, static_cast<std::uint32_t>(data.size()));
+    std::size_t start = out.size();
+    out += type;
+    out += data;
+    put32(out, crc32(out, start));
+}
+
+}  // namespace
+
+std::string bannerPng(int width, int height, std::uint32_t rgb) {
+    width = std::clamp(width, 1, 2048);
+    height = std::clamp(height, 1, 2048);
+    std::string raw;
+    raw.reserve(static_cast<std::size_t>(height) * (width * 3 + 1));
+    for (int y = 0; y < height; ++y) {
+        raw += '\0';
+        bool band = y >= height / 3 && y < height * 2 / 3;
+        std::uint32_t c = band ? (rgb | 0x404040u) : rgb;
+        for (int x = 0; x < width; ++x) {
+            raw += static_cast<char>((c >> 16) & 0xFF);
+            raw += static_cast<char>((c >> 8) & 0xFF);
+            raw += static_cast<char>(c & 0xFF);
+        }
+    }
+    // zlib stream of stored blocks.
+    std::string z = "\x78\x01";
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char ch : raw) {
+        a = (a + ch) % 65521;
+        b = (b + a) % 65521;
+    }
+    for (std::size_t at = 0; at < raw.size() || at == 0;) {
+        std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+        bool last = at + n >= raw.size();
+        z += static_cast<char>(last ? 1 : 0);
+        z += static_cast<char>(n & 0xFF);
+        z += static_cast<char>(n >> 8);
+        z += static_cast<char>(~n & 0xFF);
+        z += static_cast<char>((~n >> 8) & 0xFF);
+        z.append(raw, at, n);
+        at += n;
+        if (last) break;
+    }
+    put32(z, (b << 16) | a);
+    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string ihdr;
+    put32(ihdr, static_cast<std::uint32_t>(width));
+    put32(ihdr, static_cast<std::uint32_t>(height));
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    chunk(png, "IHDR", ihdr);
+    chunk(png, "IDAT", z);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+std::uint32_t pictureColour(std::string_view name) {
+    if (name == "footer") return 0x1E6E8Cu;
+    if (name == "rectangle") return 0x8C3A1Eu;
+    if (name == "own_app") return 0x2E7D32u;
+    if (name == "wall") return 0x5E35B1u;
+    if (name == "feed" || name == "wide" || name == "icon") return 0xA07818u;
+    return 0x808080u;
 }
 
 std::optional<std::string> RecordedRequest::param(std::string_view key) const {
@@ -271,14 +385,26 @@ LocalAppServer::Answer LocalAppServer::builtIn(const RecordedRequest& req) const
     for (const AdvertPage& page : kAdvertPages) {
         if (req.path != page.path) continue;
         std::string link = base + std::string(kStorePath) + "?from=" + std::string(page.name);
-        return {200, htmlPage(page.title, "<a id=\"ad\" href=\"" + htmlEscape(link) + "\">Velmora</a>"), kHtml};
+        auto [w, h] = pictureSize(page.name, req);
+        std::string picture = std::string(kPicturePath) + std::string(page.name) + ".png?w=" + std::to_string(w) +
+                              "&h=" + std::to_string(h);
+        std::string body = "<a id=\"ad\" href=\"" + htmlEscape(link) + "\" style=\"display:block\"><img src=\"" +
+                           htmlEscape(picture) + "\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
+                           "\" alt=\"Velmora\"></a>";
+        return {200, htmlPage(page.title, body, "margin:0"), kHtml};
+    }
+    if (req.path.rfind(kPicturePath, 0) == 0 && req.path.size() > kPicturePath.size() + 4 &&
+        req.path.compare(req.path.size() - 4, 4, ".png") == 0) {
+        std::string name = req.path.substr(kPicturePath.size(), req.path.size() - kPicturePath.size() - 4);
+        int w = intParam(req, "w", 100), h = intParam(req, "h", 100);
+        return {200, bannerPng(w, h, pictureColour(name)), "image/png"};
     }
     if (req.path == kStorePath) {
         return {200, htmlPage("Velmora app store", echoTable(req.params)), kHtml};
     }
     if (req.path == kExceptionListPath) {
         std::string body;
-        for (const std::string& fragment : defaultExceptionList()) {
+        for (const std::string& fragment : defaultExceptionList(host())) {
             if (!body.empty()) body += "\r\n";
             body += fragment;
         }

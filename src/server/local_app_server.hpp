@@ -3,6 +3,7 @@
 // It answers every request the game sends (advert pages, the exception list, the install
 // ping, the push registration, the share and review pages) and can be scripted by tests.
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,8 +38,16 @@ inline constexpr std::string_view kReviewPath = "/api_v1/review.php";
 // inside a web view does not turn the unit into a failed one.
 inline constexpr std::string_view kStorePath = "/app/store.php";
 
-// The exception list the server hands out: fragments an advert view may open itself.
-const std::vector<std::string>& defaultExceptionList();
+// The exception list the server hands out: addresses (host and path prefix) an advert view
+// may open inside itself.
+std::vector<std::string> defaultExceptionList(const std::string& host);
+
+// Where each advert page's picture is served: kPicturePath + name + ".png?w=&h=".
+inline constexpr std::string_view kPicturePath = "/ad/img/";
+// A solid picture with a lighter band across its middle, as PNG bytes (no compression).
+std::string bannerPng(int width, int height, std::uint32_t rgb);
+// The colour of each page's picture ("footer", "rectangle", ...); grey for others.
+std::uint32_t pictureColour(std::string_view name);
 
 // A scripted answer for one path. Unset fields keep the built-in reply's.
 struct Reply {

@@ -111,7 +111,7 @@ TEST_F(LocalServerTest, ExceptionListIsPlainTextFragmentsSeparatedByCrLf) {
         fragments.push_back(body.substr(0, at));
     fragments.push_back(body);
 
-    EXPECT_EQ(fragments, appserver::defaultExceptionList());
+    EXPECT_EQ(fragments, appserver::defaultExceptionList(server.host()));
     ASSERT_GE(fragments.size(), 2u);
     for (const std::string& f : fragments) {
         EXPECT_FALSE(f.empty());
@@ -277,3 +277,25 @@ TEST(LocalServerLifecycle, RunnerHelperStartsALoopbackServer) {
 }
 
 }  // namespace
+
+TEST_F(LocalServerTest, AdvertPagesShowAPictureOfTheUnitsSize) {
+    auto res = get("/ad/vexa/vexa_600_500.php?app_id=108&width=360&v_no=1.1.0&xram=3");
+    ASSERT_TRUE(res);
+    EXPECT_NE(res->body.find("<img src=\"/ad/img/rectangle.png?w=360&amp;h=300\" width=\"360\" height=\"300\""),
+              std::string::npos)
+        << res->body;
+    auto png = get("/ad/img/rectangle.png?w=360&h=300");
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->status, 200);
+    EXPECT_EQ(png->get_header_value("Content-Type"), "image/png");
+    ASSERT_GT(png->body.size(), 24u);
+    EXPECT_EQ(png->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    // Width and height in the header chunk.
+    auto be32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png->body[at + i]);
+        return v;
+    };
+    EXPECT_EQ(be32(16), 360u);
+    EXPECT_EQ(be32(20), 300u);
+}

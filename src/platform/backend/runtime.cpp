@@ -8,6 +8,7 @@
 
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
+#include "platform/net/webview.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/io/storage.hpp"
 #include "platform/net/net.hpp"
@@ -96,8 +97,19 @@ void Runtime::build() {
 
     net_ = std::make_unique<Net>(queue_, backend_->clock());
 
-    input_.pointerDown = [this](double x, double y) { stage_->pointerDown(x, y); };
-    input_.pointerUp = [this](double x, double y) { stage_->pointerUp(x, y); };
+    // A web view lies over the stage like a native view: a press inside a shown one is its
+    // tap, and neither the press nor its release reach the stage.
+    input_.pointerDown = [this](double x, double y) {
+        webViewPress_ = WebView::routeTap(x, y);
+        if (!webViewPress_) stage_->pointerDown(x, y);
+    };
+    input_.pointerUp = [this](double x, double y) {
+        if (webViewPress_) {
+            webViewPress_ = false;
+            return;
+        }
+        stage_->pointerUp(x, y);
+    };
     input_.pointerMove = [this](double x, double y) { stage_->pointerMove(x, y); };
     input_.pointerLeave = [this] { stage_->pointerLeave(); };
     input_.activate = [this] { activate(); };

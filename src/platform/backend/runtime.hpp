@@ -118,6 +118,7 @@ private:
     std::unique_ptr<PackageFiles> package_;
     std::unique_ptr<Net> net_;
     InputSink input_;
+    bool webViewPress_ = false;
     std::uint64_t frames_ = 0;
     bool exitRequested_ = false;
     bool exitingSent_ = false;

@@ -1,0 +1,110 @@
+// The game against its own local app server, headless: the footer shows the picture of the
+// page the server sent, and a tap on it opens the page's link once, in a recorded browser.
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "ads/AdManager.hpp"
+#include "platform/net/net.hpp"
+#include "platform/net/html_page.hpp"
+#include "platform/net/webview.hpp"
+#include "platform/render/png_renderer.hpp"
+#include "platform/render/software_renderer.hpp"
+#include "server/local_app_server.hpp"
+#include "support/harness/harness.hpp"
+#include "system/Main.hpp"
+#include "system/MyFileObject.hpp"
+
+namespace {
+
+struct Game {
+    explicit Game(const char* profile = "desktop", int w = 0, int h = 0) : h(options(profile, w, h)) {
+        server = appserver::startLocalAppServer(0);
+        this->h.runtime().net().setBrowserHook([this](const std::string& u) { opened.push_back(u); });
+        MainOptions mo;
+        mo.domain = mo.push_domain = server->host();
+        main = std::make_shared<Main>(mo);
+        this->h.stage().addChild(main);
+    }
+    ~Game() {
+        h.stage().removeChild(main.get());
+        main.reset();
+        MyFileObject::resetRegistry();
+        server->stop();
+    }
+    static vt::HarnessOptions options(const char* profile, int w, int h) {
+        vt::HarnessOptions o;
+        o.device = pf::DeviceProfile::make(profile, w, h);
+        return o;
+    }
+    // Frames until every request and layout has come back (bounded, real time).
+    void settle(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            h.step();
+            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while ((h.runtime().net().activeTransfers() > 0 || h.runtime().queue().pending() > 0) &&
+                   std::chrono::steady_clock::now() < end) {
+                if (h.runtime().net().activeTransfers() == 0) h.runtime().queue().drain();
+                else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+    std::uint32_t pixel(const std::filesystem::path& png, int x, int y) {
+        SDL_Surface* s = IMG_Load(png.string().c_str());
+        if (!s) return 0;
+        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        std::uint32_t v = static_cast<const std::uint32_t*>(c->pixels)[y * (c->pitch / 4) + x] & 0xFFFFFF;
+        SDL_FreeSurface(c);
+        SDL_FreeSurface(s);
+        return v;
+    }
+
+    vt::Harness h;
+    std::unique_ptr<appserver::LocalAppServer> server;
+    std::shared_ptr<Main> main;
+    std::vector<std::string> opened;
+};
+
+TEST(FooterAdvert, ShowsTheServersPictureAndATapOpensItsLinkOnce) {
+    Game g;
+    g.settle(30);
+    Ad* footer = g.main->ad_fotter;
+    ASSERT_TRUE(footer->is_conmplete());
+    footer->_start();  // what a scene does when it starts
+    g.settle(2);
+    ASSERT_TRUE(footer->shown());
+    ASSERT_NE(footer->webView->page(), nullptr);
+    EXPECT_TRUE(footer->webView->page()->hasImage("http://" + g.server->host() + "/ad/img/footer.png?w=640&h=100"));
+
+    auto png = g.h.storageFolder() / "footer.png";
+    ASSERT_TRUE(pf::renderStageToPng(g.h.stage(), png));
+    std::uint32_t base = appserver::pictureColour("footer");
+    EXPECT_EQ(g.pixel(png, 320, 910), base | 0x404040u);  // the band across the middle
+    EXPECT_EQ(g.pixel(png, 20, 870), base);
+    EXPECT_EQ(g.pixel(png, 620, 955), base);
+
+    g.h.tapAt(320, 910);
+    EXPECT_EQ(g.opened, std::vector<std::string>{"http://" + g.server->host() + "/app/store.php?from=footer"});
+    g.settle(24);
+    EXPECT_EQ(g.opened.size(), 1u);
+    EXPECT_EQ(g.server->requestsTo("/app/store.php").size(), 0u);  // not followed inside the view
+}
+
+TEST(FooterAdvert, TallPhoneKeepsTheFooterAtTheBottomOfTheScreen) {
+    Game g("android", 1080, 1920);
+    g.settle(30);
+    Ad* footer = g.main->ad_fotter;
+    footer->_start();
+    g.settle(2);
+    ASSERT_TRUE(footer->shown());
+    auto png = g.h.storageFolder() / "footer_tall.png";
+    ASSERT_TRUE(pf::savePng(g.h.stage(), png, 1080, 1920));
+    // 640 x 1137 design pixels on 1080 x 1920: the footer's band sits about 50 px from the bottom.
+    EXPECT_EQ(g.pixel(png, 540, 1920 - 85), appserver::pictureColour("footer") | 0x404040u);
+}
+
+}  // namespace
