@@ -201,14 +201,15 @@ private:
     }
 };
 
+// Made once (thread-safe static) and only read after that.
+struct EngineContext {
+    litehtml::context ctx;
+    EngineContext() { ctx.load_master_stylesheet(kMasterCss); }
+};
+
 litehtml::context& engineContext() {
-    // Read-only after the first use; made once before any worker can ask for it.
-    static litehtml::context* ctx = [] {
-        auto* c = new litehtml::context();
-        c->load_master_stylesheet(kMasterCss);
-        return c;
-    }();
-    return *ctx;
+    static EngineContext c;
+    return c.ctx;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "net_test_util.hpp"
 #include "platform/core/clock.hpp"
 #include "platform/net/net.hpp"
+#include "platform/net/html_page.hpp"
 #include "platform/net/webview.hpp"
 #include "support/http/loopback_server.hpp"
 
@@ -123,6 +124,57 @@ TEST_F(WebViewTest, UnparsableAddressThrowsAndStopDeliversNothing) {
     while (net.activeTransfers() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     queue.drain();
     EXPECT_TRUE(log.entries.empty());
+}
+
+// Laid out by the HTML engine: the link under the pointer, and the page's picture.
+class RenderedPageTest : public WebViewTest {
+protected:
+    bool laidOut() {
+        return pumpUntil(queue, [&] { return view.page() != nullptr && net.activeTransfers() == 0; });
+    }
+    void open(const std::string& body) {
+        server.script("/page", testhttp::Reply::page(body));
+        view.loadURL(server.url("/page"));
+        ASSERT_TRUE(laidOut());
+    }
+};
+
+TEST_F(RenderedPageTest, TapFollowsTheLinkUnderThePointer) {
+    open("<title>T</title><body style=\"margin:0\"><a href=\"/left\" style=\"display:block;width:300px;height:80px\">L</a>"
+         "<a href=\"/right\" style=\"display:block;margin-left:320px;margin-top:-80px;height:80px\">R</a>"
+         "<p style=\"margin:0\">no link</p></body>");
+    log.entries.clear();
+    view.addEventListener(webev::LOCATION_CHANGING, [](Event& e) { e.preventDefault(); });
+    EXPECT_TRUE(WebView::routeTap(500, 900));
+    EXPECT_TRUE(WebView::routeTap(100, 900));
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"locationChanging:" + server.url("/right"),
+                                                      "locationChanging:" + server.url("/left")}));
+}
+
+TEST_F(RenderedPageTest, PicturesAreFetchedAndDecodedAndBrokenOnesLeftOut) {
+    // A 2 x 1 PNG (red, blue), a reply that is no picture, and a picture behind a 404.
+    const std::string png(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x01"
+        "\x08\x02\x00\x00\x00\x7b\x40\xe8\xdd\x00\x00\x00\x12\x49\x44\x41\x54\x78\x01\x01\x07\x00\xf8"
+        "\xff\x00\xff\x00\x00\x00\x00\xff\x07\x00\x01\xff\x55\x36\xba\xc7\x00\x00\x00\x00\x49\x45\x4e\x44"
+        "\xae\x42\x60\x82",
+        75);
+    testhttp::Reply pic = testhttp::Reply::page(png);
+    pic.contentType = "image/png";
+    server.script("/p.png", pic);
+    server.script("/junk.png", testhttp::Reply::page("not a picture"));
+    server.script("/gone.png", testhttp::Reply::page("", 404));
+    open("<title>T</title><img src=\"/p.png\"><img src=\"/junk.png\"><img src=\"/gone.png\">"
+         "<img src=\"file:///etc/passwd\">");
+    ASSERT_NE(view.page(), nullptr);
+    EXPECT_EQ(view.page()->imageUrls().size(), 3u);  // the file address is never asked for
+    EXPECT_TRUE(view.page()->hasImage(server.url("/p.png")));
+    EXPECT_FALSE(view.page()->hasImage(server.url("/junk.png")));
+    EXPECT_FALSE(view.page()->hasImage(server.url("/gone.png")));
+    BitmapDataPtr decoded = HtmlPage::decodeImage(png);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->getPixel32(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(decoded->getPixel32(1, 0), 0xFF0000FFu);
 }
 
 TEST(HtmlParsing, TitleAndFirstLink) {
