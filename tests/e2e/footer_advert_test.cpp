@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "ads/AdManager.hpp"
@@ -92,6 +93,22 @@ TEST(FooterAdvert, ShowsTheServersPictureAndATapOpensItsLinkOnce) {
     g.settle(24);
     EXPECT_EQ(g.opened.size(), 1u);
     EXPECT_EQ(g.server->requestsTo("/app/store.php").size(), 0u);  // not followed inside the view
+}
+
+TEST(FooterAdvert, StartUpAsksForTheListTheOverlaysFooterAndInstallPingOnce) {
+    Game g;
+    g.settle(30);
+    std::multiset<std::string> paths;
+    for (const auto& r : g.server->requests())
+        if (r.path.rfind("/ad/img/", 0) != 0) paths.insert(r.path + (r.param("width") ? " width" : ""));
+    EXPECT_EQ(paths, (std::multiset<std::string>{"/api_v1/ad_ng_list.php", "/app_cm/300x250_disp_ver2.php",
+                                                  "/ad/vexa/vexa_600_500.php", "/ad/vexa/vexa_fotter.php",
+                                                  "/install/vexa_install.php"}));
+    auto ping = g.server->requestsTo("/install/vexa_install.php");
+    ASSERT_EQ(ping.size(), 1u);
+    EXPECT_EQ(ping[0].param("os"), "2");
+    EXPECT_EQ(g.main->so->data.value("install", 0), 1);
+    EXPECT_TRUE(g.main->adManager->sinsaCheck());
 }
 
 TEST(FooterAdvert, TallPhoneKeepsTheFooterAtTheBottomOfTheScreen) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/backend/headless_backend.hpp"
 #include "platform/backend/runtime.hpp"
@@ -22,6 +23,7 @@
 #include "platform/display/movie_clip.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/io/storage.hpp"
+#include "platform/net/net.hpp"
 
 namespace vt {
 
@@ -174,6 +176,9 @@ public:
         return out.str();
     }
 
+    // Addresses the game asked the system browser to open (a test may install its own hook).
+    const std::vector<std::string>& browserOpened() const { return browserOpened_; }
+
     // Storage folder helpers (the files as the game sees them).
     const std::filesystem::path& storageFolder() const { return options_.storageFolder; }
     bool storageFileExists(const std::string& name) const {
@@ -222,7 +227,11 @@ private:
             ro.backend, std::filesystem::exists(sounds) ? sounds : std::filesystem::path{});
         backend_ = backend.get();
         runtime_ = std::make_unique<pf::Runtime>(std::move(ro), std::move(backend));
+        // Nothing opens a browser on the test machine: addresses are only recorded.
+        runtime_->net().setBrowserHook([this](const std::string& url) { browserOpened_.push_back(url); });
     }
+
+    std::vector<std::string> browserOpened_;
 
     pf::FolderStorage& requireFolderStorage() {
         pf::FolderStorage* s = folderStorage();
