@@ -53,16 +53,16 @@ void BM_FrameWithTwoBannersAndTheInterstitial(benchmark::State& state) {
         pf::Runtime rt(ro, std::move(backendOwned));
         MainOptions mo;
         mo.domain = mo.push_domain = server->host();
-        auto main = std::make_shared<Main>(mo);
+        auto main = std::make_shared<Main>(rt, mo);
         rt.stage().addChild(main);
         settle(rt, 30, backend);
-        main->ad_fotter->_start();
-        main->ad_rectan_360->_set_position_old(140, 120, 360, 300);
-        main->ad_rectan_360->_start();
+        main->ad_fotter()->_start();
+        main->ad_rectan_360()->_set_position_old(140, 120, 360, 300);
+        main->ad_rectan_360()->_start();
         settle(rt, 2, backend);
-        main->adManager->_start_interAdMC();
+        main->adManager()->_start_interAdMC();
         settle(rt, 2, backend);
-        if (!main->ad_fotter->webView->page() || !main->adManager->interAdMC->ad->webView->page())
+        if (!main->ad_fotter()->webView->page() || !main->adManager()->interAdMC->ad->webView->page())
             state.SkipWithError("the advert pages did not lay out");
         // The headless back end draws nothing; the frame draws as the window's back end does.
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -76,7 +76,6 @@ void BM_FrameWithTwoBannersAndTheInterstitial(benchmark::State& state) {
         SDL_FreeSurface(surface);
         rt.stage().removeChild(main.get());
         main.reset();
-        MyFileObject::resetRegistry();
     }
     server->stop();
     std::filesystem::remove_all(folder);

@@ -18,11 +18,7 @@ protected:
     MyFileObject* so = nullptr;
     void SetUp() override {
         AdsTest::SetUp();
-        so = MyFileObject::getLocal("vexa");
-    }
-    void TearDown() override {
-        AdsTest::TearDown();
-        MyFileObject::resetRegistry();
+        so = MyFileObject::getLocal("vexa", h.runtime());
     }
 };
 

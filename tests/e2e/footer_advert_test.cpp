@@ -28,13 +28,12 @@ struct Game {
         this->h.runtime().net().setBrowserHook([this](const std::string& u) { opened.push_back(u); });
         MainOptions mo;
         mo.domain = mo.push_domain = server->host();
-        main = std::make_shared<Main>(mo);
+        main = std::make_shared<Main>(this->h.runtime(), mo);
         this->h.stage().addChild(main);
     }
     ~Game() {
         h.stage().removeChild(main.get());
         main.reset();
-        MyFileObject::resetRegistry();
         server->stop();
     }
     static vt::HarnessOptions options(const char* profile, int w, int h) {
@@ -73,7 +72,7 @@ struct Game {
 TEST(FooterAdvert, ShowsTheServersPictureAndATapOpensItsLinkOnce) {
     Game g;
     g.settle(30);
-    Ad* footer = g.main->ad_fotter;
+    Ad* footer = g.main->ad_fotter();
     ASSERT_TRUE(footer->is_conmplete());
     footer->_start();  // what a scene does when it starts
     g.settle(2);
@@ -107,14 +106,14 @@ TEST(FooterAdvert, StartUpAsksForTheListTheOverlaysFooterAndInstallPingOnce) {
     auto ping = g.server->requestsTo("/install/vexa_install.php");
     ASSERT_EQ(ping.size(), 1u);
     EXPECT_EQ(ping[0].param("os"), "2");
-    EXPECT_EQ(g.main->so->data.value("install", 0), 1);
-    EXPECT_TRUE(g.main->adManager->sinsaCheck());
+    EXPECT_EQ(g.main->so()->data.value("install", 0), 1);
+    EXPECT_TRUE(g.main->adManager()->sinsaCheck());
 }
 
 TEST(FooterAdvert, TallPhoneKeepsTheFooterAtTheBottomOfTheScreen) {
     Game g("android", 1080, 1920);
     g.settle(30);
-    Ad* footer = g.main->ad_fotter;
+    Ad* footer = g.main->ad_fotter();
     footer->_start();
     g.settle(2);
     ASSERT_TRUE(footer->shown());
