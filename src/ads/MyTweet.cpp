@@ -1,9 +1,8 @@
 #include "ads/MyTweet.hpp"
 
-#include <cctype>
-
 #include "platform/backend/runtime.hpp"
 #include "platform/core/trace.hpp"
+#include "platform/net/http.hpp"
 #include "system/MyUtil.hpp"
 
 MyTweet::MyTweet(std::string d, std::string name, std::string prefix)
@@ -16,20 +15,8 @@ std::string MyTweet::message(const std::string& text) const {
     return appName + "\n" + text + "\n" + "アプリ→" + "http://" + domain + "/" + linkPath;
 }
 
-std::string MyTweet::encode(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '@' || c == '*' || c == '_' || c == '-' || c == '.' || c == '/') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string MyTweet::encode(const std::string& text) { return pf::percentEncode(text, "@*_-./"); }
+
 
 std::string MyTweet::sharePage(const std::string& text) const {
     return "http://" + domain + "/api_v1/tw_common.php?in_msg=" + encode(message(text));

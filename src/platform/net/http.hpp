@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,9 @@ inline constexpr const char* SECURITY_ERROR = "securityError";
 inline constexpr const char* HTTP_STATUS = "httpStatus";
 }  // namespace netev
 
+// Percent-encodes every byte but ASCII letters, digits and the characters in keep, as "%XX"
+// in upper-case hex.
+std::string percentEncode(const std::string& s, std::string_view keep);
 // Percent-encodes everything but unreserved characters (A-Z a-z 0-9 - . _ ~).
 std::string urlEncode(const std::string& s);
 // Appends name=value pairs, encoded, with "?" or "&" as the address already requires;

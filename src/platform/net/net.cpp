@@ -107,11 +107,11 @@ bool startsWithNoCase(const std::string& s, const char* prefix) {
 
 }  // namespace
 
-std::string urlEncode(const std::string& s) {
+std::string percentEncode(const std::string& s, std::string_view keep) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+        if (std::isalnum(c) || keep.find(static_cast<char>(c)) != std::string_view::npos) {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -121,6 +121,9 @@ std::string urlEncode(const std::string& s) {
     }
     return out;
 }
+
+std::string urlEncode(const std::string& s) { return percentEncode(s, "-._~"); }
+
 
 std::string appendQuery(const std::string& url, const std::vector<std::pair<std::string, std::string>>& vars) {
     if (vars.empty()) return url;
