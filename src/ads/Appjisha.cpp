@@ -60,6 +60,16 @@ Appjisha::Appjisha(AdManager& manager, int kind, pf::BitmapDataPtr background, p
     displayWidth = manager.host().displayWidth();
     displaynHeight = manager.host().displaynHeight();
     double up = (displaynHeight - 960) / 2.0, side = (displayWidth - 640) / 2.0;
+    // The background fills the whole display, margins included.
+    if (haikei) {
+        pf::Rect b = haikei->getBounds(nullptr);
+        haikei->x = -side;
+        haikei->y = -up;
+        if (b.width > 0 && b.height > 0) {
+            haikei->scaleX = displayWidth / b.width;
+            haikei->scaleY = displaynHeight / b.height;
+        }
+    }
     if (close_btn) {
         close_btn->y -= up;
         close_btn->x += side;

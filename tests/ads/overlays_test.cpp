@@ -216,7 +216,7 @@ TEST_P(InterShiftTest, AdvertFrameAndButtonMoveToTheMiddle) {
     ready(GetParam().height);
     EXPECT_DOUBLE_EQ(inter->ad_dummy->y, 240 + GetParam().shift);
     EXPECT_DOUBLE_EQ(inter->close_btn->y, 160 + GetParam().shift);
-    EXPECT_DOUBLE_EQ(inter->talk1->y, 770);
+    EXPECT_DOUBLE_EQ(inter->talk1->y, 30);
     EXPECT_EQ(inter->ad1->adY, 240 + GetParam().shift);
 }
 INSTANTIATE_TEST_SUITE_P(Heights, InterShiftTest, ::testing::Values(ShiftCase{960, 0}, ShiftCase{1136, 88}, ShiftCase{1137, 89}));

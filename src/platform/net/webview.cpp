@@ -17,8 +17,9 @@
 namespace pf {
 namespace {
 
-// Pages and pictures bigger than this are not drawn.
+// Pages and pictures bigger than these are not drawn.
 constexpr std::size_t kMaxRenderedBytes = 1024 * 1024;
+constexpr std::size_t kMaxPictureBytes = 4 * 1024 * 1024;
 
 std::vector<WebView*>& registry() {
     static std::vector<WebView*> views;
@@ -257,7 +258,7 @@ void WebView::fetchImages(std::shared_ptr<HtmlPage> page, std::uint64_t gen) {
         HttpRequest req{url, connectTimeoutMs, timeoutMs};
         imageTokens_.push_back(net_.startTransfer(std::move(req), [this, page, gen, got, url, alive](const HttpOutcome& o) {
             if (!*alive || generation_ != gen) return;
-            if (o.kind == HttpOutcome::Kind::Ok && o.status == 200 && o.body.size() <= kMaxRenderedBytes)
+            if (o.kind == HttpOutcome::Kind::Ok && o.status == 200 && o.body.size() <= kMaxPictureBytes)
                 got->bytes[url] = o.body;
             if (--got->left > 0) return;
             imageTokens_.clear();
