@@ -326,6 +326,21 @@ TEST_F(AdTapTest, PageWithAScriptNavigationOpensNothing) {
     EXPECT_EQ(footer->webView->location(), footer->adUrl_ram);
 }
 
+TEST_F(AdTapTest, RedirectToAnotherHostOpensNothingByItselfAndTapsStillLeaveTheView) {
+    testhttp::LoopbackServer other;
+    other.setFallback(testhttp::Reply::page(page("Elsewhere", "/there")));
+    server.script(kFooter, testhttp::Reply::redirect(other.url("/landing")));
+    ready();
+    EXPECT_EQ(footer->webView->location(), other.url("/landing"));
+    seconds(3);
+    EXPECT_TRUE(opened.empty());
+    tapFooter();
+    EXPECT_EQ(opened, std::vector<std::string>{other.url("/there")});
+    settleNet();
+    EXPECT_EQ(other.requestsTo("/there").size(), 0u);
+    other.stop();
+}
+
 struct EntryCase {
     const char* name;
     const char* entry;

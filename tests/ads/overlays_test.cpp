@@ -104,6 +104,9 @@ protected:
         inter->setHouchiDispSec(60);
         ASSERT_TRUE(settleNet());
         ASSERT_TRUE(inter->ad1->is_conmplete());
+        auto asked = server.requestsTo(kInter);
+        ASSERT_EQ(asked.size(), 1u);  // ad1 at once; ad2 at its first renewal
+        EXPECT_EQ(asked[0].rawQuery.rfind("app_id=108&v_no=1.1.0&xram=", 0), 0u);
     }
 };
 

@@ -18,6 +18,8 @@
 #include "server/local_app_server.hpp"
 #include "support/harness/harness.hpp"
 #include "system/Main.hpp"
+#include "system/SceneController.hpp"
+#include "system/SceneNames.hpp"
 #include "system/MyFileObject.hpp"
 
 namespace {
@@ -108,6 +110,34 @@ TEST(FooterAdvert, StartUpAsksForTheListTheOverlaysFooterAndInstallPingOnce) {
     EXPECT_EQ(ping[0].param("os"), "2");
     EXPECT_EQ(g.main->so()->data.value("install", 0), 1);
     EXPECT_TRUE(g.main->adManager()->sinsaCheck());
+}
+
+// The scene-change rule with the real interstitial: 120 s after the last showing, the
+// interstitial holds the curtain until its close button is tapped.
+TEST(FooterAdvert, SceneChangeAfterTwoMinutesShowsTheInterstitialUntilItIsClosed) {
+    Game g;
+    g.settle(30);
+    SceneController& sc = *g.main->sceneController();
+    AdManager& ads = *g.main->adManager();
+    ads.interAd()->setSceneChangeOn(true);
+    // The change itself takes a few seconds of frames: well under two minutes here.
+    g.h.jumpWallClock(110'000);
+    sc.toScene(SceneNames::TitleScene);
+    g.settle(60);
+    EXPECT_FALSE(sc.changing());
+    EXPECT_FALSE(ads._is_disp_interAdMC());
+
+    g.h.jumpWallClock(121'000);
+    sc.toScene(SceneNames::TitleScene);
+    g.settle(60);
+    ASSERT_TRUE(ads._is_disp_interAdMC());
+    EXPECT_TRUE(sc.changing());  // the curtain holds
+    EXPECT_TRUE(ads.interAdMC->ad->shown());
+    ASSERT_TRUE(g.h.tap("main.interAdMC.close_btn"));
+    g.settle(60);
+    EXPECT_FALSE(ads._is_disp_interAdMC());
+    EXPECT_FALSE(sc.changing());
+    EXPECT_TRUE(g.opened.empty());
 }
 
 TEST(FooterAdvert, TallPhoneKeepsTheFooterAtTheBottomOfTheScreen) {
