@@ -171,9 +171,10 @@ TEST_F(AdsTest, ServerThatNeverAnswersLeavesTheUnitLoadingAndTheFramesRunning) {
     Ad* f = make().addFotter();
     f->_start();
     ASSERT_TRUE(server.waitForRequests(2));  // the list and the footer
-    auto before = std::chrono::steady_clock::now();
+    // The frames go on (nothing waits for the reply) and the unit stays loading.
+    std::uint64_t before = h.runtime().frameCount();
     frames(24 * 5, false);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_EQ(h.runtime().frameCount(), before + 24 * 5);
     EXPECT_EQ(f->ngFlg, 0);
     EXPECT_EQ(f->compFlg, 0);
     EXPECT_FALSE(f->shown());
