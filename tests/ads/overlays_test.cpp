@@ -1,4 +1,5 @@
 // The exception list, the interstitial, the own-app advert and the wall.
+#include <regex>
 #include <set>
 
 #include "ads/InterAdMC.hpp"
@@ -35,7 +36,9 @@ TEST_P(ListReplyTest, ReplySplitAtCarriageReturnLineFeed) {
     EXPECT_EQ(ads->adNG->get_ng_list(), GetParam().list);
     EXPECT_EQ(storedList(h), GetParam().list);
     seconds(40);
-    EXPECT_EQ(hits(kList), 1u);  // a reply ends the attempts of the run
+    auto asked = server.requestsTo(kList);
+    ASSERT_EQ(asked.size(), 1u);  // a reply ends the attempts of the run
+    EXPECT_TRUE(std::regex_match(asked[0].rawQuery, std::regex("xram=([1-9][0-9]{0,2}|1000)")));
 }
 INSTANTIATE_TEST_SUITE_P(
     Bodies, ListReplyTest,
