@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -25,6 +26,34 @@ TEST(RunnerOptions, ReadsEveryOption) {
     EXPECT_EQ(o->frames, 30);
     EXPECT_EQ(o->png, "out.png");
 }
+
+// Each profile names its phone as the advert and share layer reads it.
+struct IdentityCase {
+    const char* device;
+    bool ios, android, windows, shareExtension;
+};
+class DeviceIdentityTest : public ::testing::TestWithParam<IdentityCase> {};
+TEST_P(DeviceIdentityTest, ManufacturerAndSystemStrings) {
+    const IdentityCase& c = GetParam();
+    std::string error;
+    auto o = app::parseRunnerOptions({"--device", c.device}, error);
+    ASSERT_TRUE(o) << error;
+    pf::DeviceProfile p = pf::DeviceProfile::make(o->device);
+    EXPECT_EQ(p.manufacturer.find("iOS") != std::string::npos, c.ios);
+    EXPECT_EQ(p.manufacturer.find("Android") != std::string::npos, c.android);
+    EXPECT_EQ(p.os.find("Windows") != std::string::npos, c.windows);
+    EXPECT_EQ(p.shareExtension, c.shareExtension);
+}
+INSTANTIATE_TEST_SUITE_P(Profiles, DeviceIdentityTest,
+                         ::testing::Values(IdentityCase{"desktop", false, false, true, false},
+                                           IdentityCase{"ios", true, false, false, true},
+                                           IdentityCase{"ios-noshare", true, false, false, false},
+                                           IdentityCase{"android", false, true, false, false}),
+                         [](const auto& i) {
+                             std::string n = i.param.device;
+                             n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                             return n;
+                         });
 
 TEST(RunnerOptions, HelpAndVersionRunNothing) {
     std::string error;
