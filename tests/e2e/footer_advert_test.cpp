@@ -140,6 +140,26 @@ TEST(FooterAdvert, SceneChangeAfterTwoMinutesShowsTheInterstitialUntilItIsClosed
     EXPECT_TRUE(g.opened.empty());
 }
 
+TEST(FooterAdvert, ReturnFromTheBackgroundShowsTheInterstitialOverTheHiddenFooter) {
+    Game g;
+    g.settle(30);
+    AdManager& ads = *g.main->adManager();
+    Ad* footer = g.main->ad_fotter();
+    footer->_start();
+    g.settle(2);
+    ads.interAd()->setChudanFukkiOn(true);
+    g.h.deactivate();
+    EXPECT_FALSE(footer->shown());
+    g.h.jumpWallClock(10'000);
+    g.h.activate();
+    g.settle(2);
+    ASSERT_TRUE(ads._is_disp_interAdMC());
+    EXPECT_FALSE(footer->shown());
+    ASSERT_TRUE(g.h.tap("main.interAdMC.close_btn"));
+    EXPECT_FALSE(ads._is_disp_interAdMC());
+    EXPECT_TRUE(footer->shown());
+}
+
 TEST(FooterAdvert, TallPhoneKeepsTheFooterAtTheBottomOfTheScreen) {
     Game g("android", 1080, 1920);
     g.settle(30);
