@@ -279,10 +279,14 @@ bool LocalAppServer::start(int port) {
         RecordedRequest r = toRecord(req);
         Answer answer = builtIn(r);
         if (std::optional<Reply> scripted = scriptFor(r.path)) {
-            wait(scripted->delayMs);
+            wait(scripted->hang ? -1 : scripted->delayMs);
             answer.status = scripted->status;
             if (scripted->body) answer.body = *scripted->body;
             if (scripted->contentType) answer.contentType = *scripted->contentType;
+            if (!scripted->redirectTo.empty()) {
+                answer.status = 302;
+                res.set_header("Location", scripted->redirectTo);
+            }
         }
         res.status = answer.status;
         res.set_header("Cache-Control", "no-store");
@@ -375,9 +379,10 @@ std::optional<Reply> LocalAppServer::scriptFor(const std::string& path) const {
 }
 
 void LocalAppServer::wait(int ms) {
-    if (ms <= 0) return;
+    if (ms == 0) return;
     std::unique_lock lock(mutex_);
-    stopped_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+    if (ms < 0) stopped_.wait(lock, [this] { return stopping_; });
+    else stopped_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
 }
 
 LocalAppServer::Answer LocalAppServer::builtIn(const RecordedRequest& req) const {

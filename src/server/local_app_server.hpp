@@ -55,6 +55,8 @@ struct Reply {
     std::optional<std::string> body;
     std::optional<std::string> contentType;
     int delayMs = 0;  // wait before answering; stop() cuts the wait short
+    bool hang = false;       // answer only when the server stops
+    std::string redirectTo;  // non-empty: 302 to this address
 };
 
 using QueryParams = std::vector<std::pair<std::string, std::string>>;

@@ -299,3 +299,20 @@ TEST_F(LocalServerTest, AdvertPagesShowAPictureOfTheUnitsSize) {
     EXPECT_EQ(be32(16), 360u);
     EXPECT_EQ(be32(20), 300u);
 }
+
+TEST_F(LocalServerTest, ScriptedRedirectAndHang) {
+    Reply moved;
+    moved.redirectTo = "http://" + server.host() + "/app/store.php?from=moved";
+    server.script("/ad/vexa/vexa_icon.php", moved);
+    auto res = get("/ad/vexa/vexa_icon.php?app_id=108");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 302);
+    EXPECT_EQ(res->get_header_value("Location"), moved.redirectTo);
+
+    Reply hang;
+    hang.hang = true;
+    server.script("/ad/vexa/vexa_feed.php", hang);
+    client->set_read_timeout(0, 300'000);
+    EXPECT_FALSE(get("/ad/vexa/vexa_feed.php?app_id=108"));  // no answer at all
+    server.stop();  // releases the held request
+}
