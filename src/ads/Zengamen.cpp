@@ -66,9 +66,13 @@ void OwnAppView::onFail() {
 
 void OwnAppView::onLocationChanging(pf::Event& e) {
     const std::string& target = e.data;
-    // The advert network's pages run inside the view, matched as a path on an http(s) address.
-    auto at = target.find(kAdNetworkFragment);
-    if (pf::isWebScheme(target) && at != std::string::npos && at > 0) return;
+    // The advert network's pages run inside the view: the fragment must stand in the path of
+    // an http(s) address, not in its query.
+    if (pf::isWebScheme(target)) {
+        std::string path = target.substr(0, target.find_first_of("?#"));
+        auto at = path.find(kAdNetworkFragment);
+        if (at != std::string::npos && at > 0) return;
+    }
     if (target == adUrl || target == adUrl_ram || adpage::withoutRandom(webView->location()) == target) return;
     // Everything else goes to the browser for a tap in the shown page, and never runs here.
     e.preventDefault();

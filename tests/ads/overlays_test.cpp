@@ -296,6 +296,21 @@ TEST_F(AdsTest, OwnAppTitleStartingWithAFailureTextIsGoodAndItsTapOpensTheBrowse
     EXPECT_EQ(opened, std::vector<std::string>{"http://store.example/app/1"});
 }
 
+TEST_F(AdsTest, OwnAppAdvertLetsItsNetworkRunInsideButNotAnAddressThatOnlyNamesIt) {
+    std::string net = "/adnet/offer.php";
+    server.script(kOwnApp, testhttp::Reply::page(page("Apps", net)));
+    server.script(net, testhttp::Reply::page(page("Offer", "http://evil.example/?go=/adnet/")));
+    make().useJishaZengamen();
+    settleNet();
+    ads->_start_jishaZengamen();
+    pf::WebView::routeTap(320, 480);
+    settleNet();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(hits(net), 1u);
+    pf::WebView::routeTap(320, 480);
+    EXPECT_EQ(opened, std::vector<std::string>{"http://evil.example/?go=/adnet/"});
+}
+
 // ---- wall ----
 
 TEST_F(AdsTest, WallAsksWithItsSizeOnceAndReusesTheGoodPage) {
