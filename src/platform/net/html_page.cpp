@@ -43,13 +43,6 @@ struct Font {
     bool bold;
 };
 
-std::size_t codepoints(const char* s) {
-    std::size_t n = 0;
-    for (; *s; ++s)
-        if ((static_cast<unsigned char>(*s) & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 std::uint32_t rgbOf(const litehtml::web_color& c) { return (c.red << 16) | (c.green << 8) | c.blue; }
 
 class Container final : public litehtml::document_container {
