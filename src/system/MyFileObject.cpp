@@ -157,9 +157,12 @@ MyFileObject::MyFileObject(Token, std::string name, const Services& s)
       kv_(s.keyValueStores),
       self_(std::make_shared<MyFileObject*>(this)) {
     pf::trace(std::string("MyFileObject ") + VERSION);
+    frameEvents_ = s.enterFrame;
     if (s.enterFrame) {
         frame_.addEventListener(pf::ev::ENTER_FRAME, pf::ListenerKey{this, "play_loop"},
                                 [this](pf::Event&) { play_loop(); });
+        frame_.addEventListener(pf::ev::EXIT_FRAME, pf::ListenerKey{this, "endFrame"},
+                                [this](pf::Event&) { endFrame(); });
     }
 }
 
@@ -231,16 +234,23 @@ void MyFileObject::importOldStore() {
 
 bool MyFileObject::flush() {
     if (phase_ != IDLE) {
-        queue_ = 1;
+        // A write this frame has not yet taken its data: it will carry this change too.
+        if (!frameWrite_) queue_ = 1;
         return false;
     }
     phase_ = SAVING;
-    pf::Bytes bytes = pf::encodeValue(data);
+    frameWrite_ = true;
     armBackup();
-    storage_->writeAsync(primaryFile(), std::move(bytes), [self = self_](pf::WriteStatus st) {
+    return true;
+}
+
+void MyFileObject::endFrame() {
+    if (!frameWrite_) return;
+    frameWrite_ = false;
+    // One encoding of the data as the frame leaves it, however many flushes the frame made.
+    storage_->writeAsync(primaryFile(), pf::encodeValue(data), [self = self_](pf::WriteStatus st) {
         if (*self) (*self)->primaryWritten(st);
     });
-    return true;
 }
 
 void MyFileObject::armBackup() {
@@ -270,6 +280,11 @@ void MyFileObject::flushNow() {
     // Let the write under way land first so it cannot replace what is written here.
     storage_->waitForWrites();
     queue_ = 0;
+    // The write this frame asked for is the one made here.
+    if (frameWrite_) {
+        frameWrite_ = false;
+        phase_ = COMPLETE;
+    }
     // Like any flush, this one arms the backup of its quiet spell.
     armBackup();
     if (storage_->writeNow(primaryFile(), pf::encodeValue(data)) != pf::WriteStatus::Ok) {
@@ -279,6 +294,8 @@ void MyFileObject::flushNow() {
 }
 
 void MyFileObject::play_loop() {
+    // Stepped by hand there is no frame end: a write asked for since the last step goes now.
+    if (!frameEvents_) endFrame();
     if (phase_ == IDLE && queue_ != 0) {
         queue_ = 0;
         flush();

@@ -82,11 +82,17 @@ public:
     nlohmann::json data = nlohmann::json::object();
 
     // True when a primary write started now; false when one was under way (one more is queued).
+    // The write takes the data as this frame ends (endFrame), so any number of flushes in one
+    // frame encode and write the save once; a flush during an earlier frame's write queues one.
     bool flush();
+    // The frame's end (subscribed to EXIT_FRAME with a frame source): the write this frame
+    // asked for encodes the data and goes to the storage.
+    void endFrame();
     // For exit and suspend: waits for the write under way, then writes the data of this
     // moment synchronously, so nothing just saved is lost when the process stops or sleeps.
     void flushNow();
-    // The per-frame step (subscribed to ENTER_FRAME when a frame source is given).
+    // The per-frame step (subscribed to ENTER_FRAME when a frame source is given). Stepped by
+    // hand, it first sends the write asked for since the last step (there is no frame end).
     void play_loop();
 
     // Diagnostics.
@@ -121,6 +127,9 @@ private:
     std::array<int, 4> loadStatus_{};
     SavePhase phase_ = IDLE;
     int queue_ = 0;
+    // A write asked for this frame whose data is taken at the frame's end.
+    bool frameWrite_ = false;
+    bool frameEvents_ = false;
     SavePhase backupStatus_ = IDLE;
     int backupTarget_ = 0;
     double backupStart_ = 0;

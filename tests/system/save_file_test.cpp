@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/clock.hpp"
 #include "platform/core/main_queue.hpp"
@@ -52,8 +53,10 @@ protected:
         registry_.reset();
         so_ = nullptr;
     }
-    // One tick: completions of finished writes arrive, time moves, the frame handler runs.
+    // One tick: the frame before ends (its write goes out), completions of finished writes
+    // arrive, time moves, the frame handler runs.
     void frame(double ms = 1000.0 / 24) {
+        so_->endFrame();
         storage_->waitForWrites();
         queue_.drain();
         clock_.advance(ms);
@@ -240,17 +243,73 @@ TEST_F(SaveFileTest, FilesOfMillionsOfValuesAreUnreadableAndTheBackupIsUsed) {
     EXPECT_TRUE(traces_.contains("RESERVE_2 その他 破損エラー"));
 }
 
-TEST_F(SaveFileTest, FlushesDuringAWriteCoalesceIntoOneFollowUp) {
+// Counts the primary writes handed to the storage, and the data each one carried.
+class CountingStorage : public pf::Storage {
+public:
+    explicit CountingStorage(pf::Storage& inner) : inner_(inner) {}
+    bool exists(const std::string& n) const override { return inner_.exists(n); }
+    pf::ReadResult read(const std::string& n) const override { return inner_.read(n); }
+    std::optional<std::int64_t> modificationTime(const std::string& n) const override {
+        return inner_.modificationTime(n);
+    }
+    void writeAsync(const std::string& n, pf::Bytes b, std::function<void(pf::WriteStatus)> done) override {
+        if (n == "vexa_prim") {
+            json v;
+            pf::decodeValue(b, v);
+            written.push_back(readInt(v, "v"));
+        }
+        inner_.writeAsync(n, std::move(b), std::move(done));
+    }
+    pf::WriteStatus writeNow(const std::string& n, const pf::Bytes& b) override { return inner_.writeNow(n, b); }
+    void waitForWrites() override { inner_.waitForWrites(); }
+    std::vector<int> written;  // value of "v" in each primary write, in order
+
+private:
+    pf::Storage& inner_;
+};
+
+TEST_F(SaveFileTest, ManyFlushesInOneFrameWriteThatFramesDataOnce) {
+    CountingStorage counting(*storage_);
+    services_ = {&counting, &clock_, kv_.get(), true};
     open();
     so_->data["v"] = 1;
     EXPECT_TRUE(so_->flush());
+    for (int v = 2; v <= 20; ++v) {
+        so_->data["v"] = v;
+        EXPECT_FALSE(so_->flush());
+    }
+    EXPECT_EQ(so_->writePhase(), MyFileObject::SAVING);
+    EXPECT_FALSE(so_->queued());  // this frame's write takes every change of the frame
+    EXPECT_TRUE(counting.written.empty());
+    pf::EventDispatcher::broadcastExitFrame();
+    EXPECT_EQ(counting.written, std::vector<int>{20});
+    EXPECT_EQ(readInt(*fileValue("vexa_prim"), "v"), 20);
+
+    // No follow-up write comes in the frames after: that one write held every change.
+    for (int f = 0; f < 3; ++f) {
+        queue_.drain();
+        pf::EventDispatcher::broadcastEnterFrame();
+        pf::EventDispatcher::broadcastExitFrame();
+    }
+    EXPECT_EQ(so_->writePhase(), MyFileObject::IDLE);
+    EXPECT_EQ(counting.written, std::vector<int>{20});
+    close();
+}
+
+TEST_F(SaveFileTest, FlushesDuringAnEarlierFramesWriteCoalesceIntoOneFollowUp) {
+    open();
+    so_->data["v"] = 1;
+    EXPECT_TRUE(so_->flush());
+    so_->endFrame();
+    EXPECT_EQ(readInt(*fileValue("vexa_prim"), "v"), 1);
+
+    // Next frame, before the completion is seen: the write under way carried its moment.
     so_->data["v"] = 2;
     EXPECT_FALSE(so_->flush());
     so_->data["v"] = 3;
     EXPECT_FALSE(so_->flush());
     EXPECT_EQ(so_->writePhase(), MyFileObject::SAVING);
     EXPECT_TRUE(so_->queued());
-    EXPECT_EQ(readInt(*fileValue("vexa_prim"), "v"), 1);  // the first write carried its moment
 
     frame();  // completion seen: back to idle, the queued write waits for the next frame
     EXPECT_EQ(so_->writePhase(), MyFileObject::IDLE);
@@ -260,6 +319,7 @@ TEST_F(SaveFileTest, FlushesDuringAWriteCoalesceIntoOneFollowUp) {
     frame();
     EXPECT_EQ(so_->writePhase(), MyFileObject::SAVING);
     EXPECT_FALSE(so_->queued());
+    so_->endFrame();
     frame();
     frame();
     EXPECT_EQ(so_->writePhase(), MyFileObject::IDLE);
@@ -321,13 +381,15 @@ TEST_F(SaveFileTest, PrimaryWriteKilledHalfwayLeavesTheOldFileWholeAndIsRetried)
     so_->data["v"] = 2;
     storage_->crashNextWriteAfter(3);
     EXPECT_TRUE(so_->flush());
+    so_->endFrame();
     storage_->waitForWrites();
     EXPECT_EQ(readInt(*fileValue("vexa_prim"), "v"), 1);  // old content, whole
 
     so_->data["v"] = 3;
-    frame();  // failure seen: written again at once, with the data of this moment
+    frame();  // failure seen: asked again at once, with the data of this frame
     EXPECT_TRUE(traces_.contains("writing vexa_prim failed"));
     EXPECT_EQ(so_->writePhase(), MyFileObject::SAVING);
+    so_->endFrame();
     frame();
     EXPECT_EQ(readInt(*fileValue("vexa_prim"), "v"), 3);
 }

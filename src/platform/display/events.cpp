@@ -6,7 +6,7 @@ namespace pf {
 
 namespace {
 
-// ENTER_FRAME subscriptions of every dispatcher, in the order they were made.
+// ENTER_FRAME and EXIT_FRAME subscriptions of every dispatcher, in the order they were made.
 struct FrameSub {
     EventDispatcher* owner;
     std::weak_ptr<bool> alive;
@@ -26,6 +26,21 @@ void forgetFrameSub(const EventDispatcher::Entry* e) {
                subs.end());
 }
 
+bool broadcast(const std::string& type) { return type == ev::ENTER_FRAME || type == ev::EXIT_FRAME; }
+
+void broadcastFrame(const char* type) {
+    std::vector<FrameSub> snapshot = frameSubs();
+    for (auto& s : snapshot) {
+        if (s.entry->type != type || s.entry->removed || s.alive.expired()) continue;
+        Event e;
+        e.type = type;
+        e.target = s.owner;
+        e.currentTarget = s.owner;
+        auto fn = s.entry->fn;
+        (*fn)(e);
+    }
+}
+
 }  // namespace
 
 EventDispatcher::~EventDispatcher() {
@@ -39,7 +54,7 @@ bool EventDispatcher::addEventListener(const std::string& type, ListenerKey key,
     auto entry = std::make_shared<Entry>(Entry{nextId_++, type, std::move(key),
                                                std::make_shared<Listener>(std::move(fn)), false});
     entries_.push_back(entry);
-    if (type == ev::ENTER_FRAME) frameSubs().push_back({this, alive_, entry});
+    if (broadcast(type)) frameSubs().push_back({this, alive_, entry});
     return true;
 }
 
@@ -47,13 +62,13 @@ std::uint64_t EventDispatcher::addEventListener(const std::string& type, Listene
     std::uint64_t id = nextId_++;
     auto entry = std::make_shared<Entry>(Entry{id, type, ListenerKey{}, std::make_shared<Listener>(std::move(fn)), false});
     entries_.push_back(entry);
-    if (type == ev::ENTER_FRAME) frameSubs().push_back({this, alive_, entry});
+    if (broadcast(type)) frameSubs().push_back({this, alive_, entry});
     return id;
 }
 
 void EventDispatcher::drop(const std::shared_ptr<Entry>& e) {
     e->removed = true;
-    if (e->type == ev::ENTER_FRAME) forgetFrameSub(e.get());
+    if (broadcast(e->type)) forgetFrameSub(e.get());
 }
 
 bool EventDispatcher::removeEventListener(const std::string& type, const ListenerKey& key) {
@@ -135,17 +150,8 @@ bool EventDispatcher::dispatchEvent(const std::string& type, bool bubbles) {
     return dispatchEvent(e);
 }
 
-void EventDispatcher::broadcastEnterFrame() {
-    std::vector<FrameSub> snapshot = frameSubs();
-    for (auto& s : snapshot) {
-        if (s.entry->removed || s.alive.expired()) continue;
-        Event e;
-        e.type = ev::ENTER_FRAME;
-        e.target = s.owner;
-        e.currentTarget = s.owner;
-        auto fn = s.entry->fn;
-        (*fn)(e);
-    }
-}
+void EventDispatcher::broadcastEnterFrame() { broadcastFrame(ev::ENTER_FRAME); }
+
+void EventDispatcher::broadcastExitFrame() { broadcastFrame(ev::EXIT_FRAME); }
 
 }  // namespace pf

@@ -14,6 +14,8 @@ class DisplayObject;
 // Event type names used by the layer itself.
 namespace ev {
 inline constexpr const char* ENTER_FRAME = "enterFrame";
+// After the frame's event and frame actions, before drawing; broadcast like ENTER_FRAME.
+inline constexpr const char* EXIT_FRAME = "exitFrame";
 inline constexpr const char* MOUSE_DOWN = "mouseDown";
 inline constexpr const char* MOUSE_UP = "mouseUp";
 inline constexpr const char* MOUSE_MOVE = "mouseMove";
@@ -90,6 +92,8 @@ public:
     // Sends ENTER_FRAME to every dispatcher subscribed to it, on the display tree or not, in
     // the order the subscriptions were made. Subscriptions made meanwhile wait for next time.
     static void broadcastEnterFrame();
+    // The same for EXIT_FRAME.
+    static void broadcastExitFrame();
 
     // The next object on the bubbling path (display parent); none for plain dispatchers.
     virtual EventDispatcher* bubbleParent() const { return nullptr; }

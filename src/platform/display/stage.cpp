@@ -163,6 +163,7 @@ void Stage::tickFrame() {
     advanceClips();
     broadcastEnterFrame();
     runFrameActions();
+    broadcastExitFrame();
 }
 
 }  // namespace pf

@@ -56,7 +56,7 @@ public:
     void broadcastEnterFrame();
     // (6) actions of frames entered since the last call (including gotos made meanwhile).
     void runFrameActions();
-    // Steps 4-6 in order; does nothing while the frame rate is 0.
+    // Steps 4-6 in order, then EXIT_FRAME; does nothing while the frame rate is 0.
     void tickFrame();
 
     // Stage coordinates are the design coordinates.

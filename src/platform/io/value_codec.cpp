@@ -1,3 +1,7 @@
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "platform/io/bounded_sax.hpp"
@@ -24,7 +28,128 @@ DecodeStatus run(const Bytes& bytes, Sax& sax) {
 
 }  // namespace
 
-Bytes encodeValue(const nlohmann::json& v) { return json::to_cbor(v); }
+namespace {
+
+// CBOR writer over a growing byte block: the same bytes as json::to_cbor, without its
+// per-byte virtual output calls. Saves are written every frame something changes, so this
+// sits on the frame's path.
+class CborWriter {
+public:
+    explicit CborWriter(Bytes& out) : out_(out) {}
+
+    void value(const json& j) {
+        switch (j.type()) {
+            case json::value_t::null:
+                byte(0xF6);
+                break;
+            case json::value_t::boolean:
+                byte(j.get_ref<const json::boolean_t&>() ? 0xF5 : 0xF4);
+                break;
+            case json::value_t::number_integer: {
+                const auto n = j.get_ref<const json::number_integer_t&>();
+                if (n >= 0)
+                    head(0x00, static_cast<std::uint64_t>(n));
+                else
+                    head(0x20, static_cast<std::uint64_t>(-1 - n));
+                break;
+            }
+            case json::value_t::number_unsigned:
+                head(0x00, j.get_ref<const json::number_unsigned_t&>());
+                break;
+            case json::value_t::number_float:
+                real(j.get_ref<const json::number_float_t&>());
+                break;
+            case json::value_t::string:
+                text(j.get_ref<const json::string_t&>());
+                break;
+            case json::value_t::array: {
+                const auto& a = j.get_ref<const json::array_t&>();
+                head(0x80, a.size());
+                for (const auto& e : a) value(e);
+                break;
+            }
+            case json::value_t::object: {
+                const auto& o = j.get_ref<const json::object_t&>();
+                head(0xA0, o.size());
+                for (const auto& [k, e] : o) {
+                    text(k);
+                    value(e);
+                }
+                break;
+            }
+            case json::value_t::binary:
+            case json::value_t::discarded:
+            default: {
+                // Never in a save; the stock writer knows these.
+                Bytes b = json::to_cbor(j);
+                out_.insert(out_.end(), b.begin(), b.end());
+                break;
+            }
+        }
+    }
+
+private:
+    void byte(std::uint8_t b) { out_.push_back(b); }
+    template <typename T>
+    void big(T v) {
+        if constexpr (std::endian::native == std::endian::little) {
+            if constexpr (sizeof(T) == 2) v = __builtin_bswap16(v);
+            else if constexpr (sizeof(T) == 4) v = __builtin_bswap32(v);
+            else v = __builtin_bswap64(v);
+        }
+        const std::size_t at = out_.size();
+        out_.resize(at + sizeof(T));
+        std::memcpy(out_.data() + at, &v, sizeof(T));
+    }
+    // Major type with its argument in the shortest form.
+    void head(std::uint8_t major, std::uint64_t n) {
+        if (n <= 0x17) {
+            byte(static_cast<std::uint8_t>(major + n));
+        } else if (n <= 0xFF) {
+            byte(major + 0x18);
+            byte(static_cast<std::uint8_t>(n));
+        } else if (n <= 0xFFFF) {
+            byte(major + 0x19);
+            big(static_cast<std::uint16_t>(n));
+        } else if (n <= 0xFFFFFFFFu) {
+            byte(major + 0x1A);
+            big(static_cast<std::uint32_t>(n));
+        } else {
+            byte(major + 0x1B);
+            big(n);
+        }
+    }
+    void text(const std::string& s) {
+        head(0x60, s.size());
+        out_.insert(out_.end(), s.begin(), s.end());
+    }
+    void real(double d) {
+        if (std::isnan(d)) {
+            out_.insert(out_.end(), {0xF9, 0x7E, 0x00});
+        } else if (std::isinf(d)) {
+            out_.insert(out_.end(), {0xF9, static_cast<std::uint8_t>(d > 0 ? 0x7C : 0xFC), 0x00});
+        } else if (d >= static_cast<double>(std::numeric_limits<float>::lowest()) &&
+                   d <= static_cast<double>(std::numeric_limits<float>::max()) &&
+                   static_cast<double>(static_cast<float>(d)) == d) {
+            byte(0xFA);
+            big(std::bit_cast<std::uint32_t>(static_cast<float>(d)));
+        } else {
+            byte(0xFB);
+            big(std::bit_cast<std::uint64_t>(d));
+        }
+    }
+
+    Bytes& out_;
+};
+
+}  // namespace
+
+Bytes encodeValue(const nlohmann::json& v) {
+    Bytes out;
+    out.reserve(16 * 1024);
+    CborWriter(out).value(v);
+    return out;
+}
 
 DecodeStatus decodeValue(const Bytes& bytes, nlohmann::json& out) {
     json value;

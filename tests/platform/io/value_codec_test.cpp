@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/io/storage.hpp"
 
 namespace pf {
@@ -94,6 +97,26 @@ TEST(ValueCodec, CheckTellsAnObjectFromOtherValues) {
     cut.pop_back();
     EXPECT_EQ(checkValue(cut, isObject), DecodeStatus::EndOfFile);
     EXPECT_FALSE(isObject);
+}
+
+// Files written before keep reading back, and files written now read in an older build: the
+// bytes are those of the library's own CBOR writer, at every width boundary.
+TEST(ValueCodec, BytesMatchTheStockCborWriter) {
+    json edges = json::array();
+    const std::int64_t ints[] = {0, 23, 24, 255, 256, 65535, 65536, 4294967295, 4294967296,
+                                 -1, -24, -25, -256, -257, -65536, -65537, -4294967296, -4294967297,
+                                 std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+    for (std::int64_t n : ints) edges.push_back(n);
+    edges.push_back(std::numeric_limits<std::uint64_t>::max());
+    for (double d : {0.5, -0.0, 0.1, 1e300, 3.4028234663852886e38, 1e39, std::nan(""),
+                     std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+        edges.push_back(d);
+    for (std::size_t len : {0, 23, 24, 255, 256, 70000}) edges.push_back(std::string(len, 'x'));
+    edges.push_back(json::array_t(24, 1));
+    edges.push_back(json::array_t(300, nullptr));
+    json big = json::object();
+    for (int i = 0; i < 300; ++i) big["k" + std::to_string(i)] = i % 2 == 0;
+    for (const json& v : {sampleSave(), edges, big}) EXPECT_EQ(encodeValue(v), json::to_cbor(v));
 }
 
 }  // namespace
