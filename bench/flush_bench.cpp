@@ -1,12 +1,18 @@
-// Main-thread cost of one flush of a finished game's save object: the serialisation and the
-// hand-over of the block to the storage; the file output itself runs off the main thread.
+// Main-thread cost of one frame's save: flush() and the frame's end, where the data is
+// encoded and handed to the storage; the file output itself runs off the main thread.
+// Two saves: the first-run tables with a full 50-line talk log (what every talk step
+// writes), and a finished game.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <string>
 
 #include "scratch_save.hpp"
 #include "platform/io/storage.hpp"
+#include "scenario/MyFileObjectManager.hpp"
+#include "scenario/Pro.hpp"
 #include "system/MyFileObject.hpp"
 
 namespace {
@@ -46,15 +52,32 @@ void fillFinishedGame(nlohmann::json& d) {
     d["talkLog"] = log;
 }
 
+// The first-run values and tables, then 50 lines of talk through the progress store.
+void fillFirstRunWithLog(MyFileObject& so) {
+    so.data["ini"] = 1;
+    so.data["op"] = 0;
+    so.data["ed"] = 0;
+    so.data["review"] = 0;
+    so.data["soundNg"] = 0;
+    static Pro pro;
+    MyFileObjectManager fo(so.data, [] {}, &pro);
+    fo._ini();
+    for (int i = 0; i < 50; ++i)
+        fo.setTalkLog("湯守 千景", "あの夜、廊下の灯りは確かに消えていた。誰かが先に大浴場へ向かったはずだ。" +
+                                      std::to_string(i));
+}
+
 void BM_Flush(benchmark::State& state) {
     ScratchSave save("flush_bench");
     MyFileObject* so = save.so;
-    fillFinishedGame(so->data);
+    if (state.range(0) == 0) fillFirstRunWithLog(*so);
+    else fillFinishedGame(so->data);
 
     double totalMs = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         bool started = so->flush();
+        so->endFrame();
         auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(started);
         totalMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
@@ -68,6 +91,23 @@ void BM_Flush(benchmark::State& state) {
     state.counters["share_of_frame"] = avg / kFrameMs;
     state.counters["bytes"] = static_cast<double>(pf::encodeValue(so->data).size());
 }
-BENCHMARK(BM_Flush)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Flush)
+    ->ArgName("finished")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+
+// The encoding alone, to tell it from the hand-over to the storage.
+void BM_Encode(benchmark::State& state) {
+    nlohmann::json d = nlohmann::json::object();
+    ScratchSave save("encode_bench");
+    fillFirstRunWithLog(*save.so);
+    d = save.so->data;
+    for (auto _ : state) benchmark::DoNotOptimize(pf::encodeValue(d));
+}
+BENCHMARK(BM_Encode)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

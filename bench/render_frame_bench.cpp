@@ -1,20 +1,63 @@
-// One frame of a typical screen at 640x960: a full-screen background, a few hundred small
-// parts (buttons, icons, cells), a masked list and several text fields. Target: under 4 ms.
+// One rendered frame of the talk screen as the game builds it (room picture, portraits, the
+// talk area with its name and typed line, a header bar), at the desktop's 640 x 960 and on a
+// 1080 x 1920 phone. The game runs one tick between frames (outside the timing), so the line
+// types on and the portraits move as they do in play. Targets: mean under 2 ms at 640 x 960,
+// p95 under 4.2 ms at 1080 x 1920. The list screen stays as a second case.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/display/stage.hpp"
 #include "platform/render/software_renderer.hpp"
 #include "platform/text/text_field.hpp"
+#include "talk_screen.hpp"
 
 namespace {
 
 using namespace pf;
 
-void buildScene(Stage& stage) {
+void BM_TalkScreenFrame(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const bool phone = w != 640;
+    bench::TalkScreen screen(phone ? w : 0, phone ? h : 0, 400);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    renderStage(screen.stage(), surface);
+    std::vector<double> ms;
+    int frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (++frame % 6 == 0) screen.tap();
+        screen.tick();
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        renderStage(screen.stage(), surface);
+        ms.push_back(bench::msSince(t0));
+        benchmark::DoNotOptimize(surface->pixels);
+    }
+    if (const char* png = std::getenv("TALK_SCREEN_PNG")) savePng(screen.stage(), std::string(png) + "_" + std::to_string(w) + ".png", w, h);
+    double sum = 0;
+    for (double v : ms) sum += v;
+    state.counters["mean_ms"] = sum / static_cast<double>(ms.size());
+    state.counters["p95_ms"] = bench::percentile(ms, 0.95);
+    state.counters["min_ms"] = *std::min_element(ms.begin(), ms.end());
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_TalkScreenFrame)
+    ->Args({640, 960})
+    ->Args({1080, 1920})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+
+// A list screen: a full-screen background, a few hundred small parts (buttons, icons, cells),
+// a masked list and several text fields.
+void buildListScreen(Stage& stage) {
     auto back = std::make_shared<Bitmap>(std::make_shared<BitmapData>(640, 960, 0xFF334455));
     stage.addChild(back);
     auto icon = std::make_shared<BitmapData>(48, 48, 0xC0FFAA00);
@@ -58,9 +101,9 @@ void buildScene(Stage& stage) {
     }
 }
 
-void BM_RenderFrame(benchmark::State& state) {
+void BM_ListScreenFrame(benchmark::State& state) {
     Stage stage;
-    buildScene(stage);
+    buildListScreen(stage);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_ARGB8888);
     renderStage(stage, surface);  // warms the text cache, as a running game has
     for (auto _ : state) {
@@ -69,6 +112,6 @@ void BM_RenderFrame(benchmark::State& state) {
     }
     SDL_FreeSurface(surface);
 }
-BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListScreenFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Cost of one talk step: a 1,000-record talk of lines and commands stepped to its end, with
-// the typewriter, the talk log and the save flush of every shown line. The file output runs
-// off the main thread and is waited for outside the timing, so every flush is a whole one.
+// the typewriter, the talk log and the save work of every shown line (the flushes and the
+// frame's end, where the save is encoded once). The file output runs off the main thread and
+// is waited for outside the timing, so every step's save is a whole one. Target: under 20 µs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scratch_save.hpp"
 #include "platform/text/text_field.hpp"
@@ -72,6 +75,7 @@ void BM_TalkStep(benchmark::State& state) {
             for (int f = 0; f < TalkManager::TAP_DELAY_FRAMES; ++f) tm.play_loop();
             int r = tm.shouldNextTalk();
             if (r == TalkResult::TALK_TEXT_COMPLETED) r = tm.shouldNextTalk();
+            so->endFrame();
             auto t1 = std::chrono::steady_clock::now();
             totalUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
             ++steps;
@@ -85,6 +89,13 @@ void BM_TalkStep(benchmark::State& state) {
     state.counters["us_per_step"] = totalUs / static_cast<double>(steps);
     state.counters["steps_per_talk"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_TalkStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TalkStep)
+    ->ArgName("save")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 }  // namespace

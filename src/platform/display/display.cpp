@@ -262,6 +262,14 @@ std::uint32_t BitmapData::getPixel32(int x, int y) const {
     return px_[static_cast<std::size_t>(y) * w_ + x];
 }
 
+bool BitmapData::opaque() const {
+    if (opaqueVersion_ != version) {
+        opaque_ = std::all_of(px_.begin(), px_.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+        opaqueVersion_ = version;
+    }
+    return opaque_;
+}
+
 void BitmapData::setPixel32(int x, int y, std::uint32_t argb) {
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
     px_[static_cast<std::size_t>(y) * w_ + x] = argb;

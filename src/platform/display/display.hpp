@@ -149,11 +149,15 @@ public:
     const std::vector<std::uint32_t>& pixels() const { return px_; }
     // Placeholder caption drawn by the renderer over the pixels (library bitmaps).
     std::string caption;
-    std::uint64_t version = 0;  // bumped on change so renderers can cache
+    std::uint64_t version = 0;  // bumped on change so renderers can cache (also after pixels())
+    // Every pixel fully opaque; worked out once per version.
+    bool opaque() const;
 
 private:
     int w_, h_;
     std::vector<std::uint32_t> px_;
+    mutable std::uint64_t opaqueVersion_ = ~std::uint64_t{0};
+    mutable bool opaque_ = false;
 };
 
 using BitmapDataPtr = std::shared_ptr<BitmapData>;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -35,7 +36,11 @@ namespace {
 // sits on the frame's path.
 class CborWriter {
 public:
-    explicit CborWriter(Bytes& out) : out_(out) {}
+    explicit CborWriter(Bytes& out) : out_(out) {
+        if (out_.size() < 4096) out_.resize(4096);
+    }
+    // Cuts the block to what was written.
+    void finish() { out_.resize(used_); }
 
     void value(const json& j) {
         switch (j.type()) {
@@ -82,72 +87,81 @@ public:
             default: {
                 // Never in a save; the stock writer knows these.
                 Bytes b = json::to_cbor(j);
-                out_.insert(out_.end(), b.begin(), b.end());
+                put(b.data(), b.size());
                 break;
             }
         }
     }
 
 private:
-    void byte(std::uint8_t b) { out_.push_back(b); }
+    std::uint8_t* room(std::size_t n) {
+        if (used_ + n > out_.size()) out_.resize(std::max(out_.size() * 2, used_ + n));
+        std::uint8_t* p = out_.data() + used_;
+        used_ += n;
+        return p;
+    }
+    void byte(std::uint8_t b) { *room(1) = b; }
+    void put(const void* p, std::size_t n) {
+        if (n) std::memcpy(room(n), p, n);
+    }
     template <typename T>
-    void big(T v) {
+    void big(std::uint8_t lead, T v) {
         if constexpr (std::endian::native == std::endian::little) {
             if constexpr (sizeof(T) == 2) v = __builtin_bswap16(v);
             else if constexpr (sizeof(T) == 4) v = __builtin_bswap32(v);
             else v = __builtin_bswap64(v);
         }
-        const std::size_t at = out_.size();
-        out_.resize(at + sizeof(T));
-        std::memcpy(out_.data() + at, &v, sizeof(T));
+        std::uint8_t* p = room(1 + sizeof(T));
+        p[0] = lead;
+        std::memcpy(p + 1, &v, sizeof(T));
     }
     // Major type with its argument in the shortest form.
     void head(std::uint8_t major, std::uint64_t n) {
         if (n <= 0x17) {
             byte(static_cast<std::uint8_t>(major + n));
         } else if (n <= 0xFF) {
-            byte(major + 0x18);
-            byte(static_cast<std::uint8_t>(n));
+            std::uint8_t* p = room(2);
+            p[0] = major + 0x18;
+            p[1] = static_cast<std::uint8_t>(n);
         } else if (n <= 0xFFFF) {
-            byte(major + 0x19);
-            big(static_cast<std::uint16_t>(n));
+            big(major + 0x19, static_cast<std::uint16_t>(n));
         } else if (n <= 0xFFFFFFFFu) {
-            byte(major + 0x1A);
-            big(static_cast<std::uint32_t>(n));
+            big(major + 0x1A, static_cast<std::uint32_t>(n));
         } else {
-            byte(major + 0x1B);
-            big(n);
+            big(major + 0x1B, n);
         }
     }
     void text(const std::string& s) {
         head(0x60, s.size());
-        out_.insert(out_.end(), s.begin(), s.end());
+        put(s.data(), s.size());
     }
     void real(double d) {
         if (std::isnan(d)) {
-            out_.insert(out_.end(), {0xF9, 0x7E, 0x00});
+            const std::uint8_t b[] = {0xF9, 0x7E, 0x00};
+            put(b, 3);
         } else if (std::isinf(d)) {
-            out_.insert(out_.end(), {0xF9, static_cast<std::uint8_t>(d > 0 ? 0x7C : 0xFC), 0x00});
+            const std::uint8_t b[] = {0xF9, static_cast<std::uint8_t>(d > 0 ? 0x7C : 0xFC), 0x00};
+            put(b, 3);
         } else if (d >= static_cast<double>(std::numeric_limits<float>::lowest()) &&
                    d <= static_cast<double>(std::numeric_limits<float>::max()) &&
                    static_cast<double>(static_cast<float>(d)) == d) {
-            byte(0xFA);
-            big(std::bit_cast<std::uint32_t>(static_cast<float>(d)));
+            big(0xFA, std::bit_cast<std::uint32_t>(static_cast<float>(d)));
         } else {
-            byte(0xFB);
-            big(std::bit_cast<std::uint64_t>(d));
+            big(0xFB, std::bit_cast<std::uint64_t>(d));
         }
     }
 
     Bytes& out_;
+    std::size_t used_ = 0;
 };
 
 }  // namespace
 
 Bytes encodeValue(const nlohmann::json& v) {
     Bytes out;
-    out.reserve(16 * 1024);
-    CborWriter(out).value(v);
+    CborWriter w(out);
+    w.value(v);
+    w.finish();
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -43,57 +44,84 @@ inline std::uint32_t blendPixel(std::uint32_t dst, std::uint32_t p) {
     return blendOver(dst, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, p >> 24);
 }
 
+// blendOver on two channels at once: (alpha, green) and (red, blue) as 16-bit lanes, with
+// the source already multiplied by its alpha (the alpha lane as 255 x a). Same results.
+struct Premul {
+    std::uint32_t ag, rb;
+};
+inline Premul premul(int r, int g, int b, int a) {
+    return {(static_cast<std::uint32_t>(255 * a) << 16) | static_cast<std::uint32_t>(g * a),
+            (static_cast<std::uint32_t>(r * a) << 16) | static_cast<std::uint32_t>(b * a)};
+}
+inline std::uint32_t lanes255(std::uint32_t x) {
+    x += 0x00800080u;
+    return ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+inline std::uint32_t blendPremul(std::uint32_t dst, Premul s, std::uint32_t ia) {
+    const std::uint32_t ag = lanes255(s.ag + ((dst >> 8) & 0x00FF00FFu) * ia);
+    const std::uint32_t rb = lanes255(s.rb + (dst & 0x00FF00FFu) * ia);
+    return (ag << 8) | rb;
+}
+// A solid colour (its lanes unmultiplied) over dst at coverage a (1..254).
+inline std::uint32_t blendCoverage(std::uint32_t dst, std::uint32_t srcAG, std::uint32_t srcRB, std::uint32_t a) {
+    const std::uint32_t ia = 255 - a;
+    const std::uint32_t ag = lanes255(srcAG * a + ((dst >> 8) & 0x00FF00FFu) * ia);
+    const std::uint32_t rb = lanes255(srcRB * a + (dst & 0x00FF00FFu) * ia);
+    return (ag << 8) | rb;
+}
+
 bool isIdentity(const ColorTransform& ct) { return ct == ColorTransform{}; }
 
-// Rendered text, white on transparent, by (text, pixel size, weight, wrap width).
+// Rendered text as coverage masks, by (text, pixel size, weight, wrap width). A typed line
+// makes a new run every frame, so the cache is bounded in runs and in bytes and drops the
+// least recently drawn first.
 class TextCache {
 public:
     static TextCache& instance() {
         static TextCache cache;
         return cache;
     }
-    ~TextCache() { clear(); }
 
-    SDL_Surface* get(const std::string& utf8, int px, bool bold, int wrapWidth) {
+    const TextMask* get(const std::string& utf8, int px, bool bold, int wrapWidth) {
         std::string key = std::to_string(px) + (bold ? "b" : "r") + std::to_string(wrapWidth) + '\x1f' + utf8;
         auto it = map_.find(key);
         if (it != map_.end()) {
             order_.splice(order_.begin(), order_, it->second.pos);
-            return it->second.surface;
+            return &it->second.mask;
         }
-        SDL_Surface* s = render(utf8, px, bold, wrapWidth);
-        if (!s) return nullptr;
+        TextMask m;
+        if (!render(utf8, px, bold, wrapWidth, m)) return nullptr;
         order_.push_front(key);
-        map_[key] = {s, order_.begin()};
-        pixels_ += static_cast<std::size_t>(s->w) * s->h;
-        // Least recently drawn runs go first once the cache holds more than a few screens.
-        while ((pixels_ > kMaxPixels || map_.size() > kMaxEntries) && order_.size() > 1) {
+        bytes_ += m.alpha.size();
+        auto& e = map_[key];
+        e.mask = std::move(m);
+        e.pos = order_.begin();
+        while ((bytes_ > kMaxBytes || map_.size() > kMaxEntries) && order_.size() > 1) {
             auto last = map_.find(order_.back());
-            pixels_ -= static_cast<std::size_t>(last->second.surface->w) * last->second.surface->h;
-            SDL_FreeSurface(last->second.surface);
+            bytes_ -= last->second.mask.alpha.size();
             map_.erase(last);
             order_.pop_back();
         }
-        return s;
+        return &e.mask;
     }
     void clear() {
-        for (auto& [k, e] : map_) SDL_FreeSurface(e.surface);
         map_.clear();
         order_.clear();
-        pixels_ = 0;
+        bytes_ = 0;
     }
     std::size_t size() const { return map_.size(); }
 
 private:
-    static constexpr std::size_t kMaxPixels = 8u << 20;
-    static constexpr std::size_t kMaxEntries = 4096;
+    // A few screens of text; a 1080 x 1920 talk screen draws some 200 kB of it.
+    static constexpr std::size_t kMaxBytes = 3u << 20;
+    static constexpr std::size_t kMaxEntries = 512;
     struct Entry {
-        SDL_Surface* surface;
+        TextMask mask;
         std::list<std::string>::iterator pos;
     };
-    static SDL_Surface* render(const std::string& utf8, int px, bool bold, int wrapWidth) {
+    static bool render(const std::string& utf8, int px, bool bold, int wrapWidth, TextMask& out) {
         TTF_Font* font = FontEngine::instance().font(px, bold);
-        if (!font || utf8.empty()) return nullptr;
+        if (!font || utf8.empty()) return false;
         SDL_Color white{255, 255, 255, 255};
         SDL_Surface* raw = nullptr;
         if (wrapWidth > 0) {
@@ -103,14 +131,27 @@ private:
         } else {
             raw = TTF_RenderUTF8_Blended(font, utf8.c_str(), white);
         }
-        if (!raw) return nullptr;
+        if (!raw) return false;
         SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(raw);
-        return s;
+        if (!s) return false;
+        if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+        out.w = s->w;
+        out.h = s->h;
+        out.alpha.resize(static_cast<std::size_t>(s->w) * s->h);
+        for (int y = 0; y < s->h; ++y) {
+            const auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
+                                                                     static_cast<std::ptrdiff_t>(y) * s->pitch);
+            std::uint8_t* dst = out.alpha.data() + static_cast<std::ptrdiff_t>(y) * s->w;
+            for (int x = 0; x < s->w; ++x) dst[x] = static_cast<std::uint8_t>(src[x] >> 24);
+        }
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        SDL_FreeSurface(s);
+        return true;
     }
     std::unordered_map<std::string, Entry> map_;
     std::list<std::string> order_;
-    std::size_t pixels_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 void collectMasks(const DisplayObject& o, std::unordered_set<const DisplayObject*>& out) {
@@ -136,7 +177,23 @@ void SoftwareRenderer::begin(const Matrix& stageToSurface) {
 
 void SoftwareRenderer::clear(std::uint32_t argb) {
     if (!target_) return;
-    SDL_FillRect(target_, nullptr, argb);
+    // Done by the first drawing that does not cover the whole target opaquely.
+    clearPending_ = true;
+    clearColor_ = argb;
+}
+
+void SoftwareRenderer::flushClear() {
+    if (!clearPending_) return;
+    clearPending_ = false;
+    SDL_FillRect(target_, nullptr, clearColor_);
+}
+
+void SoftwareRenderer::finish() {
+    if (target_) flushClear();
+}
+
+bool SoftwareRenderer::coversTarget(const Clip& c) const {
+    return c.x0 <= 0 && c.y0 <= 0 && c.x1 >= target_->w && c.y1 >= target_->h;
 }
 
 SoftwareRenderer::Clip SoftwareRenderer::deviceSpan(const Rect& r, const Clip& within) const {
@@ -204,24 +261,21 @@ void SoftwareRenderer::fillRect(const Rect& local, std::uint32_t rgb, double alp
     Matrix inv = s.m.inverted();
     if (axisAligned) {
         const std::uint32_t solid = 0xFF000000u | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) | b;
-        const int ra = r * a, ga = g * a, ba = b * a, ia = 255 - a;
+        if (a >= 255 && coversTarget(c)) clearPending_ = false;
+        flushClear();
+        const Premul src = premul(r, g, b, a);
+        const std::uint32_t ia = static_cast<std::uint32_t>(255 - a);
         for (int y = c.y0; y < c.y1; ++y) {
             std::uint32_t* row = px + static_cast<std::ptrdiff_t>(y) * pitch;
             if (a >= 255) {
                 std::fill(row + c.x0, row + c.x1, solid);
                 continue;
             }
-            for (int x = c.x0; x < c.x1; ++x) {
-                std::uint32_t d = row[x];
-                int dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF, da = d >> 24;
-                row[x] = (static_cast<std::uint32_t>(a + div255(da * ia)) << 24) |
-                         (static_cast<std::uint32_t>(div255(ra + dr * ia)) << 16) |
-                         (static_cast<std::uint32_t>(div255(ga + dg * ia)) << 8) |
-                         static_cast<std::uint32_t>(div255(ba + db * ia));
-            }
+            for (int x = c.x0; x < c.x1; ++x) row[x] = blendPremul(row[x], src, ia);
         }
         return;
     }
+    flushClear();
     for (int y = c.y0; y < c.y1; ++y) {
         std::uint32_t* row = px + static_cast<std::ptrdiff_t>(y) * pitch;
         for (int x = c.x0; x < c.x1; ++x) {
@@ -254,6 +308,11 @@ void SoftwareRenderer::drawBitmap(const BitmapData& bmp, const Rect& src, const 
     auto* px = static_cast<std::uint32_t*>(target_->pixels);
     const int pitch = target_->pitch / 4;
     if (plain && !smoothing && uy == 0 && vx == 0) {
+        const bool opaque = bmp.opaque();
+        // An opaque picture over the whole target hides what the clear would have drawn.
+        if (opaque && coversTarget(c) && su0 == src.x && sv0 == src.y && su1 == src.right() && sv1 == src.bottom())
+            clearPending_ = false;
+        flushClear();
         // The common case (unrotated, untinted): texel columns are worked out once per draw.
         std::vector<int> cols;
         cols.reserve(c.x1 - c.x0);
@@ -267,11 +326,25 @@ void SoftwareRenderer::drawBitmap(const BitmapData& bmp, const Rect& src, const 
             if (firstX == c.x1) firstX = x;
             cols.push_back(std::clamp(static_cast<int>(u), iu0, iu1));
         }
+        int lastSrcRow = -1;
+        const std::uint32_t* lastRow = nullptr;
         for (int y = c.y0; y < c.y1 && !cols.empty(); ++y) {
             double v = vy * (y + 0.5) + vc;
             if (v < sv0 || v >= sv1) continue;
-            const std::uint32_t* srow = sp + static_cast<std::size_t>(std::clamp(static_cast<int>(v), iv0, iv1)) * sw;
+            const int sr = std::clamp(static_cast<int>(v), iv0, iv1);
+            const std::uint32_t* srow = sp + static_cast<std::size_t>(sr) * sw;
             std::uint32_t* row = px + static_cast<std::ptrdiff_t>(y) * pitch + firstX;
+            if (opaque) {
+                // Rows of an enlarged picture repeat: copy the one just made.
+                if (sr == lastSrcRow) {
+                    std::memcpy(row, lastRow, cols.size() * sizeof(std::uint32_t));
+                } else {
+                    for (std::size_t i = 0; i < cols.size(); ++i) row[i] = srow[cols[i]];
+                    lastSrcRow = sr;
+                }
+                lastRow = row;
+                continue;
+            }
             for (std::size_t i = 0; i < cols.size(); ++i) {
                 std::uint32_t p = srow[cols[i]];
                 std::uint32_t a = p >> 24;
@@ -281,6 +354,7 @@ void SoftwareRenderer::drawBitmap(const BitmapData& bmp, const Rect& src, const 
         }
         return;
     }
+    flushClear();
     for (int y = c.y0; y < c.y1; ++y) {
         std::uint32_t* row = px + static_cast<std::ptrdiff_t>(y) * pitch;
         double cy = y + 0.5;
@@ -319,7 +393,7 @@ void SoftwareRenderer::drawBitmap(const BitmapData& bmp, const Rect& src, const 
     }
 }
 
-void SoftwareRenderer::drawMask(SDL_Surface* mask, const Rect& local, std::uint32_t rgb, const Clip& clip) {
+void SoftwareRenderer::drawMask(const TextMask& mask, const Rect& local, std::uint32_t rgb, const Clip& clip) {
     const State& s = stack_.back();
     Clip c = deviceSpan(s.m.applyBounds(local), clip);
     if (c.empty()) return;
@@ -329,15 +403,43 @@ void SoftwareRenderer::drawMask(SDL_Surface* mask, const Rect& local, std::uint3
     int b = clampByte((rgb & 0xFF) * ct.blueMultiplier + ct.blueOffset);
     double k = std::clamp(ct.alphaMultiplier + ct.alphaOffset / 255.0, 0.0, 1.0) * s.alpha;
     if (k <= 0) return;
+    flushClear();
     Matrix inv = s.m.inverted();
-    const double kx = mask->w / local.width, ky = mask->h / local.height;
+    const double kx = mask.w / local.width, ky = mask.h / local.height;
     const double ux = inv.a * kx, uy = inv.c * kx, uc = (inv.tx - local.x) * kx;
     const double vx = inv.b * ky, vy = inv.d * ky, vc = (inv.ty - local.y) * ky;
-    if (SDL_MUSTLOCK(mask)) SDL_LockSurface(mask);
-    const auto* mp = static_cast<const std::uint8_t*>(mask->pixels);
+    const std::uint8_t* mp = mask.alpha.data();
     auto* px = static_cast<std::uint32_t*>(target_->pixels);
     const int pitch = target_->pitch / 4;
     const int ka = static_cast<int>(k * 256 + 0.5);
+    const std::uint32_t solid = 0xFF000000u | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) | b;
+    const std::uint32_t srcAG = 0x00FF0000u | static_cast<std::uint32_t>(g);
+    const std::uint32_t srcRB = (static_cast<std::uint32_t>(r) << 16) | static_cast<std::uint32_t>(b);
+    auto put = [&](std::uint32_t& d, std::uint8_t m) {
+        const std::uint32_t a = (static_cast<std::uint32_t>(m) * ka) >> 8;
+        if (a >= 255) d = solid;
+        else if (a) d = blendCoverage(d, srcAG, srcRB, a);
+    };
+    if (uy == 0 && vx == 0) {
+        // Unrotated text: one mask row per device row, and the columns inside the mask found
+        // once per row.
+        for (int y = c.y0; y < c.y1; ++y) {
+            const double v = vy * (y + 0.5) + vc;
+            if (v < 0) continue;
+            const int iv = static_cast<int>(v);
+            if (iv >= mask.h) continue;
+            const std::uint8_t* mrow = mp + static_cast<std::ptrdiff_t>(iv) * mask.w;
+            std::uint32_t* row = px + static_cast<std::ptrdiff_t>(y) * pitch;
+            double u = ux * (c.x0 + 0.5) + uc;
+            for (int x = c.x0; x < c.x1; ++x, u += ux) {
+                if (u < 0) continue;
+                const int iu = static_cast<int>(u);
+                if (iu >= mask.w) break;
+                if (std::uint8_t m = mrow[iu]) put(row[x], m);
+            }
+        }
+        return;
+    }
     for (int y = c.y0; y < c.y1; ++y) {
         std::uint32_t* row = px + static_cast<std::ptrdiff_t>(y) * pitch;
         double cy = y + 0.5;
@@ -345,13 +447,10 @@ void SoftwareRenderer::drawMask(SDL_Surface* mask, const Rect& local, std::uint3
         double v = vx * (c.x0 + 0.5) + vy * cy + vc;
         for (int x = c.x0; x < c.x1; ++x, u += ux, v += vx) {
             int iu = static_cast<int>(u), iv = static_cast<int>(v);
-            if (u < 0 || v < 0 || iu >= mask->w || iv >= mask->h) continue;
-            std::uint32_t m = *reinterpret_cast<const std::uint32_t*>(mp + static_cast<std::ptrdiff_t>(iv) * mask->pitch + iu * 4);
-            int a = ((m >> 24) * ka) >> 8;
-            if (a) row[x] = blendOver(row[x], r, g, b, a);
+            if (u < 0 || v < 0 || iu >= mask.w || iv >= mask.h) continue;
+            if (std::uint8_t m = mp[static_cast<std::ptrdiff_t>(iv) * mask.w + iu]) put(row[x], m);
         }
     }
-    if (SDL_MUSTLOCK(mask)) SDL_UnlockSurface(mask);
 }
 
 void SoftwareRenderer::drawText(const std::string& utf8, double x, double y, double sizePx, std::uint32_t rgb, bool bold) {
@@ -361,10 +460,10 @@ void SoftwareRenderer::drawText(const std::string& utf8, double x, double y, dou
     double k = linearScale(s.m);
     if (!(k > 0)) return;
     int px = FontEngine::pixelSize(sizePx * k);
-    SDL_Surface* surf = TextCache::instance().get(utf8, px, bold, 0);
+    const TextMask* surf = TextCache::instance().get(utf8, px, bold, 0);
     if (!surf) return;
     double f = sizePx / px;  // local units per rendered pixel
-    drawMask(surf, {x, y, surf->w * f, surf->h * f}, rgb, s.clip);
+    drawMask(*surf, {x, y, surf->w * f, surf->h * f}, rgb, s.clip);
 }
 
 void SoftwareRenderer::drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb) {
@@ -375,13 +474,13 @@ void SoftwareRenderer::drawCaption(const std::string& utf8, const Rect& local, s
     double size = std::clamp(std::min(local.height / 3, local.width / 6), 10.0, 28.0);
     int px = FontEngine::pixelSize(size * k);
     int wrap = std::max(1, static_cast<int>(local.width * k));
-    SDL_Surface* surf = TextCache::instance().get(utf8, px, false, wrap);
+    const TextMask* surf = TextCache::instance().get(utf8, px, false, wrap);
     if (!surf) return;
     double f = size / px;
     double w = surf->w * f, h = surf->h * f;
     Rect at{local.x + (local.width - w) / 2, local.y + (local.height - h) / 2, w, h};
     // The caption never spills out of its picture.
-    drawMask(surf, at, rgb, deviceSpan(s.m.applyBounds(local), s.clip));
+    drawMask(*surf, at, rgb, deviceSpan(s.m.applyBounds(local), s.clip));
 }
 
 Matrix stageTransform(const Stage& stage, int surfaceWidth, int surfaceHeight) {
@@ -410,6 +509,7 @@ void renderStage(Stage& stage, SDL_Surface* surface) {
         r.popObject();
     }
     drawWebViews(r);
+    r.finish();
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 

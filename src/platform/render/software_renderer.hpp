@@ -17,6 +17,12 @@ namespace pf {
 
 class Stage;
 
+// Rendered text: coverage 0-255 per pixel, row by row.
+struct TextMask {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> alpha;
+};
+
 class SoftwareRenderer final : public Renderer {
 public:
     // The surface must be ARGB8888 and outlive the renderer.
@@ -34,6 +40,8 @@ public:
     void drawBitmap(const BitmapData& bmp, const Rect& src, const Rect& dstLocal, bool smoothing) override;
     void drawText(const std::string& utf8, double x, double y, double sizePx, std::uint32_t rgb, bool bold) override;
     void drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb) override;
+    // Ends the frame: a clear that nothing covered is done now.
+    void finish();
 
 private:
     struct Clip {
@@ -47,10 +55,16 @@ private:
         Clip clip;
     };
     Clip deviceSpan(const Rect& deviceRect, const Clip& within) const;
-    // Blends a white-on-transparent mask (rendered text) tinted with rgb into a local rect.
-    void drawMask(SDL_Surface* mask, const Rect& local, std::uint32_t rgb, const Clip& clip);
+    // Blends a coverage mask (rendered text) in the colour rgb into a local rect.
+    void drawMask(const TextMask& mask, const Rect& local, std::uint32_t rgb, const Clip& clip);
+    // The clear waits for the first drawing, which makes it needless when it covers the
+    // whole target opaquely (a full-screen picture).
+    void flushClear();
+    bool coversTarget(const Clip& c) const;
 
     SDL_Surface* target_;
+    bool clearPending_ = false;
+    std::uint32_t clearColor_ = 0;
     std::vector<State> stack_;
     std::unordered_set<const DisplayObject*> hidden_;
 };

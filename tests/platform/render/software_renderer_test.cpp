@@ -146,6 +146,33 @@ TEST_F(RenderFixture, BitmapsScaleAndNineSliceKeepsCorners) {
     EXPECT_EQ(rgbAt(f, 400, 0), 0x808080u);
 }
 
+// A frame is drawn over the last one: whatever the full-screen picture leaves uncovered must
+// come out cleared, and the blends must give the rounded values of the colour arithmetic.
+TEST_F(RenderFixture, EveryFrameStartsClearUnlessAnOpaquePictureCoversIt) {
+    auto full = std::make_shared<BitmapData>(320, 480, 0xFF204060);
+    full->fillRect({0, 0, 1, 1}, 0xFF0000FF);
+    auto picture = std::make_shared<Bitmap>(full);
+    picture->scaleX = picture->scaleY = 2;  // enlarged: every row comes twice
+    stage.addChild(picture);
+    stage.addChild(box(10, 10, 20, 20, 0xFFFFFF, 0.5));
+    for (int x = 0; x < 640; ++x) static_cast<std::uint32_t*>(surface->pixels)[5 * 640 + x] = 0xFFFFFFFF;
+    renderStage(stage, surface.get());
+    SDL_Surface* f = surface.get();
+    EXPECT_EQ(rgbAt(f, 1, 1), 0x0000FFu);
+    EXPECT_EQ(rgbAt(f, 2, 2), 0x204060u);
+    EXPECT_EQ(rgbAt(f, 639, 959), 0x204060u);
+    EXPECT_EQ(rgbAt(f, 300, 5), 0x204060u);
+    // 0x20 + (0xFF - 0x20) x 128/255, rounded, and so on for each channel.
+    EXPECT_EQ(rgbAt(f, 15, 15), 0x90A0B0u);
+
+    // With a hole the picture no longer covers the frame: the clear shows through it.
+    full->setPixel32(100, 100, 0x00000000);
+    for (int x = 0; x < 640; ++x) static_cast<std::uint32_t*>(surface->pixels)[200 * 640 + x] = 0xFFFFFFFF;
+    renderStage(stage, surface.get());
+    EXPECT_EQ(rgbAt(f, 200, 200), 0x000000u);
+    EXPECT_EQ(rgbAt(f, 202, 200), 0x204060u);
+}
+
 TEST_F(RenderFixture, SmoothingBlendsNeighboursAndNearestDoesNot) {
     auto data = std::make_shared<BitmapData>(2, 1, 0xFF000000);
     data->setPixel32(1, 0, 0xFFFFFFFF);
