@@ -1,12 +1,12 @@
 #include "platform/render/software_renderer.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -14,6 +14,7 @@
 #include "platform/core/trace.hpp"
 #include "platform/display/display.hpp"
 #include "platform/display/stage.hpp"
+#include "platform/net/png.hpp"
 #include "platform/net/webview.hpp"
 #include "platform/render/png_renderer.hpp"
 #include "platform/text/font_engine.hpp"
@@ -528,9 +529,23 @@ bool savePng(Stage& stage, const std::filesystem::path& path, int width, int hei
         return false;
     }
     renderStage(stage, s);
-    bool ok = IMG_SavePNG(s, path.string().c_str()) == 0;
-    if (!ok) trace("render: cannot write " + path.string() + ": " + IMG_GetError());
+    // Our own PNG writer: an image library only for this would load a dozen codecs at start.
+    BitmapData pixels(width, height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(pixels.pixels().data() + static_cast<std::size_t>(y) * width,
+                    static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch,
+                    static_cast<std::size_t>(width) * 4);
     SDL_FreeSurface(s);
+    bool ok = false;
+    try {
+        const Bytes png = encodePng(pixels);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        ok = static_cast<bool>(out.flush());
+    } catch (const std::exception& e) {
+        trace(std::string("render: ") + e.what());
+    }
+    if (!ok) trace("render: cannot write " + path.string());
     return ok;
 }
 

@@ -4,6 +4,7 @@
 // clipping) and counts the bytes played, which gives the position.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 #include "platform/core/clock.hpp"
 #include "platform/core/trace.hpp"
@@ -21,16 +24,82 @@ namespace {
 
 constexpr int kRate = 44100;
 
+// SDL_mixer is opened when the first mixer is made, not linked: with its codec libraries it
+// is a third of what the program would load at start, and runs without a window never play.
+struct MixApi {
+    decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&::Mix_Volume) Volume = nullptr;
+    decltype(&::Mix_ChannelFinished) ChannelFinished = nullptr;
+    decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&::Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
+    decltype(&::Mix_RegisterEffect) RegisterEffect = nullptr;
+    decltype(&::Mix_UnregisterAllEffects) UnregisterAllEffects = nullptr;
+    decltype(&::Mix_Pause) Pause = nullptr;
+    decltype(&::Mix_Resume) Resume = nullptr;
+    decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&::Mix_QuerySpec) QuerySpec = nullptr;
+    decltype(&::Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+    std::string error;
+};
+
+const MixApi& mixApi() {
+    static const MixApi api = [] {
+        MixApi a;
+        void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* e = dlerror();
+            a.error = e ? e : "libSDL2_mixer-2.0.so.0 not found";
+            return a;
+        }
+        bool ok = true;
+        auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            ok = ok && fn;
+        };
+        get(a.FreeChunk, "Mix_FreeChunk");
+        get(a.HaltChannel, "Mix_HaltChannel");
+        get(a.AllocateChannels, "Mix_AllocateChannels");
+        get(a.Volume, "Mix_Volume");
+        get(a.ChannelFinished, "Mix_ChannelFinished");
+        get(a.CloseAudio, "Mix_CloseAudio");
+        get(a.QuickLoad_RAW, "Mix_QuickLoad_RAW");
+        get(a.RegisterEffect, "Mix_RegisterEffect");
+        get(a.UnregisterAllEffects, "Mix_UnregisterAllEffects");
+        get(a.Pause, "Mix_Pause");
+        get(a.Resume, "Mix_Resume");
+        get(a.OpenAudio, "Mix_OpenAudio");
+        get(a.QuerySpec, "Mix_QuerySpec");
+        get(a.PlayChannelTimed, "Mix_PlayChannelTimed");
+        if (!ok) a.error = "libSDL2_mixer-2.0.so.0 lacks a function";
+        return a;
+    }();
+    return api;
+}
+
+
+// The samples are made at the first play, not when the sound is loaded: the game loads every
+// effect at start-up, and most are never heard in a session.
 class SdlSound final : public Sound {
 public:
-    SdlSound(SoundInfo info, int rate, int channels) : Sound(std::move(info)) {
-        const std::vector<float> mono = renderTone(this->info(), rate);
-        pcm.resize(mono.size() * static_cast<std::size_t>(channels));
-        for (std::size_t i = 0; i < mono.size(); ++i)
-            for (int c = 0; c < channels; ++c)
-                pcm[i * channels + c] = static_cast<Sint16>(std::lround(std::clamp(mono[i], -1.0f, 1.0f) * 32767));
+    SdlSound(SoundInfo info, int rate, int channels) : Sound(std::move(info)), rate_(rate), channels_(channels) {}
+    const std::vector<Sint16>& pcm() {
+        if (!made_) {
+            made_ = true;
+            const std::vector<float> mono = renderTone(this->info(), rate_);
+            pcm_.resize(mono.size() * static_cast<std::size_t>(channels_));
+            for (std::size_t i = 0; i < mono.size(); ++i)
+                for (int c = 0; c < channels_; ++c)
+                    pcm_[i * channels_ + c] = static_cast<Sint16>(std::lround(std::clamp(mono[i], -1.0f, 1.0f) * 32767));
+        }
+        return pcm_;
     }
-    std::vector<Sint16> pcm;
+
+private:
+    int rate_, channels_;
+    bool made_ = false;
+    std::vector<Sint16> pcm_;
 };
 
 struct Slot {
@@ -59,7 +128,7 @@ struct SdlCore {
 
     void release(int slot) {
         Slot& s = slots[static_cast<std::size_t>(slot)];
-        if (s.chunk) Mix_FreeChunk(s.chunk);  // frees only the header: samples belong to the sound
+        if (s.chunk) mixApi().FreeChunk(s.chunk);  // frees only the header: samples belong to the sound
         s.chunk = nullptr;
         s.busy = false;
         owners[static_cast<std::size_t>(slot)].reset();
@@ -115,7 +184,7 @@ public:
         if (!playing()) return;
         final_ = position();
         ended_ = true;
-        Mix_HaltChannel(slot_);
+        mixApi().HaltChannel(slot_);
         core_->release(slot_);
     }
 
@@ -146,20 +215,20 @@ public:
     SdlMixer(SoundLibrary library, int rate, int channels) : library_(std::move(library)) {
         core_->rate = rate;
         core_->channels = channels;
-        Mix_AllocateChannels(kChannels);
-        for (int i = 0; i < kChannels; ++i) Mix_Volume(i, MIX_MAX_VOLUME);
+        mixApi().AllocateChannels(kChannels);
+        for (int i = 0; i < kChannels; ++i) mixApi().Volume(i, MIX_MAX_VOLUME);
         g_core = core_.get();
-        Mix_ChannelFinished(onChannelFinished);
+        mixApi().ChannelFinished(onChannelFinished);
     }
     ~SdlMixer() override {
         for (int i = 0; i < kChannels; ++i)
             if (auto c = core_->owners[static_cast<std::size_t>(i)].lock()) c->freezeAt(c->position());
-        Mix_ChannelFinished(nullptr);
-        Mix_HaltChannel(-1);
+        mixApi().ChannelFinished(nullptr);
+        mixApi().HaltChannel(-1);
         for (int i = 0; i < kChannels; ++i) core_->release(i);
         core_->alive = false;
         g_core = nullptr;
-        Mix_CloseAudio();
+        mixApi().CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
@@ -179,7 +248,8 @@ public:
         if (!s) throw std::invalid_argument("play without a sound of this mixer");
         const double len = s->lengthMs();
         const double start = std::isfinite(startMs) ? std::clamp(startMs, 0.0, len) : 0.0;
-        const std::size_t frames = s->pcm.size() / static_cast<std::size_t>(core_->channels);
+        const std::vector<Sint16>& pcm = s->pcm();
+        const std::size_t frames = pcm.size() / static_cast<std::size_t>(core_->channels);
         const auto first = std::min(frames, static_cast<std::size_t>(std::llround(start * core_->rate / 1000.0)));
         int slot = -1;
         for (int i = 0; i < kChannels && slot < 0; ++i)
@@ -197,18 +267,18 @@ public:
         auto c = std::make_shared<SdlChannel>(core_, s, slot, start, volume);
         core_->owners[static_cast<std::size_t>(slot)] = c;
         const std::size_t offset = first * static_cast<std::size_t>(core_->channels);
-        const auto bytes = static_cast<Uint32>((s->pcm.size() - offset) * sizeof(Sint16));
+        const auto bytes = static_cast<Uint32>((pcm.size() - offset) * sizeof(Sint16));
         if (bytes == 0) {
             // Started at the very end: done at once, reported at the next update.
             std::lock_guard lock(core_->finishedMutex);
             core_->finished.push_back({slot, st.generation.load()});
             return c;
         }
-        st.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(s->pcm.data() + offset), bytes);
+        st.chunk = mixApi().QuickLoad_RAW(reinterpret_cast<Uint8*>(const_cast<Sint16*>(pcm.data()) + offset), bytes);
         // Effects go with the play: SDL drops them when the channel finishes.
-        if (!st.chunk || !Mix_RegisterEffect(slot, gainEffect, nullptr, &st) || Mix_PlayChannel(slot, st.chunk, 0) < 0) {
+        if (!st.chunk || !mixApi().RegisterEffect(slot, gainEffect, nullptr, &st) || mixApi().PlayChannelTimed(slot, st.chunk, 0, -1) < 0) {
             trace(std::string("sound: cannot play ") + s->className() + ": " + Mix_GetError());
-            Mix_UnregisterAllEffects(slot);
+            mixApi().UnregisterAllEffects(slot);
             c->freezeAt(start);
             core_->release(slot);
         }
@@ -235,8 +305,8 @@ public:
         for (auto& c : done) c->dispatchEvent(ev::SOUND_COMPLETE);
     }
 
-    void pauseAll() override { Mix_Pause(-1); }
-    void resumeAll() override { Mix_Resume(-1); }
+    void pauseAll() override { mixApi().Pause(-1); }
+    void resumeAll() override { mixApi().Resume(-1); }
     int activeChannels() const override {
         int n = 0;
         for (const Slot& s : core_->slots) n += s.busy ? 1 : 0;
@@ -254,7 +324,7 @@ bool openDevice(std::string& error) {
         error = SDL_GetError();
         return false;
     }
-    if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (mixApi().OpenAudio(kRate, AUDIO_S16SYS, 2, 1024) != 0) {
         error = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
@@ -266,9 +336,9 @@ bool openDevice(std::string& error) {
 
 std::unique_ptr<Mixer> makeSdlMixer(const std::filesystem::path& libraryPath) {
     SoundLibrary library = SoundLibrary::load(libraryPath.empty() ? SoundLibrary::defaultPath() : libraryPath);
-    std::string error;
-    bool open = !g_core && openDevice(error);
-    if (!open && !g_core) {
+    std::string error = mixApi().error;
+    bool open = error.empty() && !g_core && openDevice(error);
+    if (!open && !g_core && mixApi().error.empty()) {
         trace("sound: cannot open the audio device (" + error + "), using the dummy driver");
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);  // beats the variable
         open = openDevice(error);
@@ -276,10 +346,10 @@ std::unique_ptr<Mixer> makeSdlMixer(const std::filesystem::path& libraryPath) {
     if (open) {
         int rate = 0, channels = 0;
         Uint16 format = 0;
-        if (Mix_QuerySpec(&rate, &format, &channels) && format == AUDIO_S16SYS && rate > 0 && channels > 0)
+        if (mixApi().QuerySpec(&rate, &format, &channels) && format == AUDIO_S16SYS && rate > 0 && channels > 0)
             return std::make_unique<SdlMixer>(std::move(library), rate, channels);
         error = "unsupported sample format";
-        Mix_CloseAudio();
+        mixApi().CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     } else if (g_core) {
         error = "a mixer is open already";
