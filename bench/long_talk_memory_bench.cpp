@@ -38,7 +38,7 @@ void BM_LongTalkMemory(benchmark::State& state) {
         }
         state.counters["peak_mb"] = statusKb("VmHWM") / 1024;
         state.counters["growth_mb"] = (statusKb("VmRSS") - rssAt600) / 1024;
-        state.counters["lines_shown"] = static_cast<double>(screen.progress().getTalkLog().size());
+        state.counters["lines_shown"] = static_cast<double>(screen.linesShown());
         state.counters["text_cache_entries"] = static_cast<double>(pf::textCacheEntries());
         SDL_FreeSurface(surface);
     }

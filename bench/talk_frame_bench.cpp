@@ -28,7 +28,7 @@ void BM_TalkSceneTick(benchmark::State& state) {
     state.counters["mean_us"] = 1000 * sum / static_cast<double>(ms.size());
     state.counters["p95_us"] = 1000 * bench::percentile(ms, 0.95);
     state.counters["max_us"] = 1000 * *std::max_element(ms.begin(), ms.end());
-    state.counters["lines_shown"] = static_cast<double>(screen.progress().getTalkLog().size());
+    state.counters["lines_shown"] = static_cast<double>(screen.linesShown());
 }
 BENCHMARK(BM_TalkSceneTick)
     ->Unit(benchmark::kMicrosecond)

@@ -145,6 +145,7 @@ public:
         // The room scene flushes the save after every step it is given.
         clicks_->addEventListener(talkAria_->find("talkAria.talkAriaBackground"), [this](pf::Event&) {
             const int r = tm_->shouldNextTalk();
+            if (r == TalkResult::TALK_TEXT_SHOWN) ++linesShown_;
             so_->flush();
             if (r == TalkResult::TALK_END) tm_->setTextObject(&talk_);
         });
@@ -187,6 +188,7 @@ public:
     pf::Stage& stage() { return rt_->stage(); }
     TalkManager& talk() { return *tm_; }
     MyFileObjectManager& progress() { return *fo_; }
+    long linesShown() const { return linesShown_; }
 
 private:
     std::filesystem::path dir_;
@@ -202,6 +204,7 @@ private:
     std::unique_ptr<AnimationController> backController_;
     std::unique_ptr<CharacterController> charaController_;
     ScriptValue::Json talk_;
+    long linesShown_ = 0;
 };
 
 }  // namespace bench

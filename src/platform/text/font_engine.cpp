@@ -87,8 +87,9 @@ FontEngine::FontEngine() {
 }
 
 FontEngine::~FontEngine() {
-    for (auto& [key, f] : faces_)
-        if (f.font) TTF_CloseFont(f.font);
+    for (auto& o : open_)
+        if (o.font) TTF_CloseFont(o.font);
+    open_ = {};
     faces_.clear();
     if (ttfReady_) TTF_Quit();
     // Only the font lookup uses fontconfig; releasing it keeps leak checks quiet.
@@ -131,13 +132,23 @@ FontEngine::Face& FontEngine::face(int sizePx, bool bold) {
     if (ttfReady_ && !path_.empty()) {
         bool realBold = bold && !boldPath_.empty();
         const std::string& file = realBold ? boldPath_ : path_;
-        f.font = TTF_OpenFontIndex(file.c_str(), sizePx, realBold ? boldIndex_ : index_);
-        if (!f.font) {
-            trace("text: cannot open font " + file + ": " + TTF_GetError());
-        } else {
-            TTF_SetFontKerning(f.font, 0);
-            TTF_SetFontHinting(f.font, TTF_HINTING_LIGHT);
-            if (bold && !realBold) TTF_SetFontStyle(f.font, TTF_STYLE_BOLD);
+        // One open font per weight (a CJK face is large to open and to keep); each size is
+        // set on it in place when it is asked for.
+        Open& o = open_[bold ? 1 : 0];
+        if (!o.font && !o.failed) {
+            o.font = TTF_OpenFontIndex(file.c_str(), sizePx, realBold ? boldIndex_ : index_);
+            if (!o.font) {
+                o.failed = true;
+                trace("text: cannot open font " + file + ": " + TTF_GetError());
+            } else {
+                o.size = sizePx;
+                TTF_SetFontKerning(o.font, 0);
+                TTF_SetFontHinting(o.font, TTF_HINTING_LIGHT);
+                if (bold && !realBold) TTF_SetFontStyle(o.font, TTF_STYLE_BOLD);
+            }
+        }
+        if (o.font && sized(o, sizePx)) {
+            f.font = o.font;
             f.metrics.ascent = TTF_FontAscent(f.font);
             f.metrics.descent = -TTF_FontDescent(f.font);
             f.metrics.height = f.metrics.ascent + f.metrics.descent;
@@ -151,7 +162,22 @@ FontEngine::Face& FontEngine::face(int sizePx, bool bold) {
     return faces_.emplace(key, f).first->second;
 }
 
-TTF_Font* FontEngine::font(int sizePx, bool bold) { return face(sizePx, bold).font; }
+bool FontEngine::sized(Open& o, int sizePx) {
+    if (o.size == sizePx) return true;
+    if (TTF_SetFontSize(o.font, sizePx) != 0) {
+        trace("text: cannot set the font to " + std::to_string(sizePx) + " px: " + TTF_GetError());
+        return false;
+    }
+    o.size = sizePx;
+    return true;
+}
+
+TTF_Font* FontEngine::font(int sizePx, bool bold) {
+    Face& f = face(sizePx, bold);
+    if (!f.font) return nullptr;
+    Open& o = open_[bold ? 1 : 0];
+    return sized(o, pixelSize(sizePx)) ? f.font : nullptr;
+}
 
 FontMetrics FontEngine::metrics(int sizePx, bool bold) { return face(sizePx, bold).metrics; }
 

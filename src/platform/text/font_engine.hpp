@@ -1,8 +1,9 @@
 #pragma once
 // The one font of the game (a Japanese face that also covers Latin), opened through SDL2_ttf
-// once per pixel size and weight. Layout and drawing both measure through here, so what a
+// once per weight, its size set in place. Layout and drawing both measure through here, so what a
 // text field reports is what the renderer draws. Main thread only.
 #include <cstdint>
+#include <array>
 #include <map>
 #include <string>
 #include <string_view>
@@ -49,7 +50,14 @@ private:
         TTF_Font* font = nullptr;
         FontMetrics metrics;
     };
+    // The open font of a weight, and the size it is set to now.
+    struct Open {
+        TTF_Font* font = nullptr;
+        int size = 0;
+        bool failed = false;
+    };
     Face& face(int sizePx, bool bold);
+    bool sized(Open& o, int sizePx);
     void locate();
 
     std::string path_;
@@ -60,6 +68,7 @@ private:
     bool ttfReady_ = false;
     bool fcReady_ = false;
     std::map<std::pair<int, bool>, Face> faces_;
+    std::array<Open, 2> open_{};
     std::unordered_map<std::uint64_t, int> advances_;
 };
 
