@@ -45,16 +45,18 @@ struct Library::Entry {
     std::vector<std::pair<int, FrameAction>> actions;
     std::vector<Child> children;
     TextFieldDef text;
-    mutable BitmapDataPtr bitmap;  // made on first use, then shared
+    // Made on first use and shared while anyone holds it; a picture no one shows any more
+    // is dropped and made again (the same pixels) when asked for next.
+    mutable std::weak_ptr<BitmapData> bitmap;
 };
 
 namespace {
 BitmapDataPtr pixelsOf(const Library::Entry& e) {
-    if (!e.bitmap) {
-        e.bitmap = std::make_shared<BitmapData>(static_cast<int>(e.width), static_cast<int>(e.height), 0xFF000000u | e.color);
-        e.bitmap->caption = e.caption;
-    }
-    return e.bitmap;
+    if (BitmapDataPtr held = e.bitmap.lock()) return held;
+    auto made = std::make_shared<BitmapData>(static_cast<int>(e.width), static_cast<int>(e.height), 0xFF000000u | e.color);
+    made->caption = e.caption;
+    e.bitmap = made;
+    return made;
 }
 }  // namespace
 

@@ -63,7 +63,8 @@ public:
         if (!p) throw std::runtime_error("library class \"" + className + "\" is not of the asked type");
         return p;
     }
-    // The pixels of a bitmap class, shared by every caller. Throws like create().
+    // The pixels of a bitmap class, shared by every caller while any holds them (then dropped,
+    // and made again on the next call). Throws like create().
     BitmapDataPtr bitmapData(const std::string& className) const;
 
     // The factory builds the object for that class name; the library then fills in the

@@ -108,6 +108,15 @@ TEST_F(LibraryFixture, BitmapsAreSharedPixels) {
     EXPECT_EQ(lib.bitmapData("TestIcon"), a);
     auto bmp = lib.createAs<Bitmap>("TestIcon");
     EXPECT_EQ(bmp->bitmapData, a);
+
+    // Once nothing shows it the picture goes, and the next request makes the same pixels.
+    std::weak_ptr<BitmapData> gone = a;
+    a.reset();
+    bmp.reset();
+    EXPECT_TRUE(gone.expired());
+    auto again = lib.bitmapData("TestIcon");
+    EXPECT_EQ(again->getPixel32(3, 3), 0xFF88CC88u);
+    EXPECT_EQ(again->caption, "icon");
 }
 
 TEST_F(LibraryFixture, UnknownClassesThrowNamingThem) {
