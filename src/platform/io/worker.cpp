@@ -1,5 +1,8 @@
 #include "platform/io/worker.hpp"
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace pf {
 
 Worker::Worker() : thread_([this] { loop(); }) {}
@@ -27,6 +30,10 @@ void Worker::waitIdle() {
 }
 
 void Worker::loop() {
+    // File output may wait; it must never take the CPU from the frame loop that handed it over
+    // (a woken worker would otherwise run first on the frame's core).
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
