@@ -85,6 +85,20 @@ inline double percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
+// The headless back end without the wait for background work that a virtual clock brings:
+// file output overlaps the frames as it does in a window, so a tick costs what it costs there.
+class WindowLikeBackend final : public pf::Backend {
+public:
+    const char* name() const override { return "bench"; }
+    pf::Clock& clock() override { return inner.clock(); }
+    pf::Mixer& mixer() override { return inner.mixer(); }
+    void pollEvents(pf::InputSink& sink) override { inner.pollEvents(sink); }
+    void present(pf::Stage& stage) override { inner.present(stage); }
+    void waitNextFrame(double frameRate) override { inner.waitNextFrame(frameRate); }
+    bool quitRequested() const override { return false; }
+    pf::HeadlessBackend inner;
+};
+
 class TalkScreen {
 public:
     // screenW x screenH: the simulated phone screen (0 x 0: the desktop's 640 x 960).
@@ -97,13 +111,13 @@ public:
         o.packageFolder = VELMORA_PACKAGE_DIR;
         o.headless = true;
         o.randomSeed = 1;
-        rt_ = std::make_unique<pf::Runtime>(o, std::make_unique<pf::HeadlessBackend>());
+        auto backend = std::make_unique<WindowLikeBackend>();
+        backend_ = backend.get();
+        rt_ = std::make_unique<pf::Runtime>(o, std::move(backend));
         auto& lib = rt_->library();
         lib.loadText(kTalkScreenAssets, "bench");
 
-        MyFileObject::resetRegistry();
-        MyFileObject::setServices({});
-        so_ = MyFileObject::getLocal("vexa");
+        so_ = MyFileObject::getLocal("vexa", *rt_);
         fo_ = std::make_unique<MyFileObjectManager>(*so_, &pro_);
         fo_->_ini();
         sound_ = std::make_unique<SoundMaster>(rt_->mixer(), [] { return 0; });
@@ -162,7 +176,6 @@ public:
     ~TalkScreen() {
         tm_.reset();
         rt_->storage().waitForWrites();
-        MyFileObject::resetRegistry();
         rt_.reset();
         std::filesystem::remove_all(dir_);
     }
@@ -177,9 +190,8 @@ public:
     }
     // A tap on the talk area, delivered by the next tick.
     void tap() {
-        auto& hb = static_cast<pf::HeadlessBackend&>(rt_->backend());
-        hb.queuePointerDown(320, 860);
-        hb.queuePointerUp(320, 860);
+        backend_->inner.queuePointerDown(320, 860);
+        backend_->inner.queuePointerUp(320, 860);
     }
     // Lets the storage's worker finish (outside any timing).
     void settleWrites() { rt_->storage().waitForWrites(); }
@@ -192,6 +204,7 @@ public:
 
 private:
     std::filesystem::path dir_;
+    WindowLikeBackend* backend_ = nullptr;
     std::unique_ptr<pf::Runtime> rt_;
     MyFileObject* so_ = nullptr;
     Pro pro_;

@@ -22,8 +22,7 @@ inline bool runFrames(pf::Runtime& rt, long frames, const std::filesystem::path&
             rt.exiting();
             break;
         }
-        // No wait after the last frame: the run is over.
-        if (i + 1 < frames) rt.backend().waitNextFrame(rt.stage().frameRate());
+        rt.backend().waitNextFrame(rt.stage().frameRate());
     }
     rt.storage().waitForWrites();
     return png.empty() || (headless && headless->lastPngWritten());

@@ -166,7 +166,13 @@ MyFileObject::MyFileObject(Token, std::string name, const Services& s)
     }
 }
 
-MyFileObject::~MyFileObject() { *self_ = nullptr; }
+MyFileObject::~MyFileObject() {
+    *self_ = nullptr;
+    // The app ends inside a frame that asked for a write: it is made now, or it would be lost.
+    if (frameWrite_ && storage_ &&
+        storage_->writeNow(primaryFile(), pf::encodeValue(data)) != pf::WriteStatus::Ok)
+        pf::trace("MyFileObject: writing " + primaryFile() + " failed");
+}
 
 void MyFileObject::open() {
     // Every file is read for its status, but a value is kept only while it may still be the

@@ -468,6 +468,7 @@ TEST_F(SaveFileTest, StepsItselfOnTheFrameEvent) {
     services_.enterFrame = true;
     open();
     so_->flush();
+    pf::EventDispatcher::broadcastExitFrame();  // the frame ends: its write starts
     so_->flush();
     storage_->waitForWrites();
     queue_.drain();
