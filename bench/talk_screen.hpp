@@ -149,7 +149,7 @@ public:
                                             talkAria_->findAs<pf::TextField>("talkAria.nameText"),
                                             talkAria_->find("talkAria.tweetButton"), services);
         backController_ = std::make_unique<AnimationController>(scene_.get(), back_.get());
-        charaController_ = std::make_unique<CharacterController>(chara_.get(), scene_.get());
+        charaController_ = std::make_unique<CharacterController>(chara_.get(), scene_.get(), lib);
         tm_->backgroundAnime = back_.get();
         tm_->backgroundController = backController_.get();
         tm_->charaController = charaController_.get();
