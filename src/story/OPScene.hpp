@@ -1,8 +1,62 @@
 #pragma once
-// Placeholder of the opening scene.
-#include "system/PlaceholderScene.hpp"
+// The game's opening: the talk "OP" of the opening script with its music, backgrounds and
+// black fades, then the hand-over to the tutorial room (or, as an album replay, back to the
+// scene waiting under it). The skip button shows once the tutorial room was finished once.
+//
+// What is hard: the opening ends three ways (a tap at the end, a final fade, the end of a
+// skip) and must end once.
+#include <memory>
 
-class OPScene : public PlaceholderScene {
+#include "platform/display/movie_clip.hpp"
+#include "scenario/SceneServices.hpp"
+#include "story/SceneParts.hpp"
+#include "system/IFScene.hpp"
+
+class AnimationController;
+class FadeController;
+class PopupView;
+class SkipViewController;
+
+class OPScene : public pf::MovieClip, public IFScene {
 public:
-    OPScene() : PlaceholderScene("OPScene") {}
+    explicit OPScene(const SceneServices& services);
+    ~OPScene() override;
+
+    void _start() override;
+    void play_loop(pf::Event& e) override;
+    void _remove() override;
+    void _delete() override {}
+    void _taiki() override {}
+    void _fukki() override {}
+    void _chudan() override {}
+    void _active() override {}
+
+    void onTalkAria();
+    void onSkipButton();
+    void finishOP();
+
+    bool isAnimationTalkAria = false;
+    bool autoTalk = false;
+
+    TalkManager* talkManager() const { return talk_.get(); }
+    bool finished() const { return finished_; }
+
+private:
+    void build();
+    void register_(pf::DisplayObject* o, std::function<void()> fn, bool darkens = true);
+
+    SceneServices s_;
+    SceneParts parts_;
+    bool built_ = false;
+    bool finished_ = false;
+    pf::MovieClip* talkAriaAnime_ = nullptr;
+    pf::MovieClip* backAnime_ = nullptr;
+    pf::MovieClip* skipButton_ = nullptr;
+    PopupView* popupView_ = nullptr;
+    std::unique_ptr<TalkManager> talk_;
+    std::unique_ptr<FadeController> fade_;
+    std::unique_ptr<AnimationController> backController_;
+    std::unique_ptr<SkipViewController> skipView_;
+    std::uint64_t frameListener_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

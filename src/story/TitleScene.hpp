@@ -1,11 +1,99 @@
 #pragma once
-// Placeholder of the title screen scene: the library's labelled clip, which darkens on a
-// tap so a run shows that taps arrive.
-#include "system/PlaceholderScene.hpp"
+// The first screen and the one every finished or abandoned game returns to: start,
+// continue, start over and (after a clear) chapter select, by the saved progress; the day
+// scripts 2 to 5 are parsed here; a first clear is celebrated with a typed popup.
+//
+// What is hard: the buttons stay untappable until the title clip's intro has stopped, and
+// continue picks its scene by an ordered list of tests of the save.
+#include <memory>
+#include <string>
 
-class TitleScene : public PlaceholderScene {
+#include "platform/display/movie_clip.hpp"
+#include "scenario/SceneServices.hpp"
+#include "story/SceneParts.hpp"
+#include "system/IFScene.hpp"
+
+class AnimationController;
+class PopupView;
+class TextWrite;
+
+// The first-clear popup: opens, types the clear text with its coloured words, and shows its
+// close button only once the whole text is written.
+class ClearPopController {
 public:
-    TitleScene() : PlaceholderScene("TitleScene") {}
+    ClearPopController(PopupView* popupView, pf::MovieClip* pop, const SceneServices& services);
+    ~ClearPopController();
+    void startShowView();
+    void play_loop();
+    // The close button's action.
+    void close();
+    bool isWriting() const { return writing_; }
+
+private:
+    void startText();
+    PopupView* popupView_;
+    pf::MovieClip* pop_;
+    SceneServices s_;
+    std::unique_ptr<TextWrite> textWrite_;
+    std::unique_ptr<AnimationController> second_;
+    bool writing_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class TitleScene : public pf::MovieClip, public IFScene {
+public:
+    explicit TitleScene(const SceneServices& services);
+    ~TitleScene() override;
+
     void _start() override;
+    void play_loop(pf::Event& e) override;
     void _remove() override;
+    void _delete() override {}
+    void _taiki() override;
+    void _fukki() override;
+    void _chudan() override {}
+    void _active() override {}
+
+    void onStartButton();
+    void onContinueButton();
+    void onResetButton();
+    void onSelectButton();
+    void onResetCancel();
+    void onResetDecide();
+    void onDaySelectButton(int day);
+    void onDaySelectClose();
+    void onCautionNo();
+    void onCautionYes();
+    void onClearClose();
+
+    int selectNo = 1;
+    // Buttons take taps once the title clip's intro has stopped.
+    bool buttonsLive() const { return buttonsLive_; }
+
+private:
+    // Construction, once the layout's parts exist.
+    void build();
+    // The new-game resets of start (and of a continue before the tutorial was finished).
+    void newGame();
+    void register_(pf::DisplayObject* o, std::function<void()> fn);
+
+    SceneServices s_;
+    SceneParts parts_;
+    bool built_ = false;
+    bool buttonsLive_ = false;
+    bool leaving_ = false;
+    pf::MovieClip* titleAnime_ = nullptr;
+    pf::MovieClip* startButton_ = nullptr;
+    pf::MovieClip* continueButton_ = nullptr;
+    pf::MovieClip* resetButton_ = nullptr;
+    pf::MovieClip* selectButton_ = nullptr;
+    pf::MovieClip* resetAnime_ = nullptr;
+    pf::MovieClip* daySelectAnime_ = nullptr;
+    pf::MovieClip* cautionAnime_ = nullptr;
+    pf::MovieClip* clearPop_ = nullptr;
+    PopupView* popupView_ = nullptr;
+    std::unique_ptr<AnimationController> titleController_;
+    std::unique_ptr<ClearPopController> clearPopController_;
+    std::uint64_t frameListener_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -20,6 +20,7 @@
 #include "scenario/Pro.hpp"
 #include "scenario/SceneServices.hpp"
 #include "story/FloorScene.hpp"
+#include "story/HeaderManager.hpp"
 #include "story/OPScene.hpp"
 #include "story/RoomScene.hpp"
 #include "story/StartScene.hpp"
@@ -137,6 +138,7 @@ bool Main::becomeTheInstance() {
     name = "main";
     // Popups that screens place from the library are the popup stack's own class.
     PopupView::bindClass(runtime_->library());
+    HeaderManager::bindClasses(runtime_->library());
     return true;
 }
 

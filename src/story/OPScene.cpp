@@ -1,0 +1,144 @@
+#include "story/OPScene.hpp"
+
+#include "platform/core/trace.hpp"
+#include "platform/text/text_field.hpp"
+#include "scenario/FadeController.hpp"
+#include "scenario/MyFileObjectManager.hpp"
+#include "scenario/Pro.hpp"
+#include "scenario/SkipViewController.hpp"
+#include "scenario/TalkManager.hpp"
+#include "system/AdFacade.hpp"
+#include "system/AnimationController.hpp"
+#include "system/MyClickManager.hpp"
+#include "system/MyFileObject.hpp"
+#include "system/PopupView.hpp"
+#include "system/SaveValue.hpp"
+#include "system/SceneController.hpp"
+#include "system/SoundMaster.hpp"
+
+using namespace TalkResult;
+using Json = ScriptValue::Json;
+
+OPScene::OPScene(const SceneServices& services) : s_(services), parts_(this, "OPScene") {
+    name = "OPScene";
+    addEventListener(pf::ev::ADDED_TO_STAGE, {this, "OPScene::build"}, [this](pf::Event&) { build(); });
+}
+
+OPScene::~OPScene() = default;
+
+void OPScene::build() {
+    if (built_) return;
+    built_ = true;
+    talkAriaAnime_ = parts_.get("talkAriaAnime");
+    backAnime_ = parts_.get("backAnime");
+    skipButton_ = parts_.get("skipButton");
+    popupView_ = parts_.get<PopupView>("popupView");
+    for (const char* p : {"fadePop", "noTouchView", "skipView"}) parts_.get<pf::DisplayObject>(p)->visible = false;
+    talkAriaAnime_->y += s_.marginY();
+}
+
+void OPScene::register_(pf::DisplayObject* o, std::function<void()> fn, bool darkens) {
+    if (!o || !s_.myClickManager) return;
+    std::weak_ptr<bool> alive = alive_;
+    s_.myClickManager->addEventListener(o, [alive, fn](pf::Event&) {
+        if (alive.lock()) fn();
+    });
+    if (!darkens) s_.myClickManager->setDownMeido(o, 0);
+}
+
+void OPScene::_start() {
+    build();
+    popupView_->_init(this);
+    SkipViewController::Ads ads;
+    ads.sinsaCheck = s_.talk.sinsaCheck;
+    skipView_ = std::make_unique<SkipViewController>(popupView_, parts_.get("skipView"), s_.myClickManager, ads);
+    talk_ = std::make_unique<TalkManager>(parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
+                                          parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText"),
+                                          parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk);
+    const Json* op = nullptr;
+    if (s_.pro) {
+        auto it = s_.pro->ObjectDayCount0.find("OP");
+        if (it != s_.pro->ObjectDayCount0.end()) op = &*it;
+    }
+    if (!op) pf::trace("OPScene: the opening script has no OP talk");
+    talk_->setTextObject(op);
+    fade_ = std::make_unique<FadeController>(parts_.get("fadePop"), this);
+    backController_ = std::make_unique<AnimationController>(this, backAnime_);
+    std::weak_ptr<bool> alive = alive_;
+    talk_->fadeController = fade_.get();
+    talk_->backgroundAnime = backAnime_;
+    talk_->backgroundController = backController_.get();
+    talk_->talkAriaAnime = talkAriaAnime_;
+    talk_->popupView = popupView_;
+    talk_->finishFinalAnimation = [this, alive] {
+        if (alive.lock()) finishOP();
+    };
+    talk_->skipViewController = skipView_.get();
+
+    frameListener_ = addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event& e) { play_loop(e); });
+    register_(parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground"), [this] { onTalkAria(); }, false);
+    register_(skipButton_, [this] { onSkipButton(); });
+    if ((s_.so ? readInt(s_.so->data, "op") : 0) == 0) skipButton_->visible = false;
+
+    talkAriaAnime_->visible = true;
+    talkAriaAnime_->gotoAndPlay("startFadeIn");
+    talk_->isEnabled = false;
+    isAnimationTalkAria = true;
+    autoTalk = true;
+    // A talk with nothing to play ends the opening at once: the player is never left waiting.
+    if (!op || !op->is_array() || op->empty()) finishOP();
+}
+
+void OPScene::play_loop(pf::Event&) {
+    if (isAnimationTalkAria && !talkAriaAnime_->isPlaying()) {
+        isAnimationTalkAria = false;
+        talk_->isEnabled = true;
+        if (autoTalk) {
+            autoTalk = false;
+            if (talk_->shouldNextTalk() == TALK_END) finishOP();
+        }
+    }
+    if (talk_) talk_->play_loop();
+    // The skip popup opens and closes on the popup stack, which needs its frames too.
+    if (popupView_) popupView_->play_loop();
+    if (backController_) backController_->play_loop();
+}
+
+void OPScene::onTalkAria() {
+    const int r = talk_->shouldNextTalk();
+    if (r == TALK_END) finishOP();
+    else if ((r == TALK_TEXT_SHOWN || r == TALK_WAITING) && s_.soundMaster) s_.soundMaster->playSE("click");
+}
+
+void OPScene::onSkipButton() {
+    if (s_.soundMaster) s_.soundMaster->playSE("click");
+    talk_->toggleSkip();
+    std::weak_ptr<bool> alive = alive_;
+    talk_->finishSkipTalkFunc = [this, alive](int) {
+        if (alive.lock()) finishOP();
+    };
+}
+
+void OPScene::finishOP() {
+    if (finished_) return;
+    finished_ = true;
+    SceneController* sc = s_.sceneController;
+    if (sc && sc->getTaikiScene()) {
+        sc->toTaikiFukki();
+        return;
+    }
+    if (s_.foManager) s_.foManager->setDayCount(0);
+    if (s_.pro) {
+        s_.pro->roomNo = 0;
+        s_.pro->charaBitInRoom = 0;
+    }
+    if (sc) sc->toScene("RoomScene");
+}
+
+void OPScene::_remove() {
+    if (s_.adManager) s_.adManager->_adStopAll();
+    if (s_.soundMaster) s_.soundMaster->stopBGM();
+    if (frameListener_) removeEventListener(frameListener_);
+    frameListener_ = 0;
+    if (s_.myClickManager) s_.myClickManager->removeEventListenerAll(this);
+}

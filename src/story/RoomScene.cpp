@@ -1,0 +1,727 @@
+#include "story/RoomScene.hpp"
+
+#include <cmath>
+
+#include "platform/core/trace.hpp"
+#include "platform/display/library.hpp"
+#include "platform/text/text_field.hpp"
+#include "scenario/BackgroundCharacterController.hpp"
+#include "scenario/CharacterController.hpp"
+#include "scenario/FadeController.hpp"
+#include "scenario/MyFileObjectManager.hpp"
+#include "scenario/Pro.hpp"
+#include "scenario/SelectController.hpp"
+#include "scenario/SkipViewController.hpp"
+#include "scenario/TalkManager.hpp"
+#include "story/HeaderManager.hpp"
+#include "story/NextStoryViewController.hpp"
+#include "system/AdFacade.hpp"
+#include "system/AnimationController.hpp"
+#include "system/MyClickManager.hpp"
+#include "system/MyFileObject.hpp"
+#include "system/PopupView.hpp"
+#include "system/SceneController.hpp"
+#include "system/SoundMaster.hpp"
+
+using namespace TalkResult;
+using Json = ScriptValue::Json;
+
+namespace {
+const Json& emptyObject() {
+    static const Json e = Json::object();
+    return e;
+}
+const Json* member(const Json* o, const char* key) {
+    if (!o || !o->is_object()) return nullptr;
+    auto it = o->find(key);
+    return it == o->end() ? nullptr : &*it;
+}
+const Json* element(const Json* a, int i) {
+    if (!a || !a->is_array() || i < 0 || i >= static_cast<int>(a->size())) return nullptr;
+    return &(*a)[static_cast<std::size_t>(i)];
+}
+bool isEndResult(int r) { return r == TALK_END || r >= TALK_GET_ITEM; }
+}  // namespace
+
+RoomScene::RoomScene(const SceneServices& services) : s_(services), parts_(this, "RoomScene") {
+    name = "RoomScene";
+}
+
+RoomScene::~RoomScene() = default;
+
+// --- construction -----------------------------------------------------------------------
+
+void RoomScene::_start() {
+    if (started_) return;
+    started_ = true;
+    // Construction: the layout's parts exist once the library has filled the scene.
+    backAnime_ = parts_.get("backAnime");
+    talkAriaAnime_ = parts_.get("talkAriaAnime");
+    talkAriaBackground_ = parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground");
+    titleAnime_ = parts_.get("titleAnime");
+    titleText_ = parts_.get<pf::TextField>("titleAnime.titleForRoom.titleText");
+    footer_ = parts_.get<pf::DisplayObjectContainer>("footer");
+    getItemView_ = parts_.get("getItemView");
+    showItemView_ = parts_.get("showItemView");
+    usingItemView_ = parts_.get("usingItemView");
+    noTouchView_ = parts_.get("noTouchView");
+    skipButton_ = parts_.get("skipButton");
+    popupView_ = parts_.get<PopupView>("popupView");
+    headerMC_ = parts_.get<HeaderManager>("headerMC");
+    getItemClose_ = parts_.get<pf::DisplayObject>("getItemView.closeButton");
+    getItemTweet_ = parts_.get<pf::DisplayObject>("getItemView.tweetButton");
+    Pro* pro = s_.pro;
+    MyFileObjectManager* fo = s_.foManager;
+
+    headerMC_->_ini(parts_.get("logAnime"), popupView_, s_);
+    roomNo = pro ? pro->roomNo : 0;
+    dayCount = fo ? fo->getDayCount() : 0;
+
+    for (const char* p : {"talkAriaAnime", "noTouchView", "showItemView", "getItemView", "popupView", "selectView",
+                          "charaAnime", "nextStoryAnime", "emptyRoomAnime", "logAnime", "skipButton", "skipView"})
+        parts_.get<pf::DisplayObject>(p)->visible = false;
+    for (const char* p : {"settingViewAnime", "recordPop", "phoneAnime", "fadeInOutPop"})
+        if (auto* o = parts_.optional<pf::DisplayObject>(p)) o->visible = false;
+    parts_.get<pf::DisplayObject>("footer.back")->mouseEnabled = false;
+    usingItemView_->mouseEnabled = false;
+    usingItemView_->mouseChildren = false;
+    if (dayCount == 0) {
+        parts_.get<pf::DisplayObject>("footer.phoneButton")->visible = false;
+        parts_.get<pf::DisplayObject>("footer.recordButton")->visible = false;
+        headerMC_->visible = false;
+    }
+    popupView_->_init(this);
+    const int shift = s_.marginY();
+    headerMC_->y -= shift;
+    titleAnime_->y -= shift;
+    getItemView_->y += shift;
+    talkAriaAnime_->y += shift;
+    footer_->y += shift;
+    skipButton_->y += shift;
+
+    // Start.
+    const Json* rooms = member(pro ? &pro->dayScript(dayCount) : nullptr, "Room");
+    roomTextObject = element(rooms, roomNo);
+    const bool entryMissing = !roomTextObject || !roomTextObject->is_object();
+    if (entryMissing) {
+        pf::trace("RoomScene: day " + std::to_string(dayCount) + " has no room entry " + std::to_string(roomNo));
+        roomTextObject = &emptyObject();
+    }
+
+    talk_ = std::make_unique<TalkManager>(parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
+                                          parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText"),
+                                          parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk);
+    std::weak_ptr<bool> alive = alive_;
+    auto guard = [alive](auto fn) {
+        return [alive, fn](auto&&... args) {
+            if (alive.lock()) fn(std::forward<decltype(args)>(args)...);
+        };
+    };
+    backController_ = std::make_unique<AnimationController>(this, backAnime_);
+    fadeController_ = std::make_unique<FadeController>(parts_.get("fadeInOutPop"), this);
+    charaController_ = std::make_unique<CharacterController>(parts_.get("charaAnime"), this);
+    if (s_.myClickManager)
+        selectController_ = std::make_unique<SelectController>(parts_.get("selectView"), talkAriaAnime_,
+                                                               *s_.myClickManager, s_.soundMaster);
+    skipButtonController_ = std::make_unique<AnimationController>(this, skipButton_);
+    SkipViewController::Ads skipAds;
+    skipAds.sinsaCheck = s_.talk.sinsaCheck;
+    skipViewController_ = std::make_unique<SkipViewController>(popupView_, parts_.get("skipView"), s_.myClickManager, skipAds);
+    NextStoryViewController::Services ns{s_.myClickManager, s_.soundMaster, s_.talk.sinsaCheck, s_.marginY()};
+    nextStoryView_ = std::make_unique<NextStoryViewController>(parts_.get("nextStoryAnime"), popupView_, ns);
+    emptyRoomView_ = std::make_unique<NextStoryViewController>(parts_.get("emptyRoomAnime"), popupView_, ns);
+
+    TalkManager& t = *talk_;
+    t.talkAriaAnime = talkAriaAnime_;
+    t.backgroundAnime = backAnime_;
+    t.showItemViewFunc = guard([this](const std::string& c) { startShowItem(c); });
+    t.closeItemViewFunc = guard([this] { closeShowItem(); });
+    t.titleAnime = titleAnime_;
+    t.backgroundController = backController_.get();
+    t.charaController = charaController_.get();
+    t.selectController = selectController_.get();
+    t.selectObjectArray = member(roomTextObject, "Selects");
+    t.finishFinalAnimation = guard([this] { finishFinalAnimation(); });
+    t.fadeController = fadeController_.get();
+    t.usingItemView = usingItemView_;
+    t.skipButtonController = skipButtonController_.get();
+    t.skipViewController = skipViewController_.get();
+    t.popupView = popupView_;
+    t.startPhoneFunc = guard([this](int n) { startShowPhone(n); });
+    t.interceptFunc = guard([this](const std::string& item) { startShowGetItem(item); });
+
+    setBackgroundImageInRoom();
+    frameListener_ = addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event& e) { play_loop(e); });
+    setItemInRoom();
+    setCharaInRoom();
+    setPhoneStatus();
+
+    register_(parts_.get<pf::DisplayObject>("footer.goFloorButton"), [this] { onGoFloorButton(); });
+    register_(parts_.get<pf::DisplayObject>("footer.recordButton"), [this] { onRecordButton(); });
+    register_(parts_.get<pf::DisplayObject>("footer.phoneButton"), [this] { onPhoneButton(); });
+    register_(talkAriaBackground_, [this] { onTextAria(); }, false);
+    register_(getItemClose_, [this] { onCloseButtonForGetItem(); });
+    register_(getItemTweet_, [this] { onTweetButtonForItem(); });
+    register_(skipButton_, [this] { onSkipButton(); });
+    MyClickManager* cm = s_.myClickManager;
+    if (dayCount == 5 && cm) {
+        pf::DisplayObject* phone = parts_.get<pf::DisplayObject>("footer.phoneButton");
+        cm->setClickFlg(phone, false);
+        cm->setDefaultMeido(phone, -0.5);
+    }
+    if (pf::MovieClip* layer = itemLayer()) {
+        for (int i = 1; i < 10; ++i) {
+            auto* spot = dynamic_cast<pf::DisplayObjectContainer*>(layer->getChildByName("item" + std::to_string(i)));
+            if (!spot) break;
+            spot->mouseChildren = false;
+            register_(spot, [this, i] { onItem(i); }, false);
+            if (cm) cm->setKey(spot, i);
+            noTouchMC.push_back(spot);
+        }
+    }
+    if (auto* charas = picture_ ? dynamic_cast<pf::DisplayObjectContainer*>(picture_->getChildByName("charas")) : nullptr)
+        register_(charas, [this] { onChara(); }, false);
+    noTouchMC.push_back(footer_);
+    setTitleText();
+
+    const Json* start = member(roomTextObject, "Start");
+    if (start && talk_->checkAssignTalkObject(start)) {
+        noTouchView_->visible = false;
+        if (backgroundCharacterController_) backgroundCharacterController_->visibleCharacter(false);
+        startTalkAriaAnimation("startFadeIn");
+    }
+    if (s_.soundMaster) {
+        s_.soundMaster->playBGM("room");
+        if (dayCount == 4 && roomNo == 8 && fo && (fo->getDayEvent() == 16 || fo->getDayEvent() == 17))
+            s_.soundMaster->playBGM("kakuzail");
+    }
+    headerMC_->setTitleMC(true);
+    // A room the day's script does not know cannot be played: back where the player came from.
+    if (entryMissing && s_.sceneController) s_.sceneController->toScene(dayCount == 0 ? "TitleScene" : "FloorScene");
+}
+
+void RoomScene::register_(pf::DisplayObject* o, std::function<void()> fn, bool darkens) {
+    if (!o || !s_.myClickManager) return;
+    std::weak_ptr<bool> alive = alive_;
+    s_.myClickManager->addEventListener(o, [alive, fn](pf::Event&) {
+        if (alive.lock()) fn();
+    });
+    if (!darkens) s_.myClickManager->setDownMeido(o, 0);
+}
+
+void RoomScene::playSE(const char* n) {
+    if (s_.soundMaster) s_.soundMaster->playSE(n);
+}
+
+pf::MovieClip* RoomScene::itemLayer() const {
+    return picture_ ? dynamic_cast<pf::MovieClip*>(picture_->getChildByName("itemList")) : nullptr;
+}
+
+const Json* RoomScene::entryList(const char* key) const { return member(roomTextObject, key); }
+
+// --- frame --------------------------------------------------------------------------------
+
+void RoomScene::play_loop(pf::Event&) {
+    if (removed_) return;
+    headerMC_->play_loop();
+    talk_->play_loop();
+    if (selectController_) selectController_->play_loop();
+    popupView_->play_loop();
+    if (backgroundCharacterController_) backgroundCharacterController_->play_loop();
+    charaController_->play_loop();
+    fadeController_->play_loop();
+    skipButtonController_->play_loop();
+    backController_->play_loop();
+    nextStoryView_->play_loop();
+    emptyRoomView_->play_loop();
+    if (isAnimationTalkAria && !talkAriaAnime_->isPlaying()) {
+        isAnimationTalkAria = false;
+        talk_->isEnabled = true;
+        noTouchView_->visible = false;
+        if (autoTalk) {
+            autoTalk = false;
+            backAnime_->gotoAndPlay("scaleUp");
+            stepAndActOnEnd();
+        }
+    }
+}
+
+void RoomScene::stepAndActOnEnd() {
+    const int r = talk_->shouldNextTalk();
+    // The first line after a zoom-in plays without the click; an end reached here is not lost.
+    if (isEndResult(r)) finishTalk(r);
+}
+
+// --- taps -----------------------------------------------------------------------------------
+
+void RoomScene::onTextAria() {
+    titleAnime_->visible = false;
+    finishTalk(talk_->shouldNextTalk());
+}
+
+void RoomScene::onGoFloorButton() {
+    playSE("walk");
+    if (dayCount == 0) {
+        const Json* back = s_.pro ? member(&s_.pro->ObjectDayCount0, "Back") : nullptr;
+        talk_->setTextObject(back);
+        talk_->lastMultiEventNo = 0;
+        startScaleUp();
+        return;
+    }
+    if (s_.sceneController) s_.sceneController->toScene("FloorScene");
+}
+
+void RoomScene::onRecordButton() {
+    playSE("click");
+    pf::trace("RoomScene: the record view is not part of this room yet");
+}
+
+void RoomScene::onPhoneButton() {
+    playSE("click");
+    pf::trace("RoomScene: the phone is not part of this room yet");
+}
+
+void RoomScene::onItem(int key) {
+    playSE("decision");
+    selectItemNo = key;
+    if (backgroundCharacterController_) backgroundCharacterController_->startFadeOutAnimation();
+    const Json* lists = entryList("Item");
+    const Json* list = element(lists, isChara ? 0 : key);
+    if (!list) pf::trace("RoomScene: room " + std::to_string(roomNo) + " has no talk for hotspot " + std::to_string(key));
+    talk_->setTextObject(list);
+    talk_->lastMultiEventNo = 0;
+    startScaleUp();
+    // Only the tutorial's two hotspots count toward it: other numbers would collide with the
+    // bit that marks the closing talk.
+    if (dayCount == 0 && (key == 1 || key == 2)) finishTutorial |= key;
+}
+
+void RoomScene::onChara() {
+    playSE("decision");
+    talk_->setTextObject(entryList("Chara"));
+    talk_->lastMultiEventNo = 0;
+    startScaleUp();
+    if (backgroundCharacterController_) backgroundCharacterController_->startFadeOutAnimation();
+}
+
+void RoomScene::onSkipButton() {
+    playSE("click");
+    talk_->toggleSkip();
+    std::weak_ptr<bool> alive = alive_;
+    talk_->finishSkipTalkFunc = [this, alive](int code) {
+        if (alive.lock()) finishTalk(code);
+    };
+}
+
+void RoomScene::onTweetButtonForItem() {
+    if (!s_.talk.sendForImage) return;
+    auto* title = parts_.get<pf::TextField>("getItemView.itemTexts.itemTitleText");
+    auto* detail = parts_.get<pf::TextField>("getItemView.itemTexts.itemDetailText");
+    pf::BitmapDataPtr picture;
+    if (s_.library && s_.library->has("SNSImage0")) picture = s_.library->bitmapData("SNSImage0");
+    s_.talk.sendForImage(title->text() + ":" + detail->text(), picture);
+}
+
+// --- zoom -------------------------------------------------------------------------------------
+
+void RoomScene::startScaleUp() {
+    std::weak_ptr<bool> alive = alive_;
+    backController_->finishFunc = [this, alive] {
+        if (alive.lock()) finishBigBack();
+    };
+    backController_->startAnimation("scaleUp");
+    noTouchView_->visible = true;
+    for (auto* o : noTouchMC) o->visible = false;
+    backAnime_->mouseEnabled = false;
+    backAnime_->mouseChildren = false;
+    if (roomNo == 6 && picture_)
+        if (auto* oba = dynamic_cast<pf::MovieClip*>(picture_->getChildByName("oba"))) oba->gotoAndPlay("FadeOutOba");
+    titleAnime_->visible = false;
+}
+
+void RoomScene::finishBigBack() {
+    noTouchView_->visible = false;
+    talkAriaAnime_->visible = true;
+    stepAndActOnEnd();
+}
+
+void RoomScene::startTalkAriaAnimation(const std::string& label) {
+    talkAriaAnime_->visible = true;
+    talkAriaAnime_->gotoAndPlay(label);
+    talk_->isEnabled = false;
+    isAnimationTalkAria = true;
+    if (label == "startFadeIn") autoTalk = true;
+    for (auto* o : noTouchMC) o->visible = false;
+}
+
+void RoomScene::startScaleDown() {
+    skipButton_->visible = false;
+    if (dayCount == 0 && finishTutorial == 3) {
+        showItemView_->visible = false;
+        talkAriaAnime_->visible = true;
+        talk_->setTextObject(element(entryList("Chara"), 0));
+        finishTutorial |= 4;
+        stepAndActOnEnd();
+        return;
+    }
+    if (talk_->isReload) {
+        talk_->isReload = false;
+        if (s_.sceneController) s_.sceneController->toScene("RoomScene", false);
+        return;
+    }
+    if (talk_->isExitRoom) {
+        talk_->isExitRoom = false;
+        if (s_.sceneController) s_.sceneController->toScene("FloorScene");
+        return;
+    }
+    talkAriaAnime_->visible = false;
+    std::weak_ptr<bool> alive = alive_;
+    backController_->finishFunc = [this, alive] {
+        if (alive.lock()) finishSmallBack();
+    };
+    backController_->startAnimation("scaleDown");
+    noTouchView_->visible = true;
+    showItemView_->visible = false;
+    charaController_->finishTalk();
+    if (backgroundCharacterController_) backgroundCharacterController_->startFadeInAnimation();
+    if (roomNo == 6 && picture_)
+        if (auto* oba = dynamic_cast<pf::MovieClip*>(picture_->getChildByName("oba"))) oba->gotoAndPlay("FadeInOba");
+    backAnime_->mouseEnabled = true;
+    backAnime_->mouseChildren = true;
+    titleAnime_->visible = true;
+}
+
+void RoomScene::finishSmallBack() {
+    noTouchView_->visible = false;
+    for (auto* o : noTouchMC) o->visible = true;
+    setItemInRoom();
+}
+
+// --- results ---------------------------------------------------------------------------------
+
+void RoomScene::finishTalk(int code) {
+    MyFileObjectManager* fo = s_.foManager;
+    switch (code) {
+        case TALK_TEXT_SHOWN:
+            playSE("click");
+            break;
+        case TALK_END:
+            // An item shown mid-talk with no item left for the end is still saved.
+            if (!gettingItemArray.empty()) saveGettingItem();
+            if (finishTutorial & 4) {
+                if (fo) {
+                    fo->setDayCount(1);
+                    fo->setOP(2);
+                }
+                if (s_.sceneController) s_.sceneController->toScene("StartScene");
+            }
+            startScaleDown();
+            break;
+        case TALK_GET_ITEM:
+            startShowGetItem(talk_->gettingItemNo);
+            saveGettingItem();
+            break;
+        case TALK_NEXT_EVENT: {
+            talkAriaAnime_->visible = false;
+            std::weak_ptr<bool> alive = alive_;
+            nextStoryView_->startShowAnimation(storyText());
+            nextStoryView_->finishCloseFunc = [this, alive] {
+                if (alive.lock()) startScaleDown();
+            };
+            break;
+        }
+        case TALK_EMPTY_ROOM: {
+            talkAriaAnime_->visible = false;
+            std::weak_ptr<bool> alive = alive_;
+            emptyRoomView_->startShowAnimation();
+            emptyRoomView_->finishCloseFunc = [this, alive] {
+                if (alive.lock()) reloadRoom();
+            };
+            break;
+        }
+        case TALK_TRUE_ITEM:
+            startShowGetItem(talk_->gettingItemNo);
+            setGettingTrueItem();
+            break;
+        default:
+            break;
+    }
+    if (s_.so) s_.so->flush();
+}
+
+std::string RoomScene::storyText() {
+    MyFileObjectManager* fo = s_.foManager;
+    const Json* events = s_.pro ? member(&s_.pro->dayScript(dayCount), "EventList") : nullptr;
+    int event = fo ? fo->getDayEvent() : 0;
+    if (fo && fo->getMultiEvent() > 0) ++event;
+    std::string text;
+    if (const Json* e = element(events, event)) text = ScriptValue::text(*e).value_or("");
+    if (talk_->lastMultiEventNo > 0) {
+        const int part = talk_->lastMultiEventNo;
+        text += std::string(Pro::sono) + std::to_string(part == 8 ? 3 : part);
+        talk_->lastMultiEventNo = 0;
+    }
+    return text;
+}
+
+// --- items -------------------------------------------------------------------------------------
+
+RoomScene::ItemRef RoomScene::itemOf(const std::string& itemString) const {
+    ItemRef ref;
+    auto args = ScriptValue::splitArgs(itemString);
+    if (args.empty()) return ref;
+    auto n = ScriptValue::leadingInt(args[0]);
+    if (!n) return ref;
+    ref.n = *n;
+    if (args.size() > 1) {
+        ref.versioned = true;
+        ref.v = ScriptValue::toInt(ScriptValue::leadingInt(args[1]));
+    }
+    const Json* days = s_.pro ? &s_.pro->itemDetail : nullptr;
+    const Json* rec = element(element(days, dayCount), ref.n);
+    if (ref.versioned) rec = element(rec, ref.v);
+    if (rec && rec->is_object() && !rec->empty()) ref.record = rec;
+    return ref;
+}
+
+void RoomScene::startShowGetItem(const std::string& itemString) {
+    ItemRef item = itemOf(itemString);
+    showItemView_->visible = false;
+    talkAriaAnime_->visible = false;
+    if (!item.record) {
+        // An item string that names no item of the day shows nothing and saves nothing; the
+        // talk goes on (mid-talk) or the room zooms out.
+        pf::trace("RoomScene: no item \"" + itemString + "\" on day " + std::to_string(dayCount));
+        if (talk_->isInterceptItem) {
+            // Mid-talk: the talk area comes back and the next tap goes on.
+            talk_->isInterceptItem = false;
+            talkAriaAnime_->visible = true;
+        } else {
+            startScaleDown();
+        }
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    popupView_->finishAnimationFunction = [this, alive] {
+        if (alive.lock()) finishShowGetItem();
+    };
+    popupView_->pushNewView(getItemView_, true);
+    if (MyClickManager* cm = s_.myClickManager) {
+        cm->setClickFlg(getItemClose_, false);
+        cm->setClickFlg(getItemTweet_, false);
+    }
+    getItemClose_->visible = false;
+    parts_.get<pf::TextField>("getItemView.itemTexts.itemTitleText")->setText(ScriptValue::text(*item.record, "Name").value_or(""));
+    parts_.get<pf::TextField>("getItemView.itemTexts.itemDetailText")->setText(ScriptValue::text(*item.record, "Body").value_or(""));
+    playSE("getItem");
+    auto* image = parts_.get<pf::DisplayObjectContainer>("getItemView.image");
+    image->removeChildren();
+    const std::string cls = ScriptValue::text(*item.record, "Image").value_or("");
+    if (s_.library && s_.library->has(cls)) image->addChild(s_.library->create(cls));
+    else pf::trace("RoomScene: no item picture \"" + cls + "\"");
+    gettingItemArray.push_back(itemString);
+    getItemSinsa_ = s_.talk.sinsaCheck && s_.talk.sinsaCheck();
+    parts_.get<pf::DisplayObject>("getItemView.adBack")->visible = getItemSinsa_;
+    parts_.get<pf::DisplayObject>("getItemView.image2")->visible = !getItemSinsa_;
+}
+
+void RoomScene::finishShowGetItem() {
+    getItemClose_->visible = true;
+    if (MyClickManager* cm = s_.myClickManager) {
+        cm->setClickFlg(getItemClose_, true);
+        cm->setClickFlg(getItemTweet_, true);
+    }
+}
+
+void RoomScene::onCloseButtonForGetItem() {
+    popupView_->popView(true);
+    getItemClose_->visible = false;
+    playSE("click");
+    if (MyClickManager* cm = s_.myClickManager) {
+        cm->setClickFlg(getItemClose_, false);
+        cm->setClickFlg(getItemTweet_, false);
+    }
+    if (talk_->isInterceptItem) {
+        talkAriaAnime_->visible = true;
+        talk_->isInterceptItem = false;
+        stepAndActOnEnd();
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    popupView_->finishAnimationFunction = [this, alive] {
+        if (alive.lock()) finishCloseGetItem();
+    };
+}
+
+void RoomScene::finishCloseGetItem() {
+    getItemView_->visible = false;
+    startScaleDown();
+}
+
+void RoomScene::saveGettingItem() {
+    if (gettingItemArray.empty()) return;
+    MyFileObjectManager* fo = s_.foManager;
+    for (const std::string& s : gettingItemArray) {
+        ItemRef item = itemOf(s);
+        if (!item.record || !fo) continue;
+        int value = ScriptValue::text(*item.record, "Hidden").value_or("").empty() ? 1 : 2;
+        if (item.versioned) value += 8;
+        fo->setItem(dayCount, roomNo, selectItemNo, item.n, value);
+        fo->setItemVersion(dayCount, item.n, item.versioned ? item.v : 0);
+    }
+    gettingItemArray.clear();
+    selectItemNo = 0;
+    setItemInRoom();
+}
+
+void RoomScene::setGettingTrueItem() {
+    if (!gettingItemArray.empty()) {
+        if (s_.foManager)
+            s_.foManager->setTrueItem(ScriptValue::toInt(ScriptValue::leadingInt(gettingItemArray.front())) - 10);
+        gettingItemArray.clear();
+    }
+    setItemInRoom();
+}
+
+void RoomScene::startShowItem(const std::string& className) {
+    showItemView_->visible = true;
+    showItemView_->gotoAndPlay(2);
+    auto* image = parts_.get<pf::DisplayObjectContainer>("showItemView.itemAria.image");
+    image->removeChildren();
+    if (s_.library && s_.library->has(className)) image->addChild(s_.library->create(className));
+    else pf::trace("RoomScene: no item picture \"" + className + "\"");
+}
+
+void RoomScene::closeShowItem() { showItemView_->visible = false; }
+
+void RoomScene::finishFinalAnimation() {
+    if (s_.sceneController) s_.sceneController->toScene("StartScene");
+}
+
+void RoomScene::startShowPhone(int chatNo) {
+    // The phone comes with the chat screens; until then the talk goes on in the room.
+    pf::trace("RoomScene: no phone for chat " + std::to_string(chatNo) + " here; the talk goes on");
+}
+
+// --- room state --------------------------------------------------------------------------------
+
+void RoomScene::setTitleText() {
+    const std::string text = roomNo >= 0 && roomNo < static_cast<int>(Pro::roomNameArray.size())
+                                 ? std::string(Pro::roomNameArray[static_cast<std::size_t>(roomNo)])
+                                 : "";
+    titleText_->setText(text);
+}
+
+void RoomScene::setPhoneStatus() {
+    // Without the phone there is never a new message to mark.
+    auto* button = parts_.get<pf::DisplayObjectContainer>("footer.phoneButton");
+    if (auto* mark = button->getChildByName("newMark")) mark->visible = false;
+    if (auto* phone = dynamic_cast<pf::MovieClip*>(button->getChildByName("phone"))) phone->gotoAndStop(1);
+}
+
+void RoomScene::setItemInRoom() {
+    pf::MovieClip* layer = itemLayer();
+    if (!layer) return;
+    MyFileObjectManager* fo = s_.foManager;
+    const int event = fo ? fo->getDayEvent() : 0;
+    const Json* table = s_.pro ? &s_.pro->itemInRoom : nullptr;
+    const Json* byEvent = element(element(table, dayCount), roomNo);
+    int frame = 0;
+    if (const Json* v = member(byEvent, std::to_string(event).c_str())) frame = ScriptValue::toInt(ScriptValue::integer(*v));
+    if (dayCount == 5 && roomNo == 12 && fo && fo->getTrueRoot() > 1) {
+        layer->gotoAndStop(fo->getTrueRoot() + 3);
+    } else if (frame == 0) {
+        layer->visible = false;
+        return;
+    } else {
+        layer->gotoAndStop(frame);
+    }
+    for (int slot = 1; slot <= 7; ++slot) {
+        const int value = fo ? fo->getItem(dayCount, roomNo, slot) : 0;
+        if (value <= 0) continue;
+        if (auto* spot = layer->getChildByName("item" + std::to_string(slot))) spot->visible = false;
+        if (value & 2)
+            if (auto* im = layer->getChildByName("itemImage" + std::to_string(slot))) im->visible = false;
+    }
+    if (dayCount == 0 && (finishTutorial & 2))
+        if (auto* spot = layer->getChildByName("item2")) spot->visible = false;
+}
+
+void RoomScene::setCharaInRoom() {
+    auto* charas = picture_ ? picture_->getChildByName("charas") : nullptr;
+    const int bits = s_.pro ? s_.pro->charaBitInRoom : 0;
+    if (bits == 0) {
+        if (charas) charas->visible = false;
+        isChara = false;
+        return;
+    }
+    if (charas) charas->visible = true;
+    isChara = true;
+    if (backgroundCharacterController_) backgroundCharacterController_->setBackgroundCharacter(bits);
+}
+
+void RoomScene::setBackgroundImageInRoom() {
+    MyFileObjectManager* fo = s_.foManager;
+    const int event = fo ? fo->getDayEvent() : 0;
+    std::string cls = "RoomBack" + std::to_string(roomNo);
+    if (roomNo == 1) cls = (dayCount == 2 && event == 7) ? "RoomBack1" : "RoomBack4";
+    auto* image = parts_.get<pf::DisplayObjectContainer>("backAnime.image");
+    image->removeChildren();
+    if (s_.library && s_.library->has(cls)) picture_ = std::dynamic_pointer_cast<pf::DisplayObjectContainer>(s_.library->create(cls));
+    if (!picture_) {
+        pf::trace("RoomScene: no room picture \"" + cls + "\"");
+        picture_ = std::make_shared<pf::Sprite>();
+    }
+    // Its instance name is its class, so a path names the room it shows.
+    picture_->name = cls;
+    image->addChild(picture_);
+    backAnime_->gotoAndStop("scaleUp");
+    backgroundCharacterController_.reset();
+    if (auto* charas = dynamic_cast<pf::MovieClip*>(picture_->getChildByName("charas")))
+        backgroundCharacterController_ = std::make_unique<BackgroundCharacterController>(charas);
+    talk_->backgroundCharacterController = backgroundCharacterController_.get();
+    if (dayCount == 4) {
+        std::string sub;
+        if (roomNo == 0 || roomNo == 18) sub = "Subback" + std::to_string(roomNo) + "_2";
+        else if (roomNo >= 10 && roomNo <= 17) sub = "Subback10_2";
+        if (!sub.empty() && s_.library && s_.library->has(sub)) {
+            if (auto* old = picture_->getChildByName("subImage")) picture_->removeChild(old);
+            auto fresh = s_.library->create(sub);
+            fresh->name = "subImage";
+            picture_->addChildAt(fresh, 0);
+        }
+    }
+}
+
+void RoomScene::reloadRoom() {
+    MyFileObjectManager* fo = s_.foManager;
+    const Json* chara = s_.pro ? member(&s_.pro->dayScript(dayCount), "CharaInRoom") : nullptr;
+    const Json* byEvent = element(chara, roomNo);
+    int bits = 0;
+    if (const Json* v = member(byEvent, std::to_string(fo ? fo->getDayEvent() : 0).c_str()))
+        bits = ScriptValue::toInt(ScriptValue::integer(*v));
+    if (s_.pro) s_.pro->charaBitInRoom = bits;
+    if (s_.sceneController) s_.sceneController->toScene("RoomScene");
+}
+
+// --- life cycle --------------------------------------------------------------------------------
+
+void RoomScene::_remove() {
+    removed_ = true;
+    if (s_.adManager) s_.adManager->_adStopAll();
+    if (s_.soundMaster) {
+        s_.soundMaster->stopBGM();
+        s_.soundMaster->stopSEAll();
+    }
+    if (frameListener_) removeEventListener(frameListener_);
+    frameListener_ = 0;
+    if (s_.myClickManager) s_.myClickManager->removeEventListenerAll(this);
+}
+
+void RoomScene::_taiki() {
+    if (s_.soundMaster) s_.soundMaster->stopBGM();
+}
+
+void RoomScene::_fukki() {
+    if (s_.soundMaster) s_.soundMaster->playBGM("room");
+}

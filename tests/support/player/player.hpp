@@ -1,0 +1,149 @@
+#pragma once
+// Plays the whole game as a person does, headless: boots the application object on the
+// harness, taps targets by instance path through the display tree's hit testing (press and
+// release at a point of the target that a press reaches: backdrops, touch blockers, invisible
+// and disabled objects are honoured), waits for a scene to start, advances a talk as a reader
+// would (once typing and the tap delay are over) and saves a PNG of any frame.
+// Header-only; the test program links the whole game.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/backend/headless_backend.hpp"
+#include "platform/io/storage.hpp"
+#include "platform/render/software_renderer.hpp"
+#include "scenario/TalkManager.hpp"
+#include "scenario/TextWrite.hpp"
+#include "support/harness/harness.hpp"
+#include "system/Main.hpp"
+#include "system/MyFileObject.hpp"
+#include "system/SceneController.hpp"
+
+namespace vt {
+
+class Player {
+public:
+    explicit Player(HarnessOptions options = {}) : h(std::move(options)) { launch(); }
+    ~Player() { quit(); }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // The app object joins the stage as the runner adds it.
+    void launch() {
+        main = std::make_shared<Main>(options);
+        h.stage().addChild(main);
+    }
+    // The app ends (its writes done) and launches again on the same storage folder.
+    void relaunch() {
+        quit();
+        h.restart();
+        launch();
+    }
+    void quit() {
+        if (!main) return;
+        h.runtime().storage().waitForWrites();
+        h.stage().removeChild(main.get());
+        main.reset();
+        MyFileObject::resetRegistry();
+    }
+
+    SceneController& scenes() { return *main->sceneController; }
+    nlohmann::json& save() { return main->so->data; }
+
+    // Steps until the named scene is current, its change is over (its _start has run) and
+    // the curtain has opened.
+    bool waitForScene(const std::string& cls, int maxFrames = 600) {
+        bool ok = h.stepUntil([&] { return scenes().currentClass() == cls && !scenes().changing() && scenes().started() &&
+                                           !scenes().curtain().parent(); },
+                              maxFrames);
+        if (!ok) ADD_FAILURE() << "scene " << cls << " never started; current " << scenes().currentClass();
+        return ok;
+    }
+    // The current scene's path below the stage ("main.<name>").
+    std::string scenePath() const {
+        auto* d = dynamic_cast<pf::DisplayObject*>(main->sceneController->currentScene());
+        return d ? "main." + d->name : "main";
+    }
+    // Taps a target below the current scene ("talkAriaAnime.talkAria.talkAriaBackground").
+    bool tap(const std::string& pathInScene) { return h.tap(scenePath() + "." + pathInScene); }
+    // Waits until the object at the path can be hit by a press, then taps it.
+    bool tapWhenReady(const std::string& pathInScene, int maxFrames = 400) {
+        const std::string full = scenePath() + "." + pathInScene;
+        for (int i = 0; i < maxFrames; ++i) {
+            if (hittable(full)) return h.tap(full);
+            h.step();
+        }
+        return h.tap(full);  // fails with the harness's explanation
+    }
+    // Waits until a talk engine takes a tap as a reader's (typing done, tap delay over,
+    // nothing waited for, its talk area shown and reachable), then taps the talk area.
+    // False without a tap when `stop` holds first, the scene left, or it never got ready.
+    bool advanceTalk(TalkManager& talk, const std::function<bool()>& stop = [] { return false; },
+                     const std::string& talkArea = "talkAriaAnime.talkAria.talkAriaBackground", int maxFrames = 600) {
+        // The engine belongs to the current scene: once that leaves, it is gone.
+        IFScene* scene = scenes().currentScene();
+        const std::string full = scenePath() + "." + talkArea;
+        auto gone = [&] { return scenes().currentScene() != scene || scenes().changing(); };
+        auto ready = [&] { return talk.isEnabled && talk.textWrite && !talk.textWrite->isStart() && hittable(full); };
+        int settled = 0;
+        for (int i = 0; i < maxFrames; ++i) {
+            if (gone() || stop()) return false;
+            // Ready for a few frames in a row: the tap delay after a line is over.
+            settled = ready() ? settled + 1 : 0;
+            if (settled > TalkManager::TAP_DELAY_FRAMES) return h.tap(full);
+            h.step();
+        }
+        return false;
+    }
+    // Reads a talk to its end: taps as a reader until `done` holds.
+    bool readUntil(TalkManager& talk, const std::function<bool()>& done, int maxTaps = 120) {
+        for (int i = 0; i < maxTaps; ++i) {
+            if (done()) return true;
+            if (!advanceTalk(talk, done)) return done();
+        }
+        return done();
+    }
+    // Saves the present frame as a PNG at the simulated screen's resolution.
+    bool savePng(const std::filesystem::path& file) {
+        const pf::DeviceProfile& d = h.runtime().device();
+        return pf::savePng(h.stage(), file, d.screenWidth, d.screenHeight);
+    }
+
+    // The primary save file as decoded from disk (its data object).
+    nlohmann::json savedOnDisk() {
+        h.runtime().storage().waitForWrites();
+        auto bytes = h.readStorageFile("vexa_prim");
+        nlohmann::json v;
+        if (!bytes || pf::decodeValue(*bytes, v) != pf::DecodeStatus::Ok) return nlohmann::json();
+        if (v.contains("data") && v["data"].is_object() && !v.contains("op")) return v["data"];
+        return v;
+    }
+
+    bool hittable(const std::string& fullPath) {
+        pf::DisplayObject* t = h.stage().find(fullPath);
+        if (!t) return false;
+        pf::Rect a = t->getBounds(&h.stage());
+        for (int n : {1, 4, 8}) {
+            for (int j = 0; j < n; ++j) {
+                for (int i = 0; i < n; ++i) {
+                    double x = a.x + a.width * (i + 0.5) / n, y = a.y + a.height * (j + 0.5) / n;
+                    pf::DisplayObject* got = h.stage().hitTestPoint(x, y);
+                    auto* c = dynamic_cast<pf::DisplayObjectContainer*>(t);
+                    if (got == t || (got && c && c->contains(got))) return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    Harness h;
+    MainOptions options;
+    std::shared_ptr<Main> main;
+};
+
+}  // namespace vt
