@@ -115,10 +115,7 @@ void LogView::initScroll() {
 // --- HeaderManager -------------------------------------------------------------------------
 
 HeaderManager::HeaderManager() = default;
-HeaderManager::~HeaderManager() {
-    if (s_.myClickManager)
-        for (auto* b : {logButton, myAppButton, settingButton}) s_.myClickManager->removeEventListener(b);
-}
+HeaderManager::~HeaderManager() = default;
 
 void HeaderManager::bindClasses(pf::Library& library) {
     library.bindClass<HeaderManager>("HeaderManager");
@@ -136,11 +133,16 @@ void HeaderManager::_ini(pf::MovieClip* logMC, PopupView* popup, const SceneServ
     logView_ = logMC ? dynamic_cast<LogView*>(logMC->getChildByName("logView")) : nullptr;
     if (logView_) logView_->setup(services);
     if (MyClickManager* cm = s_.myClickManager) {
-        if (logButton) cm->addEventListener(logButton, [this](pf::Event&) { onLogButton(); });
-        if (settingButton) cm->addEventListener(settingButton, [this](pf::Event&) { onSettingButton(); });
-        if (myAppButton) cm->addEventListener(myAppButton, [this](pf::Event&) { onMyAppButton(); });
-        if (logView_ && logView_->closeButton)
-            cm->addEventListener(logView_->closeButton, [this](pf::Event&) { onLogClose(); });
+        std::weak_ptr<bool> alive = alive_;
+        auto on = [&](pf::DisplayObject* b, void (HeaderManager::*fn)()) {
+            if (b) cm->addEventListener(b, [this, alive, fn](pf::Event&) {
+                if (alive.lock()) (this->*fn)();
+            });
+        };
+        on(logButton, &HeaderManager::onLogButton);
+        on(settingButton, &HeaderManager::onSettingButton);
+        on(myAppButton, &HeaderManager::onMyAppButton);
+        if (logView_) on(logView_->closeButton, &HeaderManager::onLogClose);
     }
     setTitleMC(false);
 }

@@ -73,4 +73,5 @@ private:
 
     LogView* logView_ = nullptr;
     SceneServices s_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

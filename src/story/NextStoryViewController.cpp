@@ -20,9 +20,9 @@ NextStoryViewController::NextStoryViewController(pf::MovieClip* clip, PopupView*
     }
 }
 
-NextStoryViewController::~NextStoryViewController() {
-    if (closeButton_ && services_.clickManager) services_.clickManager->removeEventListener(closeButton_);
-}
+// The click manager may be gone before the scene's parts (it holds them weakly and forgets
+// dropped objects), so nothing is taken off it here; the handler checks it is still wanted.
+NextStoryViewController::~NextStoryViewController() = default;
 
 void NextStoryViewController::play_loop() { viewAnimeCon->play_loop(); }
 

@@ -258,6 +258,8 @@ Main::~Main() {
     if (getInstance() != this) return;
     if (runtime_ && pf::Runtime::current() == runtime_) runtime_->stage().removeListenersOf(this);
     sceneController_.reset();
+    // Scenes on the display list go while the services their parts reach still exist.
+    removeChildren();
     // Its overlays sit on this object and use the click manager: gone before either.
     adManager_.reset();
     MainShori::tracking.reset();
