@@ -53,8 +53,14 @@ void LogView::setup(const SceneServices& services) {
     if (container_) container_def_Y = container_->y;
     if (logText_) {
         nameTemplateText = logText_->htmlText();
-        // Without slots in the layout the names still show, in the field's own style.
-        if (nameTemplateText.find("text0") == std::string::npos) nameTemplateText = "text0text1text2text3text4text5text6text7\r";
+        // A layout without the slots gets one name line in each speaker's colour.
+        if (nameTemplateText.find("text0") == std::string::npos) {
+            nameTemplateText.clear();
+            for (int j = 0; j <= 7; ++j)
+                nameTemplateText += "<font color=\"#" + std::string(Pro::nameColor[static_cast<std::size_t>(j)]) + "\">text" +
+                                    std::to_string(j) + "</font>";
+            nameTemplateText += "\r";
+        }
     }
 }
 
@@ -87,6 +93,8 @@ void LogView::_ini() {
     if (logText_) {
         logText_->setAutoSize(pf::AutoSize::Left);
         logText_->setHtmlText(buildLogText());
+        // Lays the text out now, so the field's size is its text's when the range is measured.
+        logText_->textHeight();
     }
     initScroll();
 }

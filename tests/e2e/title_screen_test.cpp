@@ -99,6 +99,7 @@ TEST(TitleScreen, ChapterSelectWithItsCaution) {
     ASSERT_TRUE(p.tap("titleAnime.selectButton"));
     ASSERT_TRUE(p.tapWhenReady("daySelectAnime.daySelectView.daySelectButton3"));
     ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.TitleScene.daySelectCautionAnime.daySelectCautionView.noButton"); }, 40));
+    p.h.step(12);
     if (const char* dir = std::getenv("VELMORA_SHOTS")) p.savePng(std::string(dir) + "/chapter_caution.png");
     // No: back to the list.
     ASSERT_TRUE(p.tap("daySelectCautionAnime.daySelectCautionView.noButton"));
