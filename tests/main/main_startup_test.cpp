@@ -200,6 +200,8 @@ TEST_P(AwayTest, LongAbsenceGoesBackToTheTitle) {
     app.settle();
     m.soundMaster()->playBGM("title");
     app.h.step();
+    // Leaving the title stopped the adverts once already.
+    const int stopsBefore = app.ads->stopAll;
     app.awayFor(GetParam().seconds);
     EXPECT_TRUE(app.h.traces().contains("フレームレートを元に戻します24"));
     EXPECT_DOUBLE_EQ(app.h.stage().frameRate(), 24);
@@ -208,14 +210,14 @@ TEST_P(AwayTest, LongAbsenceGoesBackToTheTitle) {
         EXPECT_EQ(m.sceneController()->currentClass(), "TitleScene");
         EXPECT_TRUE(m.sceneController()->changing());
         EXPECT_EQ(m.soundMaster()->sm->nowBGM, "");
-        EXPECT_EQ(app.ads->stopAll, 1);
+        EXPECT_EQ(app.ads->stopAll, stopsBefore + 1);
         EXPECT_EQ(m.adManager()->zengamenCnt, 0);
     } else {
         EXPECT_EQ(m.sceneController()->currentClass(), "FloorScene");
         EXPECT_FALSE(m.sceneController()->changing());
         EXPECT_EQ(m.soundMaster()->sm->nowBGM, "title");
         EXPECT_EQ(music.chudanFlg, 0);
-        EXPECT_EQ(app.ads->stopAll, 0);
+        EXPECT_EQ(app.ads->stopAll, stopsBefore);
     }
 }
 
