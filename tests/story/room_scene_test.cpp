@@ -39,7 +39,7 @@ std::map<std::string, std::string> fixture() {
         [{}, {"Image": "TestIcon", "Body": "Wet pages.", "Hidden": "", "Name": "Pages"},
              [{}, {"Image": "TestIcon", "Body": "v1", "Hidden": "True", "Name": "Note"}],
              {}, {}, {}, {}, {}, {}, {}, {}, {"Image": "TestIcon", "Body": "t", "Hidden": "", "Name": "Guest book"}]],
-        "Room": [[{"1": 1}], [{}, {}, {}, {"1": 1, "2": 1}]]})";
+        "Room": [[{"1": 1}], [{}, {}, {}, {"1": 1, "2": 2}]]})";
     return {{"Day1.txt", day1}, {"OP.txt", op}, {"ItemList.txt", itemList}};
 }
 
@@ -121,8 +121,13 @@ TEST_F(RoomTest, NextEventShowsTheStoryText) {
     EXPECT_EQ(text->text(), "The drain was blocked.");
     EXPECT_FALSE(shown("talkAriaAnime.talkAria.talkAriaBackground"));
     ASSERT_TRUE(rig.tap("nextStoryAnime.closeButton"));
-    // The close zooms out: the room's hotspots come back.
+    // The close zooms out: the room's hotspots come back, on the new event's layout, and the
+    // hotspots registered on the first layout still take taps there.
     ASSERT_TRUE(rig.until([&] { return shown(spot(1)); }));
+    auto* layer = dynamic_cast<pf::MovieClip*>(room->roomPicture()->getChildByName("itemList"));
+    EXPECT_EQ(layer->currentFrame(), 2);
+    ASSERT_TRUE(rig.tap(spot(1)));
+    EXPECT_EQ(room->selectItemNo, 1);
 }
 
 TEST_F(RoomTest, EmptiedRoomReloadsWithItsCharacters) {
