@@ -7,6 +7,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -15,6 +18,7 @@
 
 #include "platform/backend/headless_backend.hpp"
 #include "platform/backend/runtime.hpp"
+#include "platform/display/library.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/render/software_renderer.hpp"
 #include "scenario/CharacterController.hpp"
@@ -67,12 +71,12 @@ public:
         for (int i = 0; i < 600 && (main->sceneController->changing() || !main->sceneController->started()); ++i) step();
         step(10);
     }
-    // Day 1 in the dining hall with two of the club there.
+    // Day 1 in Pine, whose entry talk zooms in and opens the talk area.
     RoomScene* enterRoom() {
         main->foManager->setIsReset(false);
         main->foManager->setOP(2);
         main->foManager->setDayCount(1);
-        main->pro->roomNo = 3;
+        main->pro->roomNo = 10;
         main->pro->charaBitInRoom = 0;
         main->sceneController->toScene("RoomScene");
         settle();
@@ -88,8 +92,7 @@ private:
 
 // Zoomed in on a hotspot's talk with a portrait up and the line typed out.
 void openTalk(Game& g, RoomScene& room) {
-    room.onItem(1);
-    g.step(12);
+    g.step(20);
     if (auto* chara = room.talkManager()->charaController) chara->startTalking(1);
     room.talkManager()->setNameString("Akane");
     room.talkManager()->setBodyString("The pages are soaked through. Someone poured the bath water on them.");
@@ -106,6 +109,8 @@ void renderRoom(benchmark::State& state, int w, int h) {
     openTalk(g, *room);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     pf::renderStage(g.rt->stage(), surface);  // warms the caches, as a running game has
+    if (const char* dir = std::getenv("VELMORA_SHOTS"))
+        pf::savePng(g.rt->stage(), std::string(dir) + "/bench_room_" + std::to_string(w) + ".png", w, h);
     std::vector<double> ms;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
