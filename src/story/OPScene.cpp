@@ -85,8 +85,11 @@ void OPScene::_start() {
     talk_->isEnabled = false;
     isAnimationTalkAria = true;
     autoTalk = true;
-    // A talk with nothing to play ends the opening at once: the player is never left waiting.
-    if (!op || !op->is_array() || op->empty()) finishOP();
+    // A talk with nothing to play, or no talk area to play it in, ends the opening at once:
+    // the player is never left waiting.
+    const bool noTalkArea = !parts_.optional("talkAriaAnime.talkAria.talkAriaBackground");
+    if (noTalkArea) pf::trace("OPScene: the layout has no talk area; the opening ends");
+    if (!op || !op->is_array() || op->empty() || noTalkArea) finishOP();
 }
 
 void OPScene::play_loop(pf::Event&) {

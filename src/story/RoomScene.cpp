@@ -55,6 +55,7 @@ void RoomScene::_start() {
     if (started_) return;
     started_ = true;
     // Construction: the layout's parts exist once the library has filled the scene.
+    const bool layoutMissing = !parts_.optional("backAnime") || !parts_.optional("talkAriaAnime");
     backAnime_ = parts_.get("backAnime");
     talkAriaAnime_ = parts_.get("talkAriaAnime");
     talkAriaBackground_ = parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground");
@@ -196,8 +197,11 @@ void RoomScene::_start() {
             s_.soundMaster->playBGM("kakuzail");
     }
     headerMC_->setTitleMC(true);
-    // A room the day's script does not know cannot be played: back where the player came from.
-    if (entryMissing && s_.sceneController) s_.sceneController->toScene(dayCount == 0 ? "TitleScene" : "FloorScene");
+    // A room the day's script or the layout does not know cannot be played: back where the
+    // player came from.
+    if (layoutMissing) pf::trace("RoomScene: the room's layout is missing; leaving the room");
+    if ((entryMissing || layoutMissing) && s_.sceneController)
+        s_.sceneController->toScene(dayCount == 0 ? "TitleScene" : "FloorScene");
 }
 
 void RoomScene::register_(pf::DisplayObject* o, std::function<void()> fn, bool darkens) {

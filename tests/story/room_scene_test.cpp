@@ -201,4 +201,16 @@ TEST_F(RoomTest, MissingRoomEntryGoesBackToTheFloor) {
     EXPECT_EQ(rig.sc->currentClass(), "FloorScene");
 }
 
+TEST(RoomLayout, MissingLayoutLeavesTheRoom) {
+    Rig rig(fixture());
+    // A library whose room scene class has lost its parts.
+    ASSERT_TRUE(rig.h.runtime().library().loadText(R"({"RoomScene": {"kind": "clip", "frames": 1}})", "broken"));
+    rig.scene<RoomScene>("RoomScene");
+    rig.fo->setDayCount(1);
+    rig.pro->roomNo = 3;
+    rig.open<RoomScene>("RoomScene");
+    EXPECT_TRUE(rig.h.traces().contains("RoomScene: the room's layout is missing; leaving the room"));
+    EXPECT_EQ(rig.sc->currentClass(), "FloorScene");
+}
+
 }  // namespace
