@@ -36,7 +36,7 @@ void showFrame(pf::DisplayObject* o, int frame) {
 
 // --- LogView -------------------------------------------------------------------------------
 
-LogView::LogView() : Base_pop(nullptr) {}
+LogView::LogView() = default;
 LogView::~LogView() = default;
 
 void LogView::setup(const SceneServices& services) {

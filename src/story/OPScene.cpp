@@ -14,6 +14,7 @@
 #include "system/PopupView.hpp"
 #include "system/SaveValue.hpp"
 #include "system/SceneController.hpp"
+#include "system/SceneNames.hpp"
 #include "system/SoundMaster.hpp"
 
 using namespace TalkResult;
@@ -135,7 +136,7 @@ void OPScene::finishOP() {
         s_.pro->roomNo = 0;
         s_.pro->charaBitInRoom = 0;
     }
-    if (sc) sc->toScene("RoomScene");
+    if (sc) sc->toScene(SceneNames::RoomScene);
 }
 
 void OPScene::_remove() {

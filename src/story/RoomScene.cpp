@@ -21,6 +21,7 @@
 #include "system/MyFileObject.hpp"
 #include "system/PopupView.hpp"
 #include "system/SceneController.hpp"
+#include "system/SceneNames.hpp"
 #include "system/SoundMaster.hpp"
 
 using namespace TalkResult;
@@ -120,7 +121,7 @@ void RoomScene::_start() {
     };
     backController_ = std::make_unique<AnimationController>(this, backAnime_);
     fadeController_ = std::make_unique<FadeController>(parts_.get("fadeInOutPop"), this);
-    charaController_ = std::make_unique<CharacterController>(parts_.get("charaAnime"), this);
+    if (s_.library) charaController_ = std::make_unique<CharacterController>(parts_.get("charaAnime"), this, *s_.library);
     if (s_.myClickManager)
         selectController_ = std::make_unique<SelectController>(parts_.get("selectView"), talkAriaAnime_,
                                                                *s_.myClickManager, s_.soundMaster);
@@ -201,7 +202,7 @@ void RoomScene::_start() {
     // player came from.
     if (layoutMissing) pf::trace("RoomScene: the room's layout is missing; leaving the room");
     if ((entryMissing || layoutMissing) && s_.sceneController)
-        s_.sceneController->toScene(dayCount == 0 ? "TitleScene" : "FloorScene");
+        s_.sceneController->toScene(dayCount == 0 ? SceneNames::TitleScene : SceneNames::FloorScene);
 }
 
 void RoomScene::register_(pf::DisplayObject* o, std::function<void()> fn, bool darkens) {
@@ -232,7 +233,7 @@ void RoomScene::play_loop(pf::Event&) {
     if (selectController_) selectController_->play_loop();
     popupView_->play_loop();
     if (backgroundCharacterController_) backgroundCharacterController_->play_loop();
-    charaController_->play_loop();
+    if (charaController_) charaController_->play_loop();
     fadeController_->play_loop();
     skipButtonController_->play_loop();
     backController_->play_loop();
@@ -272,7 +273,7 @@ void RoomScene::onGoFloorButton() {
         startScaleUp();
         return;
     }
-    if (s_.sceneController) s_.sceneController->toScene("FloorScene");
+    if (s_.sceneController) s_.sceneController->toScene(SceneNames::FloorScene);
 }
 
 void RoomScene::onRecordButton() {
@@ -370,12 +371,12 @@ void RoomScene::startScaleDown() {
     }
     if (talk_->isReload) {
         talk_->isReload = false;
-        if (s_.sceneController) s_.sceneController->toScene("RoomScene", false);
+        if (s_.sceneController) s_.sceneController->toScene(SceneNames::RoomScene, false);
         return;
     }
     if (talk_->isExitRoom) {
         talk_->isExitRoom = false;
-        if (s_.sceneController) s_.sceneController->toScene("FloorScene");
+        if (s_.sceneController) s_.sceneController->toScene(SceneNames::FloorScene);
         return;
     }
     talkAriaAnime_->visible = false;
@@ -386,7 +387,7 @@ void RoomScene::startScaleDown() {
     backController_->startAnimation("scaleDown");
     noTouchView_->visible = true;
     showItemView_->visible = false;
-    charaController_->finishTalk();
+    if (charaController_) charaController_->finishTalk();
     if (backgroundCharacterController_) backgroundCharacterController_->startFadeInAnimation();
     if (roomNo == 6 && picture_)
         if (auto* oba = dynamic_cast<pf::MovieClip*>(picture_->getChildByName("oba"))) oba->gotoAndPlay("FadeInOba");
@@ -417,7 +418,7 @@ void RoomScene::finishTalk(int code) {
                     fo->setDayCount(1);
                     fo->setOP(2);
                 }
-                if (s_.sceneController) s_.sceneController->toScene("StartScene");
+                if (s_.sceneController) s_.sceneController->toScene(SceneNames::StartScene);
             }
             startScaleDown();
             break;
@@ -599,7 +600,7 @@ void RoomScene::startShowItem(const std::string& className) {
 void RoomScene::closeShowItem() { showItemView_->visible = false; }
 
 void RoomScene::finishFinalAnimation() {
-    if (s_.sceneController) s_.sceneController->toScene("StartScene");
+    if (s_.sceneController) s_.sceneController->toScene(SceneNames::StartScene);
 }
 
 void RoomScene::startShowPhone(int chatNo) {
@@ -682,7 +683,7 @@ void RoomScene::setBackgroundImageInRoom() {
     backAnime_->gotoAndStop("scaleUp");
     backgroundCharacterController_.reset();
     if (auto* charas = dynamic_cast<pf::MovieClip*>(picture_->getChildByName("charas")))
-        backgroundCharacterController_ = std::make_unique<BackgroundCharacterController>(charas);
+        backgroundCharacterController_ = std::make_unique<BackgroundCharacterController>(charas, s_.library);
     talk_->backgroundCharacterController = backgroundCharacterController_.get();
     if (dayCount == 4) {
         std::string sub;
@@ -705,7 +706,7 @@ void RoomScene::reloadRoom() {
     if (const Json* v = member(byEvent, std::to_string(fo ? fo->getDayEvent() : 0).c_str()))
         bits = ScriptValue::toInt(ScriptValue::integer(*v));
     if (s_.pro) s_.pro->charaBitInRoom = bits;
-    if (s_.sceneController) s_.sceneController->toScene("RoomScene");
+    if (s_.sceneController) s_.sceneController->toScene(SceneNames::RoomScene);
 }
 
 // --- life cycle --------------------------------------------------------------------------------

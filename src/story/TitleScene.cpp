@@ -12,6 +12,7 @@
 #include "system/PopupView.hpp"
 #include "system/SaveValue.hpp"
 #include "system/SceneController.hpp"
+#include "system/SceneNames.hpp"
 #include "system/SoundMaster.hpp"
 #include "system/TextManager.hpp"
 
@@ -212,7 +213,7 @@ void TitleScene::newGame() {
 void TitleScene::onStartButton() {
     if (leaving_) return;
     leaving_ = true;
-    if (s_.sceneController) s_.sceneController->toScene("OPScene");
+    if (s_.sceneController) s_.sceneController->toScene(SceneNames::OPScene);
     newGame();
     if (s_.soundMaster) s_.soundMaster->playSE("click");
 }
@@ -227,16 +228,16 @@ void TitleScene::onContinueButton() {
     const int op = s_.so ? readInt(s_.so->data, "op") : 0;
     const int day = fo->getDayCount();
     if (op < 2) {
-        sc->toScene("OPScene");
+        sc->toScene(SceneNames::OPScene);
         newGame();
     } else if (day == 6) {
-        sc->toScene("StartScene");
+        sc->toScene(SceneNames::StartScene);
     } else if (day == 7) {
-        sc->toScene("TrueEndScene");
+        sc->toScene(SceneNames::TrueEndScene);
     } else if (fo->getStartingChapter(day) < 2) {
-        sc->toScene("StartScene");
+        sc->toScene(SceneNames::StartScene);
     } else {
-        sc->toScene("FloorScene");
+        sc->toScene(SceneNames::FloorScene);
     }
 }
 
@@ -255,7 +256,7 @@ void TitleScene::onResetDecide() {
     leaving_ = true;
     if (s_.soundMaster) s_.soundMaster->playSE("click");
     if (s_.foManager) s_.foManager->setIsReset(true);
-    if (s_.sceneController) s_.sceneController->toScene("TitleScene");
+    if (s_.sceneController) s_.sceneController->toScene(SceneNames::TitleScene);
 }
 
 void TitleScene::onSelectButton() {
@@ -289,7 +290,7 @@ void TitleScene::onCautionYes() {
         if (fo->getOP() < 2) fo->setOP(2);
     }
     if (s_.so) s_.so->flush();
-    if (s_.sceneController) s_.sceneController->toScene("StartScene");
+    if (s_.sceneController) s_.sceneController->toScene(SceneNames::StartScene);
 }
 
 void TitleScene::onClearClose() {

@@ -42,7 +42,7 @@ TEST_P(StoryRoad, FromTheTitleToDayOne) {
 
     // R0: launch on a fresh folder.
     ASSERT_TRUE(p.waitForScene("TitleScene"));
-    EXPECT_TRUE(p.main->pro->loadedFile);
+    EXPECT_TRUE(p.main->pro()->loadedFile);
     EXPECT_TRUE(p.save()["isReset"].get<bool>());
     EXPECT_EQ(p.save()["op"], 0);
 
@@ -79,7 +79,7 @@ TEST_P(StoryRoad, FromTheTitleToDayOne) {
     }, 120);
     ASSERT_TRUE(p.waitForScene("RoomScene"));
     EXPECT_EQ(p.save()["dayCount"], 0);
-    EXPECT_EQ(p.main->pro->roomNo, 0);
+    EXPECT_EQ(p.main->pro()->roomNo, 0);
     EXPECT_FALSE(p.savedOnDisk()["talkLog"].empty());
 
     // R5: the tutorial room with its entry talk.

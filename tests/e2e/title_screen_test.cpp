@@ -22,13 +22,13 @@ bool titleReady(vt::Player& p) {
 // A game with the tutorial done, on `day` with the chapter in `state`; the app launches on it.
 void launchOn(vt::Player& p, int day, int chapterState, int op = 2, bool hadClear = false) {
     ASSERT_TRUE(p.waitForScene("TitleScene"));
-    MyFileObjectManager& fo = *p.main->foManager;
+    MyFileObjectManager& fo = *p.main->foManager();
     fo.setIsReset(false);
     fo.setOP(op);
     fo.setDayCount(day);
     if (day >= 1 && day <= 5) fo.setStartingChapter(day, chapterState);
     fo.setHadClear(hadClear);
-    p.main->so->flushNow();
+    p.main->so()->flushNow();
     p.relaunch();
     ASSERT_TRUE(titleReady(p));
 }
@@ -106,7 +106,7 @@ TEST(TitleScreen, ChapterSelectWithItsCaution) {
     ASSERT_TRUE(p.tapWhenReady("daySelectAnime.daySelectView.daySelectButton3"));
     ASSERT_TRUE(p.tapWhenReady("daySelectCautionAnime.daySelectCautionView.yesButton"));
     EXPECT_EQ(p.scenes().currentClass(), "StartScene");
-    MyFileObjectManager& fo = *p.main->foManager;
+    MyFileObjectManager& fo = *p.main->foManager();
     EXPECT_EQ(fo.getDayCount(), 3);
     EXPECT_EQ(fo.getStartingChapter(3), 1);
     EXPECT_EQ(fo.getDayEvent(), 1);
@@ -119,7 +119,7 @@ TEST(TitleScreen, ChapterSelectWithItsCaution) {
     ASSERT_TRUE(titleReady(p));
     ASSERT_TRUE(p.tap("titleAnime.continueButton"));
     EXPECT_EQ(p.scenes().currentClass(), "StartScene");
-    EXPECT_EQ(p.main->foManager->getDayCount(), 3);
+    EXPECT_EQ(p.main->foManager()->getDayCount(), 3);
 }
 
 TEST(TitleScreen, AChapterSelectAfterAnUnfinishedNewGameIsNotWipedByContinue) {
@@ -134,15 +134,15 @@ TEST(TitleScreen, AChapterSelectAfterAnUnfinishedNewGameIsNotWipedByContinue) {
     ASSERT_TRUE(titleReady(p));
     ASSERT_TRUE(p.tap("titleAnime.continueButton"));
     EXPECT_EQ(p.scenes().currentClass(), "StartScene");
-    EXPECT_EQ(p.main->foManager->getDayCount(), 2);
-    EXPECT_EQ(p.main->foManager->getItemInAll(1, 1) & 3, 3);
+    EXPECT_EQ(p.main->foManager()->getDayCount(), 2);
+    EXPECT_EQ(p.main->foManager()->getItemInAll(1, 1) & 3, 3);
 }
 
 TEST(TitleScreen, FirstClearPopupOpensOnceAndClosesOnlyAfterItsText) {
     vt::Player p;
     ASSERT_TRUE(p.waitForScene("TitleScene"));
-    p.main->foManager->setFirstClear(1);
-    p.main->so->flushNow();
+    p.main->foManager()->setFirstClear(1);
+    p.main->so()->flushNow();
     p.relaunch();
     ASSERT_TRUE(p.waitForScene("TitleScene"));
     // Stored at once: a crash now would not show it again.

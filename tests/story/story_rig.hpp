@@ -57,7 +57,7 @@ public:
         fo = std::make_unique<MyFileObjectManager>(data, [this] { ++flushes; }, pro.get());
         fo->_ini();
         sound = std::make_unique<SoundMaster>(h.runtime().mixer(), [] { return 0; });
-        sc = std::make_unique<SceneController>(host, nullptr);
+        sc = std::make_unique<SceneController>(host, nullptr, h.runtime());
         sc->set_fps_ok_per(10);
         sc->set_fps_ok_sec(0.1);
     }

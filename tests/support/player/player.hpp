@@ -35,7 +35,7 @@ public:
 
     // The app object joins the stage as the runner adds it.
     void launch() {
-        main = std::make_shared<Main>(options);
+        main = std::make_shared<Main>(h.runtime(), options);
         h.stage().addChild(main);
     }
     // The app ends (its writes done) and launches again on the same storage folder.
@@ -49,11 +49,10 @@ public:
         h.runtime().storage().waitForWrites();
         h.stage().removeChild(main.get());
         main.reset();
-        MyFileObject::resetRegistry();
     }
 
-    SceneController& scenes() { return *main->sceneController; }
-    nlohmann::json& save() { return main->so->data; }
+    SceneController& scenes() { return *main->sceneController(); }
+    nlohmann::json& save() { return main->so()->data; }
 
     // Steps until the named scene is current, its change is over (its _start has run) and
     // the curtain has opened.
@@ -66,7 +65,7 @@ public:
     }
     // The current scene's path below the stage ("main.<name>").
     std::string scenePath() const {
-        auto* d = dynamic_cast<pf::DisplayObject*>(main->sceneController->currentScene());
+        auto* d = dynamic_cast<pf::DisplayObject*>(main->sceneController()->currentScene());
         return d ? "main." + d->name : "main";
     }
     // Taps a target below the current scene ("talkAriaAnime.talkAria.talkAriaBackground").
