@@ -7,6 +7,7 @@
 #include "platform/text/text_field.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
+#include "story/SceneParts.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/MyScroll.hpp"
 #include "system/PopupView.hpp"
@@ -140,18 +141,10 @@ void HeaderManager::_ini(pf::MovieClip* logMC, PopupView* popup, const SceneServ
     titleMC = dynamic_cast<pf::DisplayObjectContainer*>(getChildByName("titleMC"));
     logView_ = logMC ? dynamic_cast<LogView*>(logMC->getChildByName("logView")) : nullptr;
     if (logView_) logView_->setup(services);
-    if (MyClickManager* cm = s_.myClickManager) {
-        std::weak_ptr<bool> alive = alive_;
-        auto on = [&](pf::DisplayObject* b, void (HeaderManager::*fn)()) {
-            if (b) cm->addEventListener(b, [this, alive, fn](pf::Event&) {
-                if (alive.lock()) (this->*fn)();
-            });
-        };
-        on(logButton, &HeaderManager::onLogButton);
-        on(settingButton, &HeaderManager::onSettingButton);
-        on(myAppButton, &HeaderManager::onMyAppButton);
-        if (logView_) on(logView_->closeButton, &HeaderManager::onLogClose);
-    }
+    registerTap(s_.myClickManager, logButton, alive_, [this] { onLogButton(); });
+    registerTap(s_.myClickManager, settingButton, alive_, [this] { onSettingButton(); });
+    registerTap(s_.myClickManager, myAppButton, alive_, [this] { onMyAppButton(); });
+    if (logView_) registerTap(s_.myClickManager, logView_->closeButton, alive_, [this] { onLogClose(); });
     setTitleMC(false);
 }
 

@@ -1,6 +1,7 @@
 #include "story/NextStoryViewController.hpp"
 
 #include "platform/text/text_field.hpp"
+#include "story/SceneParts.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/PopupView.hpp"
 #include "system/SoundMaster.hpp"
@@ -12,12 +13,7 @@ NextStoryViewController::NextStoryViewController(pf::MovieClip* clip, PopupView*
     closeButton_ = clip->getChildByName("closeButton");
     detailText_ = dynamic_cast<pf::TextField*>(clip->getChildByName("detailText"));
     isText = detailText_ != nullptr;
-    if (closeButton_ && services_.clickManager) {
-        std::weak_ptr<bool> alive = alive_;
-        services_.clickManager->addEventListener(closeButton_, [this, alive](pf::Event&) {
-            if (alive.lock()) onCloseButton();
-        });
-    }
+    registerTap(services_.clickManager, closeButton_, alive_, [this] { onCloseButton(); });
 }
 
 // The click manager may be gone before the scene's parts (it holds them weakly and forgets

@@ -38,15 +38,6 @@ void OPScene::build() {
     talkAriaAnime_->y += s_.marginY();
 }
 
-void OPScene::register_(pf::DisplayObject* o, std::function<void()> fn, bool darkens) {
-    if (!o || !s_.myClickManager) return;
-    std::weak_ptr<bool> alive = alive_;
-    s_.myClickManager->addEventListener(o, [alive, fn](pf::Event&) {
-        if (alive.lock()) fn();
-    });
-    if (!darkens) s_.myClickManager->setDownMeido(o, 0);
-}
-
 void OPScene::_start() {
     build();
     popupView_->_init(this);

@@ -43,7 +43,9 @@ public:
 
 private:
     void build();
-    void register_(pf::DisplayObject* o, std::function<void()> fn, bool darkens = true);
+    void register_(pf::DisplayObject* o, std::function<void()> fn, bool darkens = true) {
+        registerTap(s_.myClickManager, o, alive_, std::move(fn), darkens);
+    }
 
     SceneServices s_;
     SceneParts parts_;

@@ -205,15 +205,6 @@ void RoomScene::_start() {
         s_.sceneController->toScene(dayCount == 0 ? SceneNames::TitleScene : SceneNames::FloorScene);
 }
 
-void RoomScene::register_(pf::DisplayObject* o, std::function<void()> fn, bool darkens) {
-    if (!o || !s_.myClickManager) return;
-    std::weak_ptr<bool> alive = alive_;
-    s_.myClickManager->addEventListener(o, [alive, fn](pf::Event&) {
-        if (alive.lock()) fn();
-    });
-    if (!darkens) s_.myClickManager->setDownMeido(o, 0);
-}
-
 void RoomScene::playSE(const char* n) {
     if (s_.soundMaster) s_.soundMaster->playSE(n);
 }

@@ -115,7 +115,9 @@ private:
     const Json* entryList(const char* key) const;
     pf::MovieClip* itemLayer() const;
     void playSE(const char* name);
-    void register_(pf::DisplayObject* o, std::function<void()> fn, bool darkens = true);
+    void register_(pf::DisplayObject* o, std::function<void()> fn, bool darkens = true) {
+        registerTap(s_.myClickManager, o, alive_, std::move(fn), darkens);
+    }
 
     SceneServices s_;
     SceneParts parts_;

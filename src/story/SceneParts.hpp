@@ -2,12 +2,26 @@
 // Finds the parts of a screen by instance path. A part the layout lacks is a trace line and a
 // hidden stand-in of the asked type, kept by the finder, so a screen with a broken layout
 // still runs (and shows nothing there) instead of crashing.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/trace.hpp"
 #include "platform/display/movie_clip.hpp"
+#include "system/MyClickManager.hpp"
+
+// A tap handler that runs only while its screen lives (alive is the screen's token); a
+// button that must not darken while pressed passes darkens false.
+inline void registerTap(MyClickManager* clicks, pf::DisplayObject* o, const std::shared_ptr<bool>& alive,
+                        std::function<void()> fn, bool darkens = true) {
+    if (!o || !clicks) return;
+    std::weak_ptr<bool> token = alive;
+    clicks->addEventListener(o, [token, fn = std::move(fn)](pf::Event&) {
+        if (token.lock()) fn();
+    });
+    if (!darkens) clicks->setDownMeido(o, 0);
+}
 
 class SceneParts {
 public:

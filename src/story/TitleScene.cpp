@@ -121,14 +121,6 @@ void TitleScene::build() {
     }
 }
 
-void TitleScene::register_(pf::DisplayObject* o, std::function<void()> fn) {
-    if (!o || !s_.myClickManager) return;
-    std::weak_ptr<bool> alive = alive_;
-    s_.myClickManager->addEventListener(o, [alive, fn](pf::Event&) {
-        if (alive.lock()) fn();
-    });
-}
-
 void TitleScene::_start() {
     build();
     if (s_.pro && !s_.pro->loadedFile) s_.pro->setText2();

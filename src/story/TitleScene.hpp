@@ -75,7 +75,9 @@ private:
     void build();
     // The new-game resets of start (and of a continue before the tutorial was finished).
     void newGame();
-    void register_(pf::DisplayObject* o, std::function<void()> fn);
+    void register_(pf::DisplayObject* o, std::function<void()> fn, bool darkens = true) {
+        registerTap(s_.myClickManager, o, alive_, std::move(fn), darkens);
+    }
 
     SceneServices s_;
     SceneParts parts_;
