@@ -47,7 +47,7 @@ public:
         ro.randomSeed = 1;
         ro.backend = pf::windowForDevice(ro.device);
         rt = std::make_unique<pf::Runtime>(ro);
-        main = std::make_shared<Main>();
+        main = std::make_shared<Main>(*rt);
         rt->stage().addChild(main);
         settle();
     }
@@ -55,7 +55,6 @@ public:
         rt->storage().waitForWrites();
         rt->stage().removeChild(main.get());
         main.reset();
-        MyFileObject::resetRegistry();
         rt.reset();
         std::filesystem::remove_all(dir_);
     }
@@ -68,19 +67,19 @@ public:
         }
     }
     void settle() {
-        for (int i = 0; i < 600 && (main->sceneController->changing() || !main->sceneController->started()); ++i) step();
+        for (int i = 0; i < 600 && (main->sceneController()->changing() || !main->sceneController()->started()); ++i) step();
         step(10);
     }
     // Day 1 in Pine, whose entry talk zooms in and opens the talk area.
     RoomScene* enterRoom() {
-        main->foManager->setIsReset(false);
-        main->foManager->setOP(2);
-        main->foManager->setDayCount(1);
-        main->pro->roomNo = 10;
-        main->pro->charaBitInRoom = 0;
-        main->sceneController->toScene("RoomScene");
+        main->foManager()->setIsReset(false);
+        main->foManager()->setOP(2);
+        main->foManager()->setDayCount(1);
+        main->pro()->roomNo = 10;
+        main->pro()->charaBitInRoom = 0;
+        main->sceneController()->toScene("RoomScene");
         settle();
-        return dynamic_cast<RoomScene*>(main->sceneController->currentScene());
+        return dynamic_cast<RoomScene*>(main->sceneController()->currentScene());
     }
 
     std::unique_ptr<pf::Runtime> rt;
