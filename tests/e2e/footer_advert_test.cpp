@@ -148,6 +148,11 @@ TEST(FooterAdvert, ReturnFromTheBackgroundShowsTheInterstitialOverTheHiddenFoote
     footer->_start();
     g.settle(2);
     ads.interAd()->setChudanFukkiOn(true);
+    // The title asked for push registration on this first launch; the return from that
+    // registration's prompt brings nothing back.
+    g.h.deactivate();
+    g.h.activate();
+    g.settle(2);
     g.h.deactivate();
     EXPECT_FALSE(footer->shown());
     g.h.jumpWallClock(10'000);
