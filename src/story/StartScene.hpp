@@ -1,8 +1,76 @@
 #pragma once
-// Placeholder of the day opening scene.
-#include "system/PlaceholderScene.hpp"
+// The day opening: the day's picture, the time-limit card, then the day's opening talk with
+// portraits, shown items and chat posts on a phone popup; after the talk's final fade it
+// goes on to the day's floor (or the title, the album's scene, or the normal ending).
+//
+// What is hard: three gates come before the first step (card, talk-area entry, hand-over),
+// and taps before the hand-over must do nothing.
+#include <memory>
+#include <string>
 
-class StartScene : public PlaceholderScene {
+#include "platform/display/movie_clip.hpp"
+#include "scenario/SceneServices.hpp"
+#include "system/IFScene.hpp"
+
+class AnimationController;
+class CharacterController;
+class FadeController;
+class SkipViewController;
+class StartPhoneController;
+class TalkManager;
+class PopupView;
+
+class StartScene : public pf::MovieClip, public IFScene {
 public:
-    StartScene() : PlaceholderScene("StartScene") {}
+    explicit StartScene(const SceneServices& services);
+    ~StartScene() override;
+
+    void _start() override;
+    void play_loop(pf::Event& e) override;
+    void _remove() override;
+    void _delete() override {}
+    void _taiki() override;
+    void _fukki() override;
+    void _chudan() override {}
+    void _active() override {}
+
+    // The talk's final-fade callback.
+    void gotoNextScene();
+    void startShowItem(const std::string& imageName);
+    void closeShowItem();
+
+    // Read by tests and the header.
+    int day() const { return day_; }
+    bool talkHandedOver() const { return handedOver_; }
+    TalkManager* talkManager() const { return talk_.get(); }
+    StartPhoneController* phoneController() const { return phone_.get(); }
+
+private:
+    // The construction steps; run once the layout's children are in.
+    void construct();
+    void startTimeLimit();
+    void finishTimeLimit();
+    void finishTalkAriaEntry();
+    void onTalkAria();
+    void onPhonePop();
+    void onSkipButton();
+    void onTalkResult(int result, bool fromPhone);
+    pf::MovieClip* clip(const char* path) const;
+
+    SceneServices s_;
+    bool constructed_ = false;
+    int day_ = 0;
+    bool handedOver_ = false;
+    bool leaving_ = false;
+    pf::MovieClip* imageMC_ = nullptr;
+
+    std::unique_ptr<TalkManager> talk_;
+    std::unique_ptr<AnimationController> cardAnime_;
+    std::unique_ptr<AnimationController> talkAriaAnime_;
+    std::unique_ptr<AnimationController> backAnime_;
+    std::unique_ptr<AnimationController> skipButtonAnime_;
+    std::unique_ptr<CharacterController> chara_;
+    std::unique_ptr<FadeController> fade_;
+    std::unique_ptr<SkipViewController> skipView_;
+    std::unique_ptr<StartPhoneController> phone_;
 };

@@ -24,6 +24,8 @@
 #include "story/OPScene.hpp"
 #include "story/RoomScene.hpp"
 #include "story/StartScene.hpp"
+#include "story/TalkBox.hpp"
+#include "story/TalkScroll.hpp"
 #include "story/TitleScene.hpp"
 #include "system/BitmapDataMaster.hpp"
 #include "system/AppInstance.hpp"
@@ -139,6 +141,8 @@ bool Main::becomeTheInstance() {
     // Popups that screens place from the library are the popup stack's own class.
     PopupView::bindClass(runtime_->library());
     HeaderManager::bindClasses(runtime_->library());
+    TalkScroll::bindClass(runtime_->library());
+    TalkBox::bindClasses(runtime_->library());
     return true;
 }
 

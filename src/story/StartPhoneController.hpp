@@ -1,0 +1,33 @@
+#pragma once
+// The day opening's phone popup: opens when the opening talk posts a chat message (or asks
+// for it), shows the posts in a chat list, and closes when the talk says so. Its one-shot
+// finishFunc runs once after each opening or closing, cleared before the call.
+#include <memory>
+#include <string>
+
+#include "scenario/TalkManager.hpp"
+#include "story/TalkScroll.hpp"
+
+class AnimationController;
+
+class StartPhoneController : public TalkPhonePopup {
+public:
+    StartPhoneController(pf::MovieClip* phonePop, const TalkScroll::Services& services);
+    ~StartPhoneController() override;
+
+    void startShowPhonePop() override;
+    void startClosePhonePop() override;
+    void addTalkCell(const std::string& nameString, const std::string& bodyString) override;
+    void play_loop();
+
+    bool isShow = false;
+    pf::MovieClip* phonePop() const { return phonePop_; }
+    TalkScroll* talkView() const { return talkView_; }
+
+private:
+    void finish();
+
+    pf::MovieClip* phonePop_;
+    TalkScroll* talkView_ = nullptr;
+    std::unique_ptr<AnimationController> anime_;
+};

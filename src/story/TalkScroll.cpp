@@ -1,0 +1,163 @@
+#include "story/TalkScroll.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/trace.hpp"
+#include "platform/display/library.hpp"
+#include "platform/text/text_field.hpp"
+#include "scenario/MyFileObjectManager.hpp"
+#include "scenario/Pro.hpp"
+#include "story/TalkBox.hpp"
+#include "system/BitmapDataMaster.hpp"
+#include "system/MyClickManager.hpp"
+#include "system/SoundMaster.hpp"
+
+TalkScroll::TalkScroll() : Base_pop(nullptr) {
+    // The list places itself at its parent's origin.
+    x = 0;
+    y = 0;
+}
+
+TalkScroll::~TalkScroll() = default;
+
+void TalkScroll::bindClass(pf::Library& library) { library.bindClass<TalkScroll>("TalkScroll"); }
+
+void TalkScroll::setup(const Services& services) {
+    if (setUp_) return;
+    setUp_ = true;
+    s_ = services;
+    container = findAs<pf::MovieClip>("container");
+    replyButton = findAs<pf::MovieClip>("replyButton");
+    leftButton = find("leftButton");
+    scrollMask = find("scrollMask");
+    if (!container) {
+        pf::trace("TalkScroll: no container; the list shows nothing");
+        return;
+    }
+    const int extra = s_.displaynHeight - s_.stageHeight;
+    const int half = extra >= 0 ? (extra + 1) / 2 : -((-extra) / 2);
+    if (scrollMask) scrollMask->setHeight(scrollMask->height() + (extra - 2 * half));
+    container_def_Y = container->y;
+    if (s_.clickManager) {
+        if (leftButton) {
+            s_.clickManager->addEventListener(leftButton, ClickHandler({this, "TalkScroll::onBack"}, [this](pf::Event&) {
+                onBack();
+            }));
+            s_.clickManager->setDownMeido(leftButton, 0);
+            if (auto* c = dynamic_cast<pf::DisplayObjectContainer*>(leftButton)) c->mouseChildren = false;
+        }
+        if (replyButton) {
+            // The reply bar does nothing by itself; the phone adds its own handler.
+            s_.clickManager->addEventListener(replyButton, ClickHandler({this, "TalkScroll::reply"}, [](pf::Event&) {}));
+            s_.clickManager->setDownMeido(replyButton, 0);
+        }
+    }
+    container->removeChildren();
+}
+
+void TalkScroll::_ini(bool) { initScroll(); }
+
+void TalkScroll::play_loop() {
+    // The drag scroller joins here.
+}
+
+void TalkScroll::initScroll() {
+    if (!container) return;
+    myScroll.reset();
+    container->y = container_def_Y;
+    if (scrollMask) container->mask = scrollMask->self();
+}
+
+int TalkScroll::cellCount() const { return container ? container->numChildren() : 0; }
+
+double TalkScroll::nextCellY() const {
+    if (!lastCell) return 0;
+    return lastCell->y + lastCell->height() + CELL_GAP;
+}
+
+bool TalkScroll::hideReadMark() {
+    const int day = s_.foManager ? s_.foManager->getDayCount() : 0;
+    if (day > Pro::MAX_DAY_COUNT) return true;
+    return s_.pro && s_.pro->isPlayingAlbum && s_.pro->albumPlayDay > Pro::MAX_DAY_COUNT;
+}
+
+void TalkScroll::setCell(const std::string& nameString, const std::string& bodyString) {
+    if (!container || !s_.library) return pf::trace("TalkScroll: no list to add \"" + bodyString + "\" to");
+    const double cellY = nextCellY();
+    int icon = -1;
+    for (std::size_t i = 0; i < Pro::lineNameArray.size(); ++i)
+        if (Pro::lineNameArray[i] == nameString) {
+            icon = static_cast<int>(i);
+            break;
+        }
+    pf::DisplayObjectPtr cell;
+    try {
+        cell = s_.library->create(icon >= 0 ? "TalkCell" : "MyTalkCell");
+    } catch (const std::exception& e) {
+        return pf::trace(std::string("TalkScroll: ") + e.what());
+    }
+    auto* box = dynamic_cast<pf::DisplayObjectContainer*>(cell.get());
+    if (!box) return pf::trace("TalkScroll: a cell class is no container");
+    if (icon < 0 && hideReadMark()) {
+        if (auto* kidoku = box->find("kidoku")) kidoku->visible = false;
+    }
+    if (auto* name = box->findAs<pf::TextField>("nameText")) name->setText(nameString);
+    if (auto* bubble = box->findAs<TalkBox>("talkFukidashi")) {
+        bubble->library = s_.library;
+        bubble->writeText(bodyString);
+        bubble->y = BUBBLE_TOP + bubble->height() / 2;
+    } else {
+        pf::trace("TalkScroll: the cell has no bubble talkFukidashi");
+    }
+    if (icon >= 0) {
+        if (auto* holder = box->findAs<pf::DisplayObjectContainer>("iconImage")) {
+            holder->removeChildren();
+            pf::BitmapDataPtr data = s_.bitmapDataMaster ? s_.bitmapDataMaster->getLineIcon(icon) : nullptr;
+            if (data) {
+                auto bmp = std::make_shared<pf::Bitmap>(data);
+                bmp->x = -data->width() / 2.0;
+                bmp->y = -data->height() / 2.0;
+                holder->addChild(bmp);
+            }
+        }
+    } else {
+        cell->x = OWN_CELL_CENTRE_X - cell->width() / 2;
+    }
+    addCell(cell, cellY);
+}
+
+void TalkScroll::setImageCell(int imageNo) {
+    if (!container || !s_.library) return;
+    const double cellY = nextCellY();
+    pf::DisplayObjectPtr cell;
+    try {
+        cell = s_.library->create("LINEImage" + std::to_string(imageNo));
+    } catch (const std::exception& e) {
+        return pf::trace(std::string("TalkScroll: ") + e.what() + "; no picture shown");
+    }
+    addCell(cell, cellY);
+}
+
+void TalkScroll::addCell(const pf::DisplayObjectPtr& cell, double cellY) {
+    cell->y = cellY;
+    container->addChild(cell);
+    lastCell = cell.get();
+    initScroll();
+    // The newest cell comes into view; the scroller's bounce-back settles the container.
+    const double maskH = scrollMask ? scrollMask->height() : 0;
+    const double contentH = container->height();
+    if (scrollMask && contentH > maskH) container->y -= contentH - maskH + NEWEST_MARGIN;
+}
+
+void TalkScroll::removeAllCell() {
+    lastCell = nullptr;
+    if (container) container->removeChildren();
+}
+
+void TalkScroll::onBack() {
+    visible = false;
+    removeAllCell();
+    if (setCellInfoFunc) setCellInfoFunc();
+    if (s_.soundMaster) s_.soundMaster->playSE("click");
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The chat message list: a masked, drag-scrolled column of message cells (a member's icon,
+// name and bubble; the player's own bubble with a read mark; a picture). Each new cell is
+// placed 30 px under the last one, and the list then scrolls so the newest one shows.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "system/Base_pop.hpp"
+
+class BitmapDataMaster;
+class MyClickManager;
+class MyFileObjectManager;
+class MyScroll;
+class Pro;
+class SoundMaster;
+namespace pf {
+class Library;
+}
+
+class TalkScroll : public Base_pop {
+public:
+    static constexpr double CELL_GAP = 30;
+    static constexpr double BUBBLE_TOP = 43;
+    static constexpr double OWN_CELL_CENTRE_X = 200;
+    static constexpr double NEWEST_MARGIN = 20;
+
+    // What the list reaches; all may be null (a test list without sound or icons).
+    struct Services {
+        const pf::Library* library = nullptr;
+        MyClickManager* clickManager = nullptr;
+        SoundMaster* soundMaster = nullptr;
+        BitmapDataMaster* bitmapDataMaster = nullptr;
+        MyFileObjectManager* foManager = nullptr;
+        Pro* pro = nullptr;
+        int stageHeight = 960;
+        int displaynHeight = 960;
+    };
+
+    TalkScroll();
+    ~TalkScroll() override;
+
+    static void bindClass(pf::Library& library);
+
+    // Construction once the layout's children are in: mask height, container position, the
+    // back button and the reply bar, and the container emptied. Called once by the owner.
+    void setup(const Services& services);
+
+    void _ini(bool isStart = false);
+    void play_loop() override;
+    void initScroll();
+    void setCell(const std::string& nameString, const std::string& bodyString);
+    void setImageCell(int imageNo);
+    void removeAllCell();
+
+    pf::MovieClip* container = nullptr;
+    pf::MovieClip* replyButton = nullptr;
+    pf::DisplayObject* leftButton = nullptr;
+    pf::DisplayObject* scrollMask = nullptr;
+    std::shared_ptr<MyScroll> myScroll;
+    pf::DisplayObject* lastCell = nullptr;
+    double container_def_Y = 0;
+    std::function<void()> setCellInfoFunc;
+
+    int cellCount() const;
+
+private:
+    double nextCellY() const;
+    void addCell(const pf::DisplayObjectPtr& cell, double y);
+    void onBack();
+    bool hideReadMark();
+
+    Services s_;
+    bool setUp_ = false;
+};
