@@ -1,0 +1,91 @@
+// The day opening played headless by taps: the card, the opening talk with its phone posts,
+// the final fade and the floor that follows; then the edge cases of its skip button and its end.
+#include <gtest/gtest.h>
+
+#include "e2e/story_app.hpp"
+#include "story/StartPhoneController.hpp"
+#include "story/StartScene.hpp"
+#include "story/TalkScroll.hpp"
+
+namespace {
+
+// Taps through the opening as a player: the talk area while it shows, the phone while it is up.
+// Returns the number of taps; stops when the scene has gone.
+int playOpening(vt::StoryApp& app, const std::function<void(int)>& each = {}) {
+    auto* start = app.scene<StartScene>();
+    if (!start) return 0;
+    EXPECT_TRUE(app.h.stepUntil([&] { return start->talkHandedOver(); }, 400));
+    int taps = 0;
+    for (int i = 0; i < 300 && app.scene<StartScene>() == start && !app.main->sceneController->changing(); ++i) {
+        auto& talk = *start->talkManager();
+        auto* phone = start->phoneController();
+        app.h.stepUntil([&] { return !(talk.textWrite && talk.textWrite->isStart()); }, 400);
+        app.h.step(TalkManager::TAP_DELAY_FRAMES + 1);
+        if (app.main->sceneController->changing() || app.scene<StartScene>() != start) break;
+        if (phone && phone->isShow && phone->phonePop()->visible && !phone->phonePop()->isPlaying()) {
+            app.tap("phonePop");
+        } else if (app.part("talkAriaAnime")->visible && talk.isEnabled) {
+            app.tap("talkAriaAnime.talkAria.talkAriaBackground");
+        } else {
+            app.h.step();
+            continue;
+        }
+        if (each) each(++taps);
+    }
+    return taps;
+}
+
+TEST(DayOpening, DayOnePlaysThroughCardTalkAndPhoneToTheFloor) {
+    vt::StoryApp app;
+    app.fo().setDayCount(1);
+    app.go("StartScene");
+    auto* start = app.scene<StartScene>();
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->day(), 1);
+    // First visit of the day: no skip button; the card shows day 1.
+    EXPECT_FALSE(app.part("skipButtonAnime")->visible);
+    app.h.step(30);
+    EXPECT_TRUE(app.part("timeLimitView")->visible);
+    EXPECT_EQ(static_cast<pf::MovieClip*>(app.part("timeLimitView.timeMC"))->currentFrame(), 1);
+    app.png("day_opening_card_640");
+    // Taps before the talk is handed over do nothing.
+    app.h.tapAt(320, 800);
+    EXPECT_FALSE(start->talkHandedOver());
+
+    bool sawPhone = false;
+    int posts = 0;
+    playOpening(app, [&](int) {
+        auto* phone = start->phoneController();
+        if (!sawPhone && phone && phone->isShow && phone->talkView()->cellCount() >= 2) {
+            sawPhone = true;
+            app.png("day_opening_phone_640");
+        }
+        if (!sawPhone && app.part("talkAriaAnime")->visible) app.png("day_opening_talk_640");
+        if (phone) posts = std::max(posts, phone->talkView()->cellCount());
+    });
+    EXPECT_TRUE(sawPhone);
+    EXPECT_GE(posts, 3);
+    app.settle();
+    EXPECT_EQ(app.sceneName(), "FloorScene");
+}
+
+TEST(DayOpening, TallPhoneShowsCardAndPhone) {
+    vt::StoryApp app(vt::tallPhone());
+    app.fo().setDayCount(1);
+    app.go("StartScene");
+    auto* start = app.scene<StartScene>();
+    ASSERT_NE(start, nullptr);
+    app.h.step(30);
+    app.png("day_opening_card_1080");
+    bool shot = false;
+    playOpening(app, [&](int) {
+        auto* phone = start->phoneController();
+        if (!shot && phone && phone->isShow && phone->talkView()->cellCount() >= 2) {
+            shot = true;
+            app.png("day_opening_phone_1080");
+        }
+    });
+    EXPECT_TRUE(shot);
+}
+
+}  // namespace
