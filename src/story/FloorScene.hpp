@@ -1,8 +1,87 @@
 #pragma once
-// Placeholder of the floor map scene.
-#include "system/PlaceholderScene.hpp"
+// The hub of each day: the inn's map with the members' icons, the footer (finish, records,
+// phone) with its objective log, and the header. It plays the chapter title card on a day's
+// first visit, the chat tutorial and the all-items tutorial of day 1, the day-5 opening talk,
+// the talks for closed rooms and for a finish without evidence, and opens the start-meeting
+// popup.
+//
+// What is hard: the popup layer's order. The footer is pushed as a view so the phone button
+// stands above the backdrop; while the talk area is pushed over it, the footer lies under the
+// backdrop until the floor talk ends.
+#include <memory>
+#include <string>
 
-class FloorScene : public PlaceholderScene {
+#include "platform/display/movie_clip.hpp"
+#include "scenario/SceneServices.hpp"
+#include "system/IFScene.hpp"
+
+class FadeController;
+class MapScroll;
+class PhoneController;
+class PopupView;
+class SelectController;
+class StartKaigiController;
+class TalkManager;
+
+class FloorScene : public pf::MovieClip, public IFScene {
 public:
-    FloorScene() : PlaceholderScene("FloorScene") {}
+    explicit FloorScene(const SceneServices& services);
+    ~FloorScene() override;
+
+    void _start() override;
+    void play_loop(pf::Event& e) override;
+    void _remove() override;
+    void _delete() override {}
+    void _taiki() override;
+    void _fukki() override;
+    void _chudan() override {}
+    void _active() override {}
+
+    void onTalkAria();
+    void onFinishButton();
+    void onRecordButton();
+    void onPhoneButton();
+    void finishStartTitleViewAnime();
+    void startNoEnterRoomText();
+    void setFloorInfo();
+    void setFooterLog();
+    void setMemberIcon();
+    void setPhoneStatus();
+    void startTalkManager();
+    bool haveAllItem();
+
+    // Read by tests.
+    int dayCount = 0;
+    bool isFirstLine = false;
+    bool isTutorial2 = false;
+    pf::DisplayObject* phoneFocus = nullptr;
+    pf::DisplayObject* focus2 = nullptr;
+    TalkManager* talkManager() const { return talk_.get(); }
+    PhoneController* phone() const { return phone_.get(); }
+    StartKaigiController* startKaigi() const { return startKaigi_.get(); }
+    PopupView* popupView() const { return popup_; }
+    bool titleCardShown() const { return titleCardShown_; }
+
+private:
+    void construct();
+    void onTalkResult(int result);
+    void setNoTouch(bool noTouch);
+    void showTalkAria();
+    void pushTalkAria();
+    void startFloorTalk(const ScriptValue::Json* list, const char* what);
+    const ScriptValue::Json* dayKey(const char* key) const;
+    pf::DisplayObjectPtr makeOverlay(const char* cls);
+    void removeOverlay(pf::DisplayObject*& o);
+    pf::MovieClip* clip(const char* path) const;
+
+    SceneServices s_;
+    bool constructed_ = false;
+    bool titleCardShown_ = false;
+    MapScroll* map_ = nullptr;
+    PopupView* popup_ = nullptr;
+    std::unique_ptr<TalkManager> talk_;
+    std::unique_ptr<FadeController> fade_;
+    std::unique_ptr<StartKaigiController> startKaigi_;
+    std::unique_ptr<SelectController> select_;
+    std::unique_ptr<PhoneController> phone_;
 };

@@ -23,6 +23,7 @@
 #include "story/HeaderManager.hpp"
 #include "story/OPScene.hpp"
 #include "story/RoomScene.hpp"
+#include "story/MapScroll.hpp"
 #include "story/StartScene.hpp"
 #include "story/TalkBox.hpp"
 #include "story/TalkScroll.hpp"
@@ -143,6 +144,7 @@ bool Main::becomeTheInstance() {
     HeaderManager::bindClasses(runtime_->library());
     TalkScroll::bindClass(runtime_->library());
     TalkBox::bindClasses(runtime_->library());
+    MapScroll::bindClass(runtime_->library());
     return true;
 }
 

@@ -60,6 +60,7 @@ public:
     MyFileObjectManager& fo() { return *main->foManager; }
     Pro& pro() { return *main->pro; }
     nlohmann::json& data() { return main->so->data; }
+    void so_flush() { main->so->flush(); }
 
     // The stage path of a part of the current scene.
     std::string path(const std::string& inScene) const { return "main." + scenePrefix() + inScene; }

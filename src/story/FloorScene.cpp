@@ -1,0 +1,474 @@
+#include "story/FloorScene.hpp"
+
+#include "platform/core/trace.hpp"
+#include "platform/display/library.hpp"
+#include "platform/text/text_field.hpp"
+#include "scenario/FadeController.hpp"
+#include "scenario/MyFileObjectManager.hpp"
+#include "scenario/Pro.hpp"
+#include "scenario/SelectController.hpp"
+#include "scenario/TalkManager.hpp"
+#include "scenario/TextIDs.hpp"
+#include "story/MapScroll.hpp"
+#include "story/PhoneController.hpp"
+#include "story/StartKaigiController.hpp"
+#include "system/AdFacade.hpp"
+#include "system/MyClickManager.hpp"
+#include "system/MyFileObject.hpp"
+#include "system/PopupView.hpp"
+#include "system/SoundMaster.hpp"
+
+using namespace TalkResult;
+using Json = ScriptValue::Json;
+
+namespace {
+const char* kFrame = "FloorScene::play_loop";
+}
+
+FloorScene::FloorScene(const SceneServices& services) : s_(services) {
+    name = "FloorScene";
+    className = "FloorScene";
+}
+
+FloorScene::~FloorScene() = default;
+
+pf::MovieClip* FloorScene::clip(const char* path) const { return findAs<pf::MovieClip>(path); }
+
+void FloorScene::construct() {
+    if (constructed_) return;
+    constructed_ = true;
+    if (s_.adManager) {
+        if (InterAdFacade* ia = s_.adManager->interAd()) {
+            ia->setSceneChangeOn(true);
+            ia->setHouchiOn(true);
+            ia->setChudanFukkiOn(true);
+        }
+    }
+    map_ = findAs<MapScroll>("mapScroll");
+    if (map_) {
+        map_->setup(s_);
+        map_->visible = true;
+    } else {
+        pf::trace("FloorScene: no map mapScroll");
+    }
+    for (const char* n : {"talkAriaAnime", "footerLog", "fadeInOutPop", "settingViewAnime", "noTouchView",
+                          "startTitleView", "startKaigiAnime", "recordPop", "phoneAnime", "selectView"})
+        if (auto* o = find(n)) o->visible = false;
+    dayCount = s_.foManager ? s_.foManager->getDayCount() : 0;
+    const double shift = s_.marginY();
+    if (auto* h = find("headerManager")) h->y -= shift;
+    for (const char* n : {"talkAriaAnime", "footerMC", "footerLog", "phoneAnime"})
+        if (auto* o = find(n)) o->y += shift;
+    // The footer's two frames: all buttons, or the phone button alone.
+    if (auto* footer = clip("footerMC")) {
+        auto setButtons = [footer](bool on) {
+            for (const char* b : {"finishButton", "recordButton"})
+                if (auto* o = footer->find(b)) o->mouseEnabled = on;
+        };
+        footer->addFrameScript(1, [setButtons, footer] {
+            footer->stop();
+            setButtons(true);
+        });
+        if (footer->totalFrames() >= 2) footer->addFrameScript(2, [setButtons] { setButtons(false); });
+    }
+}
+
+void FloorScene::_start() {
+    construct();
+    popup_ = findAs<PopupView>("popupView");
+    if (popup_) popup_->_init(this, nullptr);
+    if (map_) {
+        map_->_ini();
+        map_->onRoomFunction = [this] { startTalkManager(); };
+    }
+
+    auto* talkAria = findAs<pf::DisplayObjectContainer>("talkAriaAnime.talkAria");
+    talk_ = std::make_unique<TalkManager>(talkAria ? talkAria->findAs<pf::TextField>("bodyText") : nullptr,
+                                          talkAria ? talkAria->findAs<pf::TextField>("nameText") : nullptr,
+                                          talkAria ? talkAria->find("tweetButton") : nullptr, s_.talk);
+    if (auto* fp = clip("fadeInOutPop")) fade_ = std::make_unique<FadeController>(fp, this);
+    talk_->fadeController = fade_.get();
+    talk_->talkAriaAnime = clip("talkAriaAnime");
+    talk_->popupView = popup_;
+    if (auto* ka = clip("startKaigiAnime")) startKaigi_ = std::make_unique<StartKaigiController>(ka, popup_, s_);
+    if (s_.myClickManager) {
+        select_ = std::make_unique<SelectController>(clip("selectView"), clip("talkAriaAnime.talkAria.talkAriaBackground"),
+                                                     *s_.myClickManager, s_.soundMaster);
+    }
+    if (auto* pv = clip("phoneAnime.phoneView")) {
+        phone_ = std::make_unique<PhoneController>(pv, popup_, s_);
+        phone_->selectCon = select_.get();
+        phone_->parentTalkManager = talk_.get();
+        phone_->parentTalkResultFunc = [this](int r) { onTalkResult(r); };
+    }
+
+    addEventListener(pf::ev::ENTER_FRAME, {this, kFrame}, [this](pf::Event& e) { play_loop(e); });
+    if (MyClickManager* clicks = s_.myClickManager) {
+        if (auto* bg = find("talkAriaAnime.talkAria.talkAriaBackground")) {
+            clicks->addEventListener(bg, ClickHandler({this, "FloorScene::onTalkAria"}, [this](pf::Event&) { onTalkAria(); }));
+            clicks->setDownMeido(bg, 0);
+        }
+        struct Button {
+            const char* path;
+            void (FloorScene::*fn)();
+        };
+        for (Button b : {Button{"footerMC.finishButton", &FloorScene::onFinishButton},
+                         Button{"footerMC.recordButton", &FloorScene::onRecordButton},
+                         Button{"footerMC.phoneButton", &FloorScene::onPhoneButton}}) {
+            auto* o = find(b.path);
+            if (!o) continue;
+            auto fn = b.fn;
+            clicks->addEventListener(o, ClickHandler({this, b.path}, [this, fn](pf::Event&) { (this->*fn)(); }));
+            if (auto* c = dynamic_cast<pf::DisplayObjectContainer*>(o)) c->mouseChildren = false;
+        }
+        if (dayCount == 5) {
+            if (auto* phoneButton = find("footerMC.phoneButton")) {
+                clicks->setClickFlg(phoneButton, false);
+                clicks->setDefaultMeido(phoneButton, -0.5);
+            }
+        }
+    }
+    if (map_) map_->initScroll();
+    if (dayCount == 0) {
+        if (auto* fb = clip("footerMC.finishButton")) fb->gotoAndPlay(1);
+    }
+    setPhoneStatus();
+    setMemberIcon();
+    setFooterLog();
+    if (dayCount == 1 || dayCount == 3) talk_->increaseLineEvent("1");
+    else if (s_.foManager) s_.foManager->finishFirstLine();
+
+    if (s_.foManager && s_.foManager->getStartingChapter(dayCount) < 2) {
+        s_.foManager->setStartingChapter(dayCount, 2);
+        titleCardShown_ = true;
+        if (auto* card = clip("startTitleView")) {
+            if (popup_) {
+                popup_->pushNewView(card);
+                popup_->finishAnimationFunction = [this] { finishStartTitleViewAnime(); };
+            }
+            if (auto* c = card->findAs<pf::MovieClip>("charaImage")) c->gotoAndStop(dayCount);
+            if (auto* c = card->findAs<pf::MovieClip>("chapterTitle")) c->gotoAndStop(dayCount);
+        }
+        if (s_.soundMaster) s_.soundMaster->playSE("limit");
+    } else {
+        finishStartTitleViewAnime();
+    }
+    if (map_) map_->noEnterTextFunc = [this] { startNoEnterRoomText(); };
+    if (s_.soundMaster) s_.soundMaster->playBGM("floor");
+
+    // All-items tutorial. Not over the title card: the chat tutorial after the card would
+    // take its talk away (a day whose only item is held from the start).
+    if (dayCount == 1 && !titleCardShown_ && s_.foManager && s_.foManager->getAllItemTutorial() && haveAllItem()) {
+        if (const Json* t = dayKey("Tutorial2")) {
+            talk_->setTextObject(t);
+            showTalkAria();
+            onTalkResult(talk_->shouldNextTalk());
+            s_.foManager->finishAllItemTutorial();
+            if (auto f = makeOverlay("Focus2")) {
+                f->alpha = 0.3;
+                f->y = s_.marginY();
+                focus2 = addChild(f);
+            }
+            if (auto* ta = clip("talkAriaAnime")) {
+                if (popup_) popup_->pushNewView(ta, false);
+                ta->gotoAndPlay("moveUpTalkAria");
+            }
+            isTutorial2 = true;
+            if (popup_) popup_->alpha = 0;
+        }
+    }
+}
+
+bool FloorScene::haveAllItem() {
+    if (!s_.pro || !s_.foManager) return false;
+    const Json& detail = s_.pro->itemDetail;
+    if (!detail.is_array() || static_cast<std::size_t>(dayCount) >= detail.size()) return false;
+    const Json& day = detail[static_cast<std::size_t>(dayCount)];
+    if (!day.is_array()) return false;
+    for (int i = 1; i < static_cast<int>(day.size()); ++i)
+        if (s_.foManager->getItemInAll(dayCount, i) == 0) return false;
+    return true;
+}
+
+const Json* FloorScene::dayKey(const char* key) const {
+    if (!s_.pro) return nullptr;
+    const Json& script = s_.pro->dayScript(dayCount);
+    auto it = script.is_object() ? script.find(key) : script.end();
+    if (it == script.end()) {
+        pf::trace(std::string("FloorScene: day ") + std::to_string(dayCount) + " has no " + key);
+        return nullptr;
+    }
+    return &*it;
+}
+
+pf::DisplayObjectPtr FloorScene::makeOverlay(const char* cls) {
+    if (!s_.library) return nullptr;
+    try {
+        return s_.library->create(cls);
+    } catch (const std::exception& e) {
+        pf::trace(std::string("FloorScene: ") + e.what());
+        return nullptr;
+    }
+}
+
+void FloorScene::removeOverlay(pf::DisplayObject*& o) {
+    if (o && o->parent()) o->parent()->removeChild(o);
+    o = nullptr;
+}
+
+void FloorScene::setNoTouch(bool noTouch) {
+    for (const char* n : {"mapScroll", "footerMC"}) {
+        auto* o = findAs<pf::DisplayObjectContainer>(n);
+        if (!o) continue;
+        o->mouseEnabled = !noTouch;
+        o->mouseChildren = !noTouch;
+    }
+}
+
+void FloorScene::showTalkAria() {
+    if (auto* ta = find("talkAriaAnime")) ta->visible = true;
+}
+
+void FloorScene::pushTalkAria() {
+    if (auto* ta = clip("talkAriaAnime"); ta && popup_) popup_->pushNewView(ta, false);
+}
+
+void FloorScene::finishStartTitleViewAnime() {
+    if (s_.soundMaster) s_.soundMaster->stopSE("limit");
+    if (popup_) popup_->popView();
+    if (phone_ && phone_->isNewMessage()) {
+        if (auto* m = find("footerMC.phoneButton.newMark")) m->visible = true;
+        if (auto* p = clip("footerMC.phoneButton.phone")) p->gotoAndPlay(1);
+    }
+    if (dayCount == 2 || dayCount == 4) {
+        const bool ask = s_.so && s_.so->data.is_object() && s_.so->data.value("review", 0) == 1 &&
+                         s_.talk.sinsaCheck && s_.talk.sinsaCheck();
+        if (ask) {
+            pf::trace("FloorScene: the review request popup is not part of this build yet");
+            return;
+        }
+    }
+    if (dayCount == 5 && s_.foManager && s_.foManager->getDayEvent() == 1) {
+        if (s_.pro) {
+            s_.pro->roomNo = 15;
+            int bits = 0;
+            if (const Json* rooms = dayKey("CharaInRoom"); rooms && rooms->is_array() && rooms->size() > 15) {
+                const Json& r = (*rooms)[15];
+                if (r.is_object() && r.contains("1")) bits = ScriptValue::toInt(ScriptValue::integer(r["1"]));
+            }
+            s_.pro->charaBitInRoom = bits;
+        }
+        showTalkAria();
+        pushTalkAria();
+        talk_->setTextObject(dayKey("Tutorial"));
+        onTalkResult(talk_->shouldNextTalk());
+        return;
+    }
+    if (s_.foManager && s_.foManager->isFirstLine()) {
+        if (auto f = makeOverlay("Focus")) {
+            f->y = s_.marginY();
+            phoneFocus = addChild(f);
+        }
+        if (auto* footer = clip("footerMC")) {
+            if (popup_) popup_->pushNewView(footer);
+            footer->gotoAndStop(2);
+        }
+        isFirstLine = true;
+    }
+    if (dayCount == 1 && s_.foManager && s_.foManager->getLineTutorial()) {
+        pushTalkAria();
+        talk_->setTextObject(dayKey("Tutorial"));
+        onTalkResult(talk_->shouldNextTalk());
+    }
+}
+
+void FloorScene::play_loop(pf::Event&) {
+    std::weak_ptr<pf::DisplayObject> alive = weak_from_this();
+    if (map_) map_->play_loop();
+    if (talk_) talk_->play_loop();
+    if (alive.expired()) return;
+    if (popup_) popup_->play_loop();
+    if (alive.expired()) return;
+    if (startKaigi_) startKaigi_->play_loop();
+    if (phone_) phone_->play_loop();
+}
+
+void FloorScene::onTalkAria() {
+    onTalkResult(talk_->shouldNextTalk());
+    // The all-items focus goes at the first tap.
+    if (isTutorial2) {
+        isTutorial2 = false;
+        removeOverlay(focus2);
+        if (popup_) popup_->alpha = 1;
+    }
+}
+
+void FloorScene::onTalkResult(int result) {
+    if (result == TALK_END || result == TALK_NEXT_EVENT) {
+        if (auto* ta = find("talkAriaAnime")) ta->visible = false;
+        setNoTouch(false);
+        if (popup_) popup_->popView(false);
+    } else if (result != TALK_TEXT_COMPLETED) {
+        if (s_.soundMaster) s_.soundMaster->playSE("click");
+    }
+}
+
+void FloorScene::onFinishButton() {
+    if (s_.soundMaster) s_.soundMaster->playSE("click");
+    if (!startKaigi_) return;
+    startKaigi_->setItemList();
+    if (startKaigi_->isItemList()) {
+        if (popup_) {
+            popup_->pushNewView(startKaigi_->startKaigiAnime);
+            popup_->finishAnimationFunction = [this] {
+                if (startKaigi_) startKaigi_->finishShowView();
+            };
+        }
+        startKaigi_->startShowView();
+        return;
+    }
+    talk_->setTextObject(dayKey("NoItem"));
+    showTalkAria();
+    setNoTouch(true);
+    onTalkResult(talk_->shouldNextTalk());
+}
+
+void FloorScene::onRecordButton() {
+    if (s_.soundMaster) s_.soundMaster->playSE("click");
+    if (auto* rp = clip("recordPop"); rp && popup_) popup_->pushNewView(rp);
+}
+
+void FloorScene::onPhoneButton() {
+    if (s_.foManager && s_.foManager->isFirstLine()) {
+        auto* footer = clip("footerMC");
+        if (popup_ && !popup_->viewQueue.empty() && popup_->viewQueue.back().get() == footer) popup_->popView();
+        if (footer) {
+            footer->gotoAndStop(1);
+            footer->visible = true;
+        }
+        removeOverlay(phoneFocus);
+    }
+    if (s_.foManager && s_.foManager->getLineTutorial()) s_.foManager->finishLineTutorial();
+    if (s_.soundMaster) s_.soundMaster->playSE("click");
+    if (!phone_) return;
+    phone_->finishCloseView = [this] { setFloorInfo(); };
+    if (auto* pa = clip("phoneAnime"); pa && popup_) popup_->pushNewView(pa);
+    phone_->setLineTextObject();
+    phone_->setCellInfo();
+}
+
+void FloorScene::setFloorInfo() {
+    setPhoneStatus();
+    setFooterLog();
+    if (!isFirstLine) return;
+    isFirstLine = false;
+    showTalkAria();
+    pushTalkAria();
+    // Goes on with whatever the chat handed over; with nothing handed over the step ends
+    // at once and the talk area goes away again.
+    onTalkResult(talk_->shouldNextTalk());
+}
+
+void FloorScene::startNoEnterRoomText() {
+    const int event = s_.foManager ? s_.foManager->getDayEvent() : 1;
+    const Json* list = nullptr;
+    if (event == 7 || event == 8) {
+        const Json* noEnter = dayKey("NoEnter");
+        const std::size_t i = event == 7 ? 0 : 1;
+        if (noEnter && noEnter->is_array() && noEnter->size() > i) list = &(*noEnter)[i];
+        else pf::trace("FloorScene: day " + std::to_string(dayCount) + " has no closed-room talk " + std::to_string(i));
+    } else {
+        list = dayKey("StaffRoom");
+    }
+    if (!list) return;
+    talk_->setTextObject(list);
+    showTalkAria();
+    onTalkResult(talk_->shouldNextTalk());
+}
+
+void FloorScene::startTalkManager() {
+    if (!s_.pro) return;
+    const Json& op = s_.pro->ObjectDayCount0;
+    auto it = op.is_object() ? op.find("Floor") : op.end();
+    if (it == op.end()) return;
+    talk_->setTextObject(&*it);
+    showTalkAria();
+    setNoTouch(true);
+    onTalkResult(talk_->shouldNextTalk());
+}
+
+void FloorScene::setFooterLog() {
+    const int event = s_.foManager ? s_.foManager->getDayEvent() : 1;
+    std::string text;
+    if (const Json* list = dayKey("EventList"); list && list->is_array() && event >= 0 &&
+                                                 static_cast<std::size_t>(event) < list->size())
+        text = ScriptValue::text((*list)[static_cast<std::size_t>(event)]).value_or("");
+    auto* log = find("footerLog");
+    if (!log) return;
+    if (text.empty()) {
+        log->visible = false;
+        return;
+    }
+    for (const char* n : {"footerLog.footerLogText1", "footerLog.footerLogText2"})
+        if (auto* t = findAs<pf::TextField>(n)) t->setText(text);
+    log->visible = true;
+    log->mouseEnabled = false;
+    if (auto* c = dynamic_cast<pf::DisplayObjectContainer*>(log)) c->mouseChildren = false;
+}
+
+void FloorScene::setMemberIcon() {
+    if (!map_ || !map_->mapAria) return;
+    pf::MovieClip* area = map_->mapAria;
+    for (int i = 1; i <= MapScroll::ICON_COUNT; ++i)
+        if (auto* icon = area->find("icon" + std::to_string(i))) {
+            icon->visible = false;
+            icon->mouseEnabled = false;
+        }
+    const Json* rooms = dayKey("CharaInRoom");
+    if (!rooms || !rooms->is_array()) return;
+    const std::string event = std::to_string(s_.foManager ? s_.foManager->getDayEvent() : 1);
+    for (int i = 0; i < MapScroll::ROOM_COUNT && static_cast<std::size_t>(i) < rooms->size(); ++i) {
+        const Json& room = (*rooms)[static_cast<std::size_t>(i)];
+        const int bits = room.is_object() && room.contains(event) ? ScriptValue::toInt(ScriptValue::integer(room[event])) : 0;
+        if (bits <= 0) continue;
+        auto* button = area->find("roomButton" + std::to_string(i));
+        if (!button) continue;
+        int counter = 0;
+        for (int n = 0; n < 8; ++n) {
+            if (!(bits & (1 << n))) continue;
+            // Only seven members have an icon; a ninth character shows none.
+            auto* icon = n < MapScroll::ICON_COUNT ? area->find("icon" + std::to_string(n + 1)) : nullptr;
+            if (icon) {
+                icon->visible = true;
+                icon->x = button->x + 40 * counter;
+                icon->y = button->y - 30;
+            }
+            ++counter;
+        }
+    }
+}
+
+void FloorScene::setPhoneStatus() {
+    const bool mark = phone_ && (phone_->isNewMessage() || phone_->isUnreadMessage());
+    if (auto* m = find("footerMC.phoneButton.newMark")) m->visible = mark;
+    if (auto* p = clip("footerMC.phoneButton.phone")) {
+        if (mark) p->gotoAndPlay(1);
+        else p->gotoAndStop(1);
+    }
+    setMemberIcon();
+}
+
+void FloorScene::_remove() {
+    if (s_.adManager) s_.adManager->_adStopAll();
+    if (s_.soundMaster) s_.soundMaster->stopBGM();
+    removeEventListener(pf::ev::ENTER_FRAME, {this, kFrame});
+    if (s_.myClickManager) s_.myClickManager->removeEventListenerAll(this);
+}
+
+void FloorScene::_taiki() {
+    if (s_.soundMaster) s_.soundMaster->stopBGM();
+}
+
+void FloorScene::_fukki() {
+    if (s_.soundMaster) s_.soundMaster->playBGM("floor");
+}
