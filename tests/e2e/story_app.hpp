@@ -15,6 +15,7 @@
 #include "support/harness/harness.hpp"
 #include "system/Main.hpp"
 #include "system/MyFileObject.hpp"
+#include "system/TextManager.hpp"
 #include "system/SceneController.hpp"
 
 namespace vt {
@@ -28,6 +29,12 @@ public:
         main = std::make_shared<Main>();
         h.stage().addChild(main);
         settle();
+        // What the title does at its start: the other day files.
+        if (!main->pro->loadedFile) {
+            for (int d = 2; d <= 5; ++d) main->textManager->addFile("Day" + std::to_string(d) + ".txt");
+            ASSERT_TRUE(h.stepUntil([&] { return main->textManager->isAllLoaded(); }, 200));
+            main->pro->setText2();
+        }
     }
     void shutDown() {
         if (!main) return;
@@ -43,10 +50,12 @@ public:
     }
     // Until the change under way has revealed its scene.
     void settle() { ASSERT_TRUE(h.stepUntil([&] { return !main->sceneController->changing(); }, 600)); }
+    // Changes scene and waits until the curtain has opened on it.
     void go(const std::string& scene) {
         main->sceneController->toScene(scene);
         h.step();
         settle();
+        h.step(8);
     }
     template <class T>
     T* scene() const {

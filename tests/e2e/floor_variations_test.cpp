@@ -1,0 +1,174 @@
+// The floor's other roads: closed rooms, a finish with no evidence, the map's room rules, the
+// members' icons, a second launch that continues on the floor, and the first visit of a day
+// with no chat due (the phone must let the player out).
+#include <gtest/gtest.h>
+
+#include "e2e/story_app.hpp"
+#include "story/FloorScene.hpp"
+#include "story/MapScroll.hpp"
+#include "story/PhoneController.hpp"
+#include "story/StartKaigiController.hpp"
+#include "platform/text/text_field.hpp"
+#include "system/PopupView.hpp"
+
+namespace {
+
+using vt::StoryApp;
+
+// A day's floor after its title card and tutorials (chapter state 2, tutorials done).
+FloorScene* openFloor(StoryApp& app, int day, int event = 1) {
+    app.fo().restartDay(day);
+    app.fo().setStartingChapter(day, 2);
+    app.fo().finishLineTutorial();
+    app.fo().finishFirstLine();
+    app.fo().setDayEvent(event);
+    app.go("FloorScene");
+    auto* floor = app.scene<FloorScene>();
+    if (floor) app.h.step(3);
+    return floor;
+}
+
+void playFloorTalk(StoryApp& app, FloorScene& floor) {
+    for (int i = 0; i < 60 && app.part("talkAriaAnime")->visible; ++i)
+        app.advance(*floor.talkManager(), "talkAriaAnime.talkAria.talkAriaBackground");
+}
+
+TEST(FloorVariations, StaffRoomPlaysItsTalkAndTheMapStaysLive) {
+    StoryApp app;
+    auto* floor = openFloor(app, 1);
+    ASSERT_NE(floor, nullptr);
+    EXPECT_FALSE(floor->titleCardShown());
+    ASSERT_TRUE(app.tap("mapScroll.mapAria.roomButton7"));
+    EXPECT_TRUE(app.part("talkAriaAnime")->visible);
+    app.h.step(30);
+    EXPECT_EQ(floor->talkManager()->lastLine(), "The staff room is locked.");
+    EXPECT_TRUE(static_cast<pf::DisplayObjectContainer*>(app.part("mapScroll"))->mouseChildren);
+    EXPECT_EQ(app.sceneName(), "FloorScene");
+    app.png("floor_staff_room_640");
+    playFloorTalk(app, *floor);
+    EXPECT_FALSE(app.part("talkAriaAnime")->visible);
+}
+
+TEST(FloorVariations, FinishWithNoItemOfTheDayPlaysNoItemAndLocksTheMapUntilItEnds) {
+    StoryApp app;
+    auto* floor = openFloor(app, 2);
+    ASSERT_NE(floor, nullptr);
+    EXPECT_FALSE(floor->startKaigi()->isItemList());
+    ASSERT_TRUE(app.tap("footerMC.finishButton"));
+    EXPECT_FALSE(app.part("startKaigiAnime")->visible);
+    EXPECT_TRUE(app.part("talkAriaAnime")->visible);
+    EXPECT_FALSE(static_cast<pf::DisplayObjectContainer*>(app.part("mapScroll"))->mouseChildren);
+    app.h.step(20);
+    EXPECT_EQ(floor->talkManager()->lastLine(), "I need proof before the meeting.");
+    playFloorTalk(app, *floor);
+    EXPECT_TRUE(static_cast<pf::DisplayObjectContainer*>(app.part("mapScroll"))->mouseChildren);
+    EXPECT_TRUE(floor->popupView()->viewQueue.empty());
+}
+
+TEST(FloorVariations, FirstVisitOfDayTwoWithNoChatDueNeverLocksThePhone) {
+    StoryApp app;
+    app.fo().restartDay(2);  // chapter state 1: the title card shows; no chat raised
+    app.go("FloorScene");
+    auto* floor = app.scene<FloorScene>();
+    ASSERT_NE(floor, nullptr);
+    EXPECT_TRUE(floor->titleCardShown());
+    ASSERT_TRUE(app.h.stepUntil([&] { return floor->popupView()->viewQueue.empty(); }, 200));
+    EXPECT_FALSE(app.fo().isFirstLine());
+    ASSERT_TRUE(app.tap("footerMC.phoneButton"));
+    app.h.step(20);
+    ASSERT_TRUE(app.tap("phoneAnime.phoneView.cell1"));
+    EXPECT_FALSE(floor->phone()->isEvent);
+    app.h.step(3);
+    ASSERT_TRUE(app.tap("phoneAnime.phoneView.closeButton"));
+    ASSERT_TRUE(app.h.stepUntil([&] { return floor->popupView()->viewQueue.empty(); }, 60));
+    EXPECT_FALSE(app.part("phoneAnime")->visible);
+}
+
+struct RoomCase {
+    const char* name;
+    int day, event, room;
+    bool enters;
+};
+
+class FloorRoomRules : public ::testing::TestWithParam<RoomCase> {};
+
+TEST_P(FloorRoomRules, OpenOrClosed) {
+    const RoomCase c = GetParam();
+    StoryApp app;
+    auto* floor = openFloor(app, c.day, c.event);
+    ASSERT_NE(floor, nullptr);
+    // Rows far down the map are dragged into view first.
+    if (c.room >= 10) app.scene<FloorScene>()->findAs<MapScroll>("mapScroll")->mapAria->y = -500;
+    ASSERT_TRUE(app.tap("mapScroll.mapAria.roomButton" + std::to_string(c.room)));
+    if (c.enters) {
+        EXPECT_TRUE(app.main->sceneController->changing());
+        EXPECT_EQ(app.pro().roomNo, c.room);
+    } else {
+        EXPECT_FALSE(app.main->sceneController->changing());
+        EXPECT_TRUE(app.part("talkAriaAnime")->visible);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Map, FloorRoomRules,
+    ::testing::Values(RoomCase{"Day2Event7Bath", 2, 7, 1, true}, RoomCase{"Day2Event7Hall", 2, 7, 8, false},
+                      RoomCase{"Day2Event8Pine", 2, 8, 10, true}, RoomCase{"Day2Event8Shop", 2, 8, 6, false},
+                      RoomCase{"Day3StaffRoom", 3, 1, 7, false}, RoomCase{"Day1Lobby", 1, 1, 4, true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(FloorVariations, RoomEntrySetsRoomCharactersAndKeepsTheMapPosition) {
+    StoryApp app;
+    auto* floor = openFloor(app, 1);
+    ASSERT_NE(floor, nullptr);
+    auto* map = app.scene<FloorScene>()->findAs<MapScroll>("mapScroll");
+    map->mapAria->y = -100;  // as after a drag
+    ASSERT_TRUE(app.tap("mapScroll.mapAria.roomButton3"));
+    EXPECT_EQ(app.pro().roomNo, 3);
+    EXPECT_EQ(app.pro().charaBitInRoom, 65);
+    EXPECT_EQ(app.pro().lastMapPositionY, -100);
+    app.settle();
+    app.go("FloorScene");
+    map = app.scene<FloorScene>()->findAs<MapScroll>("mapScroll");
+    EXPECT_EQ(map->mapAria->y, -100);
+}
+
+TEST(FloorVariations, MemberIconsStand40ApartAboveTheirRoom) {
+    StoryApp app;
+    auto* floor = openFloor(app, 1);
+    ASSERT_NE(floor, nullptr);
+    // Dining hall at event 1: bits 65 = members 1 and 7.
+    auto* button = app.part("mapScroll.mapAria.roomButton3");
+    auto* akane = app.part("mapScroll.mapAria.icon1");
+    auto* kaede = app.part("mapScroll.mapAria.icon7");
+    EXPECT_TRUE(akane->visible);
+    EXPECT_TRUE(kaede->visible);
+    EXPECT_EQ(akane->x, button->x);
+    EXPECT_EQ(kaede->x, button->x + 40);
+    EXPECT_EQ(akane->y, button->y - 30);
+    EXPECT_EQ(static_cast<pf::TextField*>(app.part("footerLog.footerLogText1"))->text(), "Search the men's bath.");
+}
+
+TEST(FloorVariations, SecondLaunchContinuesOnTheFloorWithoutCard) {
+    StoryApp app;
+    app.fo().setDayCount(1);
+    app.go("FloorScene");
+    ASSERT_TRUE(app.scene<FloorScene>()->titleCardShown());
+    app.h.step(5);
+    app.relaunch();
+    EXPECT_EQ(app.fo().getStartingChapter(1), 2);
+    EXPECT_EQ(app.fo().getDayCount(), 1);
+    app.go("FloorScene");
+    EXPECT_FALSE(app.scene<FloorScene>()->titleCardShown());
+}
+
+TEST(FloorVariations, TallDisplayShowsTheFloorAndThePhone) {
+    StoryApp app(vt::tallPhone());
+    auto* floor = openFloor(app, 1);
+    ASSERT_NE(floor, nullptr);
+    app.png("floor_map_1080");
+    ASSERT_TRUE(app.tap("footerMC.phoneButton"));
+    app.h.step(20);
+    app.png("floor_phone_1080");
+}
+
+}  // namespace
