@@ -9,6 +9,7 @@
 #include "scenario/SelectController.hpp"
 #include "scenario/TalkManager.hpp"
 #include "scenario/TextIDs.hpp"
+#include "story/HeaderManager.hpp"
 #include "story/MapScroll.hpp"
 #include "story/PhoneController.hpp"
 #include "story/StartKaigiController.hpp"
@@ -52,7 +53,7 @@ void FloorScene::construct() {
         pf::trace("FloorScene: no map mapScroll");
     }
     for (const char* n : {"talkAriaAnime", "footerLog", "fadeInOutPop", "settingViewAnime", "noTouchView",
-                          "startTitleView", "startKaigiAnime", "recordPop", "phoneAnime", "selectView"})
+                          "startTitleView", "startKaigiAnime", "recordPop", "phoneAnime", "selectView", "logAnime"})
         if (auto* o = find(n)) o->visible = false;
     dayCount = s_.foManager ? s_.foManager->getDayCount() : 0;
     const double shift = s_.marginY();
@@ -77,6 +78,10 @@ void FloorScene::_start() {
     construct();
     popup_ = findAs<PopupView>("popupView");
     if (popup_) popup_->_init(this, nullptr);
+    if (auto* header = findAs<HeaderManager>("headerManager")) {
+        header->_ini(clip("logAnime"), popup_, s_);
+        header->setTitleMC(true);
+    }
     if (map_) {
         map_->_ini();
         map_->onRoomFunction = [this] { startTalkManager(); };
@@ -287,6 +292,7 @@ void FloorScene::play_loop(pf::Event&) {
     if (map_) map_->play_loop();
     if (talk_) talk_->play_loop();
     if (alive.expired()) return;
+    if (auto* header = findAs<HeaderManager>("headerManager")) header->play_loop();
     if (popup_) popup_->play_loop();
     if (alive.expired()) return;
     if (startKaigi_) startKaigi_->play_loop();

@@ -6,6 +6,7 @@
 #include "scenario/Pro.hpp"
 #include "scenario/TextIDs.hpp"
 #include "system/MyClickManager.hpp"
+#include "system/MyScroll.hpp"
 #include "system/SceneController.hpp"
 #include "system/SoundMaster.hpp"
 
@@ -57,16 +58,18 @@ void MapScroll::_ini() {
 }
 
 void MapScroll::play_loop() {
-    // The drag scroller joins here.
+    if (myScroll) myScroll->play_loop();
 }
 
-bool MapScroll::isMoving() const { return false; }
+bool MapScroll::isMoving() const { return myScroll && myScroll->isMove(); }
 
 void MapScroll::initScroll() {
     if (!mapAria) return;
     myScroll.reset();
     mapAria->y = container_def_Y;
     if (mapMask) mapAria->mask = mapMask->self();
+    myScroll = std::make_unique<MyScroll>(mapAria);
+    myScroll->_start();
     // A position of exactly 0 means none was kept: the design position stays.
     if (s_.pro && s_.pro->lastMapPositionY != 0) mapAria->y = s_.pro->lastMapPositionY;
 }

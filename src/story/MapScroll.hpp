@@ -29,7 +29,7 @@ public:
 
     pf::MovieClip* mapAria = nullptr;
     pf::DisplayObject* mapMask = nullptr;
-    std::shared_ptr<MyScroll> myScroll;
+    std::unique_ptr<MyScroll> myScroll;
     double container_def_Y = 0;
     std::function<void()> onRoomFunction;
     std::function<void()> noEnterTextFunc;

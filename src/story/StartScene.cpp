@@ -13,7 +13,9 @@
 #include "scenario/SkipViewController.hpp"
 #include "scenario/TalkManager.hpp"
 #include "scenario/TextIDs.hpp"
+#include "story/HeaderManager.hpp"
 #include "story/StartPhoneController.hpp"
+#include "story/TalkScroll.hpp"
 #include "system/AdFacade.hpp"
 #include "system/AnimationController.hpp"
 #include "system/MyClickManager.hpp"
@@ -42,7 +44,8 @@ void StartScene::construct() {
     constructed_ = true;
     if (auto* card = clip("timeLimitView")) card->gotoAndStop(1);
     for (const char* n : {"charaAnime", "talkAriaAnime", "fadeInOutPop", "timeLimitView", "settingViewAnime",
-                          "skipButtonAnime", "showItemView", "usingItemView", "skipView", "phonePop"})
+                          "skipButtonAnime", "showItemView", "usingItemView", "skipView", "phonePop",
+                          "logAnime"})
         if (auto* o = find(n)) o->visible = false;
     if (auto* item = find("showItemView")) {
         item->mouseEnabled = false;
@@ -78,6 +81,10 @@ void StartScene::_start() {
     construct();
     auto* popup = findAs<PopupView>("popupView");
     if (popup) popup->_init(this, nullptr);
+    if (auto* header = findAs<HeaderManager>("headerManager")) {
+        header->_ini(clip("logAnime"), popup, s_);
+        header->setTitleMC(false);
+    }
 
     auto* talkAria = findAs<pf::DisplayObjectContainer>("talkAriaAnime.talkAria");
     talk_ = std::make_unique<TalkManager>(talkAria ? talkAria->findAs<pf::TextField>("bodyText") : nullptr,
@@ -122,7 +129,8 @@ void StartScene::_start() {
         if (auto* pp = clip("phonePop")) {
             clicks->addEventListener(pp, ClickHandler({this, "StartScene::onPhonePop"}, [this](pf::Event&) { onPhonePop(); }));
             clicks->setDownMeido(pp, 0);
-            pp->mouseChildren = false;
+            // The list inside stays reachable, so its posts can be dragged.
+            pp->mouseChildren = true;
         }
     }
 
@@ -179,6 +187,7 @@ void StartScene::play_loop(pf::Event&) {
     if (talk_) talk_->play_loop();
     if (chara_) chara_->play_loop();
     talkAriaAnime_->play_loop();
+    if (auto* header = findAs<HeaderManager>("headerManager")) header->play_loop();
     if (auto* popup = findAs<PopupView>("popupView")) popup->play_loop();
     if (phone_) phone_->play_loop();
     skipButtonAnime_->play_loop();
@@ -191,6 +200,8 @@ void StartScene::onTalkAria() {
 
 void StartScene::onPhonePop() {
     if (!handedOver_ || leaving_) return;
+    // A drag of the posts is not a tap on the phone.
+    if (phone_ && phone_->talkView() && phone_->talkView()->isMove()) return;
     onTalkResult(talk_->shouldNextTalk(), true);
 }
 

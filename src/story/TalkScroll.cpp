@@ -11,6 +11,7 @@
 #include "story/TalkBox.hpp"
 #include "system/BitmapDataMaster.hpp"
 #include "system/MyClickManager.hpp"
+#include "system/MyScroll.hpp"
 #include "system/SoundMaster.hpp"
 
 TalkScroll::TalkScroll() : Base_pop(nullptr) {
@@ -59,7 +60,7 @@ void TalkScroll::setup(const Services& services) {
 void TalkScroll::_ini(bool) { initScroll(); }
 
 void TalkScroll::play_loop() {
-    // The drag scroller joins here.
+    if (myScroll) myScroll->play_loop();
 }
 
 void TalkScroll::initScroll() {
@@ -67,9 +68,18 @@ void TalkScroll::initScroll() {
     myScroll.reset();
     container->y = container_def_Y;
     if (scrollMask) container->mask = scrollMask->self();
+    myScroll = std::make_unique<MyScroll>(container);
+    myScroll->_start();
 }
 
-int TalkScroll::cellCount() const { return container ? container->numChildren() : 0; }
+int TalkScroll::cellCount() const {
+    if (!container) return 0;
+    int n = 0;
+    for (const auto& c : container->children()) n += dynamic_cast<DummySprite*>(c.get()) == nullptr;
+    return n;
+}
+
+bool TalkScroll::isMove() const { return myScroll && myScroll->isMove(); }
 
 double TalkScroll::nextCellY() const {
     if (!lastCell) return 0;

@@ -57,12 +57,14 @@ public:
     pf::MovieClip* replyButton = nullptr;
     pf::DisplayObject* leftButton = nullptr;
     pf::DisplayObject* scrollMask = nullptr;
-    std::shared_ptr<MyScroll> myScroll;
+    std::unique_ptr<MyScroll> myScroll;
     pf::DisplayObject* lastCell = nullptr;
     double container_def_Y = 0;
     std::function<void()> setCellInfoFunc;
 
     int cellCount() const;
+    // A drag of the list in progress or coasting.
+    bool isMove() const;
 
 private:
     double nextCellY() const;
