@@ -1,0 +1,234 @@
+// The road of day 1 after the tutorial room, by tapping on the same storage folder the
+// title-to-day-1 road uses: the day opening with its phone posts, the floor's title card, the
+// chat tutorial around the first chat (choice and hand-over), a room visit that gets an item,
+// back to the floor, and the finish button's start-meeting popup. The save is checked at each
+// step, also as the files on disk hold it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/text/text_field.hpp"
+#include "scenario/MyFileObjectManager.hpp"
+#include "scenario/Pro.hpp"
+#include "story/FloorScene.hpp"
+#include "story/MapScroll.hpp"
+#include "story/OPScene.hpp"
+#include "story/PhoneController.hpp"
+#include "story/RoomScene.hpp"
+#include "story/StartKaigiController.hpp"
+#include "story/StartPhoneController.hpp"
+#include "story/StartScene.hpp"
+#include "story/TalkScroll.hpp"
+#include "story/TitleScene.hpp"
+#include "support/player/player.hpp"
+#include "system/MyClickManager.hpp"
+#include "system/PopupView.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+template <class T>
+T* current(vt::Player& p) {
+    return dynamic_cast<T*>(p.scenes().currentScene());
+}
+
+// The tutorial road up to day 1's opening, as the title-to-day-1 road plays it.
+void playToDayOne(vt::Player& p) {
+    ASSERT_TRUE(p.waitForScene("TitleScene"));
+    auto* title = current<TitleScene>(p);
+    ASSERT_TRUE(p.h.stepUntil([&] { return title->buttonsLive(); }, 200));
+    ASSERT_TRUE(p.tap("titleAnime.startButton"));
+    ASSERT_TRUE(p.waitForScene("OPScene"));
+    auto* op = current<OPScene>(p);
+    ASSERT_TRUE(p.readUntil(*op->talkManager(), [&] { return op->finished(); }, 200));
+    ASSERT_TRUE(p.waitForScene("RoomScene"));
+    auto* room = current<RoomScene>(p);
+    const std::string spots = "backAnime.image.RoomBack0.itemList.";
+    ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene." + spots + "item1"); }));
+    ASSERT_TRUE(p.tap(spots + "item1"));
+    ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene.getItemView.closeButton"); }));
+    ASSERT_TRUE(p.tap("getItemView.closeButton"));
+    ASSERT_TRUE(p.tapWhenReady(spots + "item2"));
+    ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.scenes().currentClass() != "RoomScene"; }, 200));
+}
+
+// Taps through the day opening: the talk area while it shows, the phone while it is up.
+void playOpening(vt::Player& p, StartScene& start, const std::function<void()>& each) {
+    ASSERT_TRUE(p.h.stepUntil([&] { return start.talkHandedOver(); }, 400));
+    TalkManager& talk = *start.talkManager();
+    for (int i = 0; i < 300 && current<StartScene>(p) == &start && !p.scenes().changing(); ++i) {
+        if (p.hittable("main.StartScene.talkAriaAnime.talkAria.talkAriaBackground")) {
+            p.advanceTalk(talk);
+        } else if (start.phoneController()->isShow && !start.phoneController()->phonePop()->isPlaying() &&
+                   talk.isEnabled && !(talk.textWrite && talk.textWrite->isStart())) {
+            p.h.step(TalkManager::TAP_DELAY_FRAMES + 1);
+            p.tap("phonePop");
+        } else {
+            p.h.step();
+        }
+        if (each) each();
+    }
+}
+
+void readFloorTalk(vt::Player& p, FloorScene& floor) {
+    ASSERT_TRUE(p.readUntil(*floor.talkManager(), [&] { return !floor.findAs<pf::DisplayObject>("talkAriaAnime")->visible; }));
+}
+
+// Steps the first chat with the reply bar and the phone's talk area until it waits for a
+// choice or has ended.
+void readChat(vt::Player& p, PhoneController& phone) {
+    for (int i = 0; i < 80 && phone.isEvent; ++i) {
+        if (p.hittable("main.FloorScene.selectView.select1.aSelect")) return;
+        if (phone.talkAnime->visible) {
+            p.advanceTalk(*phone.talkManager, [] { return false; }, "phoneAnime.phoneView.talkAnime");
+        } else {
+            p.h.step(2);
+            if (p.hittable("main.FloorScene.phoneAnime.phoneView.talkScroll.replyButton")) p.tap("phoneAnime.phoneView.talkScroll.replyButton");
+        }
+    }
+}
+
+class DayOneRoad : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DayOneRoad, FromTheOpeningToTheStartMeetingPopup) {
+    vt::HarnessOptions o;
+    const std::string screen = GetParam();
+    if (screen == "1080x1920") o.device = pf::DeviceProfile::make("android", 1080, 1920);
+    const std::string tag = screen == "1080x1920" ? "_1080" : "_640";
+    vt::Player p(o);
+    std::filesystem::path shots = std::filesystem::path(VELMORA_PACKAGE_DIR) / "build" / "screens";
+    std::filesystem::create_directories(shots);
+    auto shot = [&](const std::string& n) { p.savePng(shots / ("road_" + n + tag + ".png")); };
+    playToDayOne(p);
+    ASSERT_FALSE(HasFatalFailure());
+    MyFileObjectManager& fo = *p.main->foManager;
+
+    // R11: the day opening; first day: no skip button, the card for day 1.
+    ASSERT_TRUE(p.waitForScene("StartScene"));
+    auto* start = current<StartScene>(p);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->day(), 1);
+    EXPECT_FALSE(p.hittable("main.StartScene.skipButtonAnime"));
+    p.h.step(30);
+    shot("day_card");
+
+    // R12: the opening talk; its posts open the phone popup.
+    int posts = 0;
+    bool phoneShot = false;
+    playOpening(p, *start, [&] {
+        if (p.scenes().currentScene() != start) return;
+        posts = std::max(posts, start->phoneController()->talkView()->cellCount());
+        if (!phoneShot && posts >= 3) {
+            phoneShot = true;
+            shot("day_phone");
+        }
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GE(posts, 3);
+
+    // R13: the floor's first visit.
+    ASSERT_TRUE(p.waitForScene("FloorScene"));
+    auto* floor = current<FloorScene>(p);
+    ASSERT_NE(floor, nullptr);
+    EXPECT_TRUE(floor->titleCardShown());
+    EXPECT_EQ(fo.getStartingChapter(1), 2);
+    EXPECT_EQ(fo.getLineEvent(), 1);
+    json disk = p.savedOnDisk();
+    EXPECT_EQ(disk["startingChapters"][1], 2);
+    EXPECT_TRUE(floor->startKaigi()->isItemList());
+    EXPECT_FALSE(floor->haveAllItem());
+    shot("floor_card");
+
+    // R14-R15: after the card, part 1 of the chat tutorial; the footer under the backdrop.
+    ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.FloorScene.talkAriaAnime.talkAria.talkAriaBackground"); }, 200));
+    EXPECT_EQ(fo.getIsUnreadWhite(), 1);
+    EXPECT_FALSE(p.hittable("main.FloorScene.footerMC.phoneButton"));
+    shot("floor_tutorial");
+    readFloorTalk(p, *floor);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // R16: the phone, above the backdrop now.
+    ASSERT_TRUE(p.tapWhenReady("footerMC.phoneButton"));
+    EXPECT_FALSE(fo.getLineTutorial());
+    auto* phoneAnime = floor->findAs<pf::MovieClip>("phoneAnime");
+    ASSERT_TRUE(p.h.stepUntil([&] { return !phoneAnime->isPlaying(); }, 60));
+    ASSERT_TRUE(p.tapWhenReady("phoneAnime.phoneView.cell1"));
+
+    // R17-R18: the first chat with its choice; reply 1 hands part 2 to the floor.
+    PhoneController& phone = *floor->phone();
+    EXPECT_TRUE(phone.isEvent);
+    readChat(p, phone);
+    auto* selectView = floor->findAs<pf::MovieClip>("selectView");
+    ASSERT_TRUE(p.h.stepUntil([&] { return selectView->visible && !selectView->isPlaying(); }, 120));
+    p.h.step(2);  // the replies take taps once the opening has been reported
+    shot("chat_choice");
+    ASSERT_TRUE(p.tap("selectView.select1.aSelect"));
+    ASSERT_TRUE(p.h.stepUntil([&] { return !floor->findAs<pf::DisplayObject>("selectView")->visible; }, 120));
+    readChat(p, phone);
+    shot("chat");
+    EXPECT_FALSE(phone.isEvent);
+    EXPECT_EQ(fo.getIsUnreadWhite(), 0);
+    EXPECT_FALSE(fo.isFirstLine());
+    p.h.step(2);
+    disk = p.savedOnDisk();
+    EXPECT_EQ(disk["isUnreadWhite"], 0);
+    EXPECT_EQ(disk["lastLineArray"].size(), 4u);  // two posts, the reply, the answer
+
+    // R19-R20: close; part 2 plays on the floor, then the floor is free.
+    ASSERT_TRUE(p.tapWhenReady("phoneAnime.phoneView.closeButton"));
+    ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.FloorScene.talkAriaAnime.talkAria.talkAriaBackground"); }, 120));
+    readFloorTalk(p, *floor);
+    EXPECT_EQ(floor->talkManager()->lastLine(), "Now search the inn. Start with the bath.");
+    EXPECT_TRUE(floor->popupView()->viewQueue.empty());
+
+    // A room visit: the men's bath; its first hotspot gives the towel and the sign.
+    ASSERT_TRUE(p.tapWhenReady("mapScroll.mapAria.roomButton0"));
+    ASSERT_TRUE(p.waitForScene("RoomScene"));
+    EXPECT_EQ(p.main->pro->roomNo, 0);
+    auto* room = current<RoomScene>(p);
+    const std::string spot = "backAnime.image.RoomBack0.itemList.item1";
+    ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene." + spot); }));
+    ASSERT_TRUE(p.tap(spot));
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] {
+            return p.hittable("main.RoomScene.getItemView.closeButton") || p.hittable("main.RoomScene.footer.goFloorButton");
+        }));
+        if (!p.hittable("main.RoomScene.getItemView.closeButton")) break;
+        p.tap("getItemView.closeButton");
+    }
+    EXPECT_GT(fo.getItemInAll(1, 2), 0);
+    disk = p.savedOnDisk();
+    EXPECT_GT(disk["itemArray2"][1][2].get<int>(), 0);
+    ASSERT_TRUE(p.tapWhenReady("footer.goFloorButton"));
+
+    // Back on the floor: no card, no focus; the start-meeting popup shows the towel as got.
+    ASSERT_TRUE(p.waitForScene("FloorScene"));
+    floor = current<FloorScene>(p);
+    EXPECT_FALSE(floor->titleCardShown());
+    EXPECT_EQ(floor->phoneFocus, nullptr);
+
+    // R21: finish.
+    ASSERT_TRUE(p.tapWhenReady("footerMC.finishButton"));
+    auto* kaigi = floor->findAs<pf::MovieClip>("startKaigiAnime");
+    ASSERT_TRUE(p.h.stepUntil([&] { return kaigi->visible && !kaigi->isPlaying(); }, 60));
+    EXPECT_TRUE(p.hittable("main.FloorScene.startKaigiAnime.startKaigiView.itemList.icon2"));
+    // The photo is not got yet: its icon shows no picture and takes no taps.
+    auto* icon3 = floor->find("startKaigiAnime.startKaigiView.itemList.icon3");
+    EXPECT_EQ(p.main->myClickManager->recordOf(icon3), nullptr);
+    EXPECT_NE(p.main->myClickManager->recordOf(floor->find("startKaigiAnime.startKaigiView.itemList.icon2")), nullptr);
+    shot("start_meeting");
+    ASSERT_TRUE(p.tap("startKaigiAnime.startKaigiView.itemList.icon2"));
+    auto* title = floor->findAs<pf::TextField>("startKaigiAnime.startKaigiView.itemDetail.titleText");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Inky towel");
+    shot("start_meeting_detail");
+    ASSERT_TRUE(p.tap("startKaigiAnime.startKaigiView.itemDetail.closeButton"));
+    ASSERT_TRUE(p.tapWhenReady("startKaigiAnime.startKaigiView.startKaigiButton"));
+    ASSERT_TRUE(p.waitForScene("SaveScene"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DayOneRoad, ::testing::Values("640x960", "1080x1920"),
+                         [](const auto& info) { return std::string(info.param[0] == '6' ? "Design" : "Tall"); });
+
+}  // namespace
