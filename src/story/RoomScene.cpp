@@ -19,6 +19,7 @@
 #include "system/AnimationController.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/MyFileObject.hpp"
+#include "story/PhoneController.hpp"
 #include "system/PopupView.hpp"
 #include "system/SceneController.hpp"
 #include "system/SceneNames.hpp"
@@ -100,6 +101,8 @@ void RoomScene::_start() {
     talkAriaAnime_->y += shift;
     footer_->y += shift;
     skipButton_->y += shift;
+    phoneAnime_ = parts_.optional<pf::MovieClip>("phoneAnime");
+    if (phoneAnime_) phoneAnime_->y += shift;
 
     // Start.
     const Json* rooms = member(pro ? &pro->dayScript(dayCount) : nullptr, "Room");
@@ -151,6 +154,16 @@ void RoomScene::_start() {
     t.popupView = popupView_;
     t.startPhoneFunc = guard([this](int n) { startShowPhone(n); });
     t.interceptFunc = guard([this](const std::string& item) { startShowGetItem(item); });
+
+    if (auto* phoneView = phoneAnime_ ? phoneAnime_->findAs<pf::MovieClip>("phoneView") : nullptr) {
+        phone_ = std::make_unique<PhoneController>(phoneView, popupView_, s_);
+        phone_->parentTalkManager = talk_.get();
+        phone_->selectCon = selectController_.get();
+        // The scene ticks the shared choice view; a second tick would halve a timed choice.
+        phone_->tickSelectCon = false;
+        // A hand-over that closes the phone steps the room's talk; the room acts on it.
+        phone_->parentTalkResultFunc = guard([this](int r) { finishTalk(r); });
+    }
 
     setBackgroundImageInRoom();
     frameListener_ = addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event& e) { play_loop(e); });
@@ -223,6 +236,8 @@ void RoomScene::play_loop(pf::Event&) {
     talk_->play_loop();
     if (selectController_) selectController_->play_loop();
     popupView_->play_loop();
+    if (phone_) phone_->play_loop();
+    if (tempAnimation_) tempAnimation_->play_loop();
     if (backgroundCharacterController_) backgroundCharacterController_->play_loop();
     if (charaController_) charaController_->play_loop();
     fadeController_->play_loop();
@@ -274,7 +289,14 @@ void RoomScene::onRecordButton() {
 
 void RoomScene::onPhoneButton() {
     playSE("click");
-    pf::trace("RoomScene: the phone is not part of this room yet");
+    if (!phone_) return pf::trace("RoomScene: this room has no phone");
+    popupView_->pushNewView(phoneAnime_, true);
+    phone_->setLineTextObject();
+    phone_->setCellInfo();
+    std::weak_ptr<bool> alive = alive_;
+    phone_->finishCloseView = [this, alive] {
+        if (alive.lock()) setPhoneStatus();
+    };
 }
 
 void RoomScene::onItem(int key) {
@@ -595,8 +617,67 @@ void RoomScene::finishFinalAnimation() {
 }
 
 void RoomScene::startShowPhone(int chatNo) {
-    // The phone comes with the chat screens; until then the talk goes on in the room.
-    pf::trace("RoomScene: no phone for chat " + std::to_string(chatNo) + " here; the talk goes on");
+    if (!phone_) return pf::trace("RoomScene: no phone for chat " + std::to_string(chatNo) + " here; the talk goes on");
+    popupView_->popView(false);
+    popupView_->pushNewView(phoneAnime_, true);
+    phone_->setEnableBack(false);
+    phone_->setLineTextObjectWithNumber(chatNo);
+    talkAriaAnime_->visible = false;
+    MyFileObjectManager* fo = s_.foManager;
+    const int event = fo ? fo->getDayEvent() : 0;
+    const bool hidePreview = (dayCount == 3 && event == 6) || (dayCount == 4 && event == 10);
+    if (auto* cell = phone_->phoneView->findAs<pf::DisplayObjectContainer>("cell1")) {
+        for (const char* n : {"lastText", "newMessage"})
+            if (auto* o = cell->getChildByName(n)) o->visible = !hidePreview;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    if (dayCount == 5 && event == 1) {
+        popupView_->finishAnimationFunction = [this, alive] {
+            if (alive.lock()) startClose2PhoneView();
+        };
+        parts_.get<pf::DisplayObject>("footer.goFloorButton")->visible = true;
+        return;
+    }
+    // When the player closes this phone, the room's talk goes on from the command that
+    // opened it (with whatever a chat handed over); without this the talk area would stay
+    // hidden with nothing left to tap.
+    phone_->finishCloseView = [this, alive] {
+        if (!alive.lock()) return;
+        setPhoneStatus();
+        talkAriaAnime_->visible = true;
+        finishTalk(talk_->shouldNextTalk());
+    };
+}
+
+void RoomScene::startClose2PhoneView() {
+    playSE("bookTouch");
+    std::weak_ptr<bool> alive = alive_;
+    auto finish = [this, alive] {
+        if (alive.lock()) finishClose2PhoneView();
+    };
+    if (talk_->getSkip()) {
+        talk_->cancelSkip();
+        popupView_->popView(false);
+        tempAnimation_ = std::make_unique<AnimationController>(this, phoneAnime_);
+        tempAnimation_->finishFunc = finish;
+        tempAnimation_->startAnimation("closePhone2");
+        talk_->startSkip();
+        talk_->finishSkipTalkFunc = [this, alive](int code) {
+            if (alive.lock()) finishTalk(code);
+        };
+        return;
+    }
+    phoneAnime_->gotoAndStop("closePhone2");
+    popupView_->popView(true);
+    popupView_->finishAnimationFunction = finish;
+}
+
+void RoomScene::finishClose2PhoneView() {
+    phoneAnime_->visible = false;
+    talk_->isEnabled = true;
+    talk_->shouldNextTalk();
+    // Dropped after this frame's tick: the call may come from inside it.
+    if (tempAnimation_) tempAnimation_->finishFunc = nullptr;
 }
 
 // --- room state --------------------------------------------------------------------------------
@@ -609,10 +690,13 @@ void RoomScene::setTitleText() {
 }
 
 void RoomScene::setPhoneStatus() {
-    // Without the phone there is never a new message to mark.
+    const bool mark = phone_ && (phone_->isNewMessage() || phone_->isUnreadMessage());
     auto* button = parts_.get<pf::DisplayObjectContainer>("footer.phoneButton");
-    if (auto* mark = button->getChildByName("newMark")) mark->visible = false;
-    if (auto* phone = dynamic_cast<pf::MovieClip*>(button->getChildByName("phone"))) phone->gotoAndStop(1);
+    if (auto* m = button->getChildByName("newMark")) m->visible = mark;
+    if (auto* phone = dynamic_cast<pf::MovieClip*>(button->getChildByName("phone"))) {
+        if (mark) phone->gotoAndPlay(1);
+        else phone->gotoAndStop(1);
+    }
 }
 
 void RoomScene::setItemInRoom() {

@@ -22,6 +22,7 @@ class CharacterController;
 class FadeController;
 class HeaderManager;
 class NextStoryViewController;
+class PhoneController;
 class PopupView;
 class SelectController;
 class SkipViewController;
@@ -70,6 +71,8 @@ public:
     void finishCloseGetItem();
     void finishFinalAnimation();
     void startShowPhone(int chatNo);
+    void startClose2PhoneView();
+    void finishClose2PhoneView();
     // The scene's action on a talk result, then the save flush.
     void finishTalk(int code);
     void saveGettingItem();
@@ -151,6 +154,9 @@ private:
     std::unique_ptr<BackgroundCharacterController> backgroundCharacterController_;
     std::unique_ptr<NextStoryViewController> nextStoryView_;
     std::unique_ptr<NextStoryViewController> emptyRoomView_;
+    std::unique_ptr<PhoneController> phone_;
+    std::unique_ptr<AnimationController> tempAnimation_;
+    pf::MovieClip* phoneAnime_ = nullptr;
     bool getItemSinsa_ = false;
     std::uint64_t frameListener_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
