@@ -51,7 +51,8 @@ void TalkBox::writeText(const std::string& textString) {
     }
     t->setWordWrap(false);
     t->setText(textString);
-    if (t->width() > WRAP_WIDTH) {
+    // The autosized width: the text's own width and the field's gutters.
+    if (t->textWidth() + 2 * pf::TextField::kGutter > WRAP_WIDTH) {
         t->setWordWrap(true);
         t->setWidth(WRAP_WIDTH);
     }
