@@ -1,6 +1,10 @@
 // The day opening played headless by taps: the card, the opening talk with its phone posts,
 // the final fade and the floor that follows; then the edge cases of its skip button and its end.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "e2e/story_app.hpp"
 #include "story/StartPhoneController.hpp"
@@ -86,6 +90,69 @@ TEST(DayOpening, TallPhoneShowsCardAndPhone) {
         }
     });
     EXPECT_TRUE(shot);
+}
+
+}  // namespace
+
+namespace {
+
+// A package whose day-1 opening ends without its final fade (the last record dropped).
+std::filesystem::path packageWithoutFinalFade() {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("velmora-nofade-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "textfile");
+    const fs::path pkg = VELMORA_PACKAGE_DIR;
+    if (!fs::exists(dir / "assets")) fs::create_directory_symlink(pkg / "assets", dir / "assets");
+    for (auto& f : fs::directory_iterator(pkg / "textfile")) fs::copy_file(f.path(), dir / "textfile" / f.path().filename(), fs::copy_options::overwrite_existing);
+    std::ifstream in(pkg / "textfile" / "Day1.txt");
+    nlohmann::ordered_json day = nlohmann::ordered_json::parse(in);
+    day["Start"].erase(day["Start"].size() - 1);
+    std::ofstream(dir / "textfile" / "Day1.txt") << day.dump();
+    return dir;
+}
+
+TEST(DayOpening, SkipButtonOnlyOnceTheDayHasBeenReached) {
+    vt::StoryApp app;
+    app.fo().setDayCount(1);
+    app.fo().setStartingChapter(1, 2);
+    app.go("StartScene");
+    EXPECT_TRUE(app.part("skipButtonAnime")->visible);
+}
+
+TEST(DayOpening, AnOpeningWithoutItsFinalFadeStillGoesToTheFloor) {
+    vt::HarnessOptions o;
+    o.packageFolder = packageWithoutFinalFade();
+    vt::StoryApp app(o);
+    app.fo().setDayCount(1);
+    app.go("StartScene");
+    playOpening(app);
+    app.settle();
+    EXPECT_EQ(app.sceneName(), "FloorScene");
+    EXPECT_TRUE(app.h.traces().contains("ended without a final fade"));
+    std::filesystem::remove_all(o.packageFolder);
+}
+
+TEST(DayOpening, AlbumReplayReturnsToTheWaitingFloorAndLeavesTheAlbum) {
+    vt::StoryApp app;
+    app.fo().setDayCount(2);
+    app.fo().setStartingChapter(2, 2);
+    app.go("FloorScene");
+    app.pro().isPlayingAlbum = true;
+    app.pro().albumPlayDay = 1;
+    app.main->sceneController->addScene("StartScene");
+    app.h.step();
+    app.settle();
+    app.h.step(8);
+    auto* start = app.scene<StartScene>();
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->day(), 1);
+    EXPECT_FALSE(app.part("headerManager.titleMC")->visible);
+    playOpening(app);
+    app.settle();
+    EXPECT_EQ(app.sceneName(), "FloorScene");
+    EXPECT_FALSE(app.pro().isPlayingAlbum);
+    EXPECT_EQ(app.main->sceneController->getTaikiScene(), nullptr);
+    EXPECT_EQ(app.fo().getDayCount(), 2);
 }
 
 }  // namespace
