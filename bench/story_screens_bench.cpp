@@ -41,23 +41,22 @@ public:
         auto backend = std::make_unique<pf::HeadlessBackend>(ro.backend, std::filesystem::path(VELMORA_PACKAGE_DIR) / "assets" / "sounds.json");
         backend_ = backend.get();
         runtime_ = std::make_unique<pf::Runtime>(std::move(ro), std::move(backend));
-        main = std::make_shared<Main>();
+        main = std::make_shared<Main>(*runtime_);
         runtime_->stage().addChild(main);
         frames(400);
-        main->foManager->setDayCount(1);
-        main->foManager->setStartingChapter(1, 2);
-        main->foManager->finishLineTutorial();
-        main->foManager->finishFirstLine();
-        main->sceneController->toScene("FloorScene");
+        main->foManager()->setDayCount(1);
+        main->foManager()->setStartingChapter(1, 2);
+        main->foManager()->finishLineTutorial();
+        main->foManager()->finishFirstLine();
+        main->sceneController()->toScene("FloorScene");
         frames(400);
-        floor = dynamic_cast<FloorScene*>(main->sceneController->currentScene());
+        floor = dynamic_cast<FloorScene*>(main->sceneController()->currentScene());
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_ARGB8888);
     }
     ~Game() {
         SDL_FreeSurface(surface_);
         runtime_->stage().removeChild(main.get());
         main.reset();
-        MyFileObject::resetRegistry();
         runtime_.reset();
         std::filesystem::remove_all(dir_);
     }

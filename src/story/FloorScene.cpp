@@ -77,7 +77,7 @@ void FloorScene::construct() {
 void FloorScene::_start() {
     construct();
     popup_ = findAs<PopupView>("popupView");
-    if (popup_) popup_->_init(this, nullptr);
+    if (popup_) popup_->_init(this);
     if (auto* header = findAs<HeaderManager>("headerManager")) {
         header->_ini(clip("logAnime"), popup_, s_);
         header->setTitleMC(true);

@@ -12,7 +12,7 @@
 
 using Json = ScriptValue::Json;
 
-MapScroll::MapScroll() : Base_pop(nullptr) {
+MapScroll::MapScroll() : Base_pop() {
     x = 0;
     y = 0;
     visible = true;

@@ -80,7 +80,7 @@ void StartScene::construct() {
 void StartScene::_start() {
     construct();
     auto* popup = findAs<PopupView>("popupView");
-    if (popup) popup->_init(this, nullptr);
+    if (popup) popup->_init(this);
     if (auto* header = findAs<HeaderManager>("headerManager")) {
         header->_ini(clip("logAnime"), popup, s_);
         header->setTitleMC(false);
@@ -92,7 +92,7 @@ void StartScene::_start() {
                                           talkAria ? talkAria->find("tweetButton") : nullptr, s_.talk);
     cardAnime_ = std::make_unique<AnimationController>(this, clip("timeLimitView"));
     talkAriaAnime_ = std::make_unique<AnimationController>(this, clip("talkAriaAnime"));
-    if (auto* chara = clip("charaAnime")) chara_ = std::make_unique<CharacterController>(chara, this);
+    if (auto* chara = clip("charaAnime"); chara && s_.library) chara_ = std::make_unique<CharacterController>(chara, this, *s_.library);
     if (auto* sv = clip("skipView"))
         skipView_ = std::make_unique<SkipViewController>(popup, sv, s_.myClickManager);
     TalkScroll::Services ls{s_.library, s_.myClickManager, s_.soundMaster, s_.bitmapDataMaster,

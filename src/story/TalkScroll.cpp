@@ -14,7 +14,7 @@
 #include "system/MyScroll.hpp"
 #include "system/SoundMaster.hpp"
 
-TalkScroll::TalkScroll() : Base_pop(nullptr) {
+TalkScroll::TalkScroll() : Base_pop() {
     // The list places itself at its parent's origin.
     x = 0;
     y = 0;

@@ -102,7 +102,7 @@ TEST_P(DayOneRoad, FromTheOpeningToTheStartMeetingPopup) {
     auto shot = [&](const std::string& n) { p.savePng(shots / ("road_" + n + tag + ".png")); };
     playToDayOne(p);
     ASSERT_FALSE(HasFatalFailure());
-    MyFileObjectManager& fo = *p.main->foManager;
+    MyFileObjectManager& fo = *p.main->foManager();
 
     // R11: the day opening; first day: no skip button, the card for day 1.
     ASSERT_TRUE(p.waitForScene("StartScene"));
@@ -185,7 +185,7 @@ TEST_P(DayOneRoad, FromTheOpeningToTheStartMeetingPopup) {
     // A room visit: the men's bath; its first hotspot gives the towel and the sign.
     ASSERT_TRUE(p.tapWhenReady("mapScroll.mapAria.roomButton0"));
     ASSERT_TRUE(p.waitForScene("RoomScene"));
-    EXPECT_EQ(p.main->pro->roomNo, 0);
+    EXPECT_EQ(p.main->pro()->roomNo, 0);
     auto* room = current<RoomScene>(p);
     const std::string spot = "backAnime.image.RoomBack0.itemList.item1";
     ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene." + spot); }));
@@ -215,8 +215,8 @@ TEST_P(DayOneRoad, FromTheOpeningToTheStartMeetingPopup) {
     EXPECT_TRUE(p.hittable("main.FloorScene.startKaigiAnime.startKaigiView.itemList.icon2"));
     // The photo is not got yet: its icon shows no picture and takes no taps.
     auto* icon3 = floor->find("startKaigiAnime.startKaigiView.itemList.icon3");
-    EXPECT_EQ(p.main->myClickManager->recordOf(icon3), nullptr);
-    EXPECT_NE(p.main->myClickManager->recordOf(floor->find("startKaigiAnime.startKaigiView.itemList.icon2")), nullptr);
+    EXPECT_EQ(p.main->myClickManager()->recordOf(icon3), nullptr);
+    EXPECT_NE(p.main->myClickManager()->recordOf(floor->find("startKaigiAnime.startKaigiView.itemList.icon2")), nullptr);
     shot("start_meeting");
     ASSERT_TRUE(p.tap("startKaigiAnime.startKaigiView.itemList.icon2"));
     auto* title = floor->findAs<pf::TextField>("startKaigiAnime.startKaigiView.itemDetail.titleText");

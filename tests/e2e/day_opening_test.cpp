@@ -20,12 +20,12 @@ int playOpening(vt::StoryApp& app, const std::function<void(int)>& each = {}) {
     if (!start) return 0;
     EXPECT_TRUE(app.h.stepUntil([&] { return start->talkHandedOver(); }, 400));
     int taps = 0;
-    for (int i = 0; i < 300 && app.scene<StartScene>() == start && !app.main->sceneController->changing(); ++i) {
+    for (int i = 0; i < 300 && app.scene<StartScene>() == start && !app.main->sceneController()->changing(); ++i) {
         auto& talk = *start->talkManager();
         auto* phone = start->phoneController();
         app.h.stepUntil([&] { return !(talk.textWrite && talk.textWrite->isStart()); }, 400);
         app.h.step(TalkManager::TAP_DELAY_FRAMES + 1);
-        if (app.main->sceneController->changing() || app.scene<StartScene>() != start) break;
+        if (app.main->sceneController()->changing() || app.scene<StartScene>() != start) break;
         if (phone && phone->isShow && phone->phonePop()->visible && !phone->phonePop()->isPlaying()) {
             app.tap("phonePop");
         } else if (app.part("talkAriaAnime")->visible && talk.isEnabled) {
@@ -139,7 +139,7 @@ TEST(DayOpening, AlbumReplayReturnsToTheWaitingFloorAndLeavesTheAlbum) {
     app.go("FloorScene");
     app.pro().isPlayingAlbum = true;
     app.pro().albumPlayDay = 1;
-    app.main->sceneController->addScene("StartScene");
+    app.main->sceneController()->addScene("StartScene");
     app.h.step();
     app.settle();
     app.h.step(8);
@@ -151,7 +151,7 @@ TEST(DayOpening, AlbumReplayReturnsToTheWaitingFloorAndLeavesTheAlbum) {
     app.settle();
     EXPECT_EQ(app.sceneName(), "FloorScene");
     EXPECT_FALSE(app.pro().isPlayingAlbum);
-    EXPECT_EQ(app.main->sceneController->getTaikiScene(), nullptr);
+    EXPECT_EQ(app.main->sceneController()->getTaikiScene(), nullptr);
     EXPECT_EQ(app.fo().getDayCount(), 2);
 }
 

@@ -101,10 +101,10 @@ TEST_P(FloorRoomRules, OpenOrClosed) {
     if (c.room >= 10) app.scene<FloorScene>()->findAs<MapScroll>("mapScroll")->mapAria->y = -500;
     ASSERT_TRUE(app.tap("mapScroll.mapAria.roomButton" + std::to_string(c.room)));
     if (c.enters) {
-        EXPECT_TRUE(app.main->sceneController->changing());
+        EXPECT_TRUE(app.main->sceneController()->changing());
         EXPECT_EQ(app.pro().roomNo, c.room);
     } else {
-        EXPECT_FALSE(app.main->sceneController->changing());
+        EXPECT_FALSE(app.main->sceneController()->changing());
         EXPECT_TRUE(app.part("talkAriaAnime")->visible);
     }
 }

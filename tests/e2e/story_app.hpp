@@ -26,21 +26,20 @@ public:
     ~StoryApp() { shutDown(); }
 
     void boot() {
-        main = std::make_shared<Main>();
+        main = std::make_shared<Main>(h.runtime());
         h.stage().addChild(main);
         settle();
         // What the title does at its start: the other day files.
-        if (!main->pro->loadedFile) {
-            for (int d = 2; d <= 5; ++d) main->textManager->addFile("Day" + std::to_string(d) + ".txt");
-            ASSERT_TRUE(h.stepUntil([&] { return main->textManager->isAllLoaded(); }, 200));
-            main->pro->setText2();
+        if (!main->pro()->loadedFile) {
+            for (int d = 2; d <= 5; ++d) main->textManager()->addFile("Day" + std::to_string(d) + ".txt");
+            ASSERT_TRUE(h.stepUntil([&] { return main->textManager()->isAllLoaded(); }, 200));
+            main->pro()->setText2();
         }
     }
     void shutDown() {
         if (!main) return;
         h.stage().removeChild(main.get());
         main.reset();
-        MyFileObject::resetRegistry();
     }
     // The app ends and launches again on the same storage folder.
     void relaunch() {
@@ -49,27 +48,27 @@ public:
         boot();
     }
     // Until the change under way has revealed its scene.
-    void settle() { ASSERT_TRUE(h.stepUntil([&] { return !main->sceneController->changing(); }, 600)); }
+    void settle() { ASSERT_TRUE(h.stepUntil([&] { return !main->sceneController()->changing(); }, 600)); }
     // Changes scene and waits until the curtain has opened on it.
     void go(const std::string& scene) {
-        main->sceneController->toScene(scene);
+        main->sceneController()->toScene(scene);
         h.step();
         settle();
         h.step(8);
     }
     template <class T>
     T* scene() const {
-        return dynamic_cast<T*>(main->sceneController->currentScene());
+        return dynamic_cast<T*>(main->sceneController()->currentScene());
     }
-    pf::DisplayObject* sceneObject() const { return dynamic_cast<pf::DisplayObject*>(main->sceneController->currentScene()); }
+    pf::DisplayObject* sceneObject() const { return dynamic_cast<pf::DisplayObject*>(main->sceneController()->currentScene()); }
     std::string sceneName() const {
         auto* o = sceneObject();
         return o ? o->className : "";
     }
-    MyFileObjectManager& fo() { return *main->foManager; }
-    Pro& pro() { return *main->pro; }
-    nlohmann::json& data() { return main->so->data; }
-    void so_flush() { main->so->flush(); }
+    MyFileObjectManager& fo() { return *main->foManager(); }
+    Pro& pro() { return *main->pro(); }
+    nlohmann::json& data() { return main->so()->data; }
+    void so_flush() { main->so()->flush(); }
 
     // The stage path of a part of the current scene.
     std::string path(const std::string& inScene) const { return "main." + scenePrefix() + inScene; }

@@ -21,7 +21,7 @@ protected:
         anime = place("PhoneAnime", "phoneAnime");
         selectView = place("SelectView", "selectView");
         popup = place<PopupView>("PopupView", "popupView");
-        popup->_init(scene.get(), nullptr);
+        popup->_init(scene.get());
         select = std::make_unique<SelectController>(selectView.get(), nullptr, clicks, sound.get());
         parent = std::make_unique<TalkManager>(nullptr, nullptr, nullptr, services().talk);
         scene->addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event&) {
