@@ -232,3 +232,41 @@ INSTANTIATE_TEST_SUITE_P(Screens, DayOneRoad, ::testing::Values("640x960", "1080
                          [](const auto& info) { return std::string(info.param[0] == '6' ? "Design" : "Tall"); });
 
 }  // namespace
+
+namespace {
+
+// A room talk opens the phone on chat 2; the chat hands the rest back to the room, which goes
+// on to give the photo.
+TEST(DayOneRoom, APhoneOpenedByTheRoomHandsItsTalkBackAndTheItemIsGot) {
+    vt::Player p;
+    ASSERT_TRUE(p.waitForScene("TitleScene"));
+    MyFileObjectManager& fo = *p.main->foManager();
+    fo.setDayCount(1);
+    fo.setStartingChapter(1, 2);
+    fo.finishLineTutorial();
+    fo.finishFirstLine();
+    fo.setDayEvent(2);
+    p.main->pro()->roomNo = 9;
+    p.scenes().toScene("RoomScene");
+    ASSERT_TRUE(p.waitForScene("RoomScene"));
+    auto* room = current<RoomScene>(p);
+    const std::string spot = "backAnime.image.RoomBack9.itemList.item1";
+    ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene." + spot); }));
+    ASSERT_TRUE(p.tap(spot));
+    auto* phoneAnime = room->findAs<pf::MovieClip>("phoneAnime");
+    ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return phoneAnime->visible; }));
+    ASSERT_TRUE(p.h.stepUntil([&] { return !phoneAnime->isPlaying(); }, 60));
+    // Closed and back are off while a room's chat is open.
+    EXPECT_FALSE(p.main->myClickManager()->recordOf(room->find("phoneAnime.phoneView.closeButton"))->clickFlg);
+    ASSERT_TRUE(p.tap("phoneAnime.phoneView.cell1"));
+    for (int i = 0; i < 30 && phoneAnime->visible; ++i) {
+        p.h.step(4);
+        if (p.hittable("main.RoomScene.phoneAnime.phoneView.talkScroll.replyButton")) p.tap("phoneAnime.phoneView.talkScroll.replyButton");
+    }
+    ASSERT_TRUE(p.h.stepUntil([&] { return !phoneAnime->visible; }, 60));
+    EXPECT_EQ(fo.getLineEvent(), 3);
+    ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene.getItemView.closeButton"); }));
+    EXPECT_GT(fo.getItemInAll(1, 3), 0);
+}
+
+}  // namespace

@@ -172,3 +172,51 @@ TEST(FloorVariations, TallDisplayShowsTheFloorAndThePhone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FloorVariations, ADragOfTheMapEntersNoRoomAndCoasts) {
+    vt::StoryApp app;
+    auto* floor = openFloor(app, 1);
+    ASSERT_NE(floor, nullptr);
+    auto* map = floor->findAs<MapScroll>("mapScroll");
+    auto from = app.h.tapPoint(app.path("mapScroll.mapAria.roomButton4"));
+    ASSERT_TRUE(from);
+    const double y0 = map->mapAria->y;
+    app.h.drag(*from, {from->x, from->y - 240}, 6);
+    EXPECT_FALSE(app.main->sceneController()->changing());
+    EXPECT_EQ(app.sceneName(), "FloorScene");
+    const double released = map->mapAria->y;
+    EXPECT_LT(released, y0 - 100);
+    app.h.step(3);
+    EXPECT_LT(map->mapAria->y, released);  // it coasts on
+    // A tap on the coasting map stops it and enters the room.
+    ASSERT_TRUE(app.tap("mapScroll.mapAria.roomButton8"));
+    EXPECT_TRUE(app.main->sceneController()->changing());
+    EXPECT_EQ(app.pro().roomNo, 8);
+}
+
+TEST(FloorVariations, AFirstChatWithoutHandOverLeavesTheFloorFree) {
+    vt::StoryApp app;
+    app.fo().restartDay(3);
+    app.fo().setStartingChapter(3, 2);
+    app.go("FloorScene");
+    auto* floor = app.scene<FloorScene>();
+    ASSERT_NE(floor, nullptr);
+    ASSERT_TRUE(floor->isFirstLine);  // the focus on the phone
+    ASSERT_TRUE(app.tap("footerMC.phoneButton"));
+    app.h.step(20);
+    ASSERT_TRUE(app.tap("phoneAnime.phoneView.cell1"));
+    for (int i = 0; i < 20 && floor->phone()->isEvent; ++i) {
+        app.h.step(3);
+        app.tap("phoneAnime.phoneView.talkScroll.replyButton");
+    }
+    EXPECT_FALSE(floor->phone()->isEvent);
+    app.h.step(3);
+    ASSERT_TRUE(app.tap("phoneAnime.phoneView.closeButton"));
+    ASSERT_TRUE(app.h.stepUntil([&] { return floor->popupView()->viewQueue.empty(); }, 60));
+    EXPECT_FALSE(app.part("talkAriaAnime")->visible);
+    EXPECT_TRUE(static_cast<pf::DisplayObjectContainer*>(app.part("mapScroll"))->mouseChildren);
+}
+
+}  // namespace
