@@ -43,6 +43,18 @@ const Pro::Json& Pro::dayScript(int day) const {
     return data_[S_DAY0 + day];
 }
 
+int Pro::charaInRoom(int day, int room, int event) const {
+    const Json& script = dayScript(day);
+    auto rooms = script.is_object() ? script.find(std::string(TextIDs::CHARA_IN_ROOM)) : script.end();
+    if (rooms == script.end() || !rooms->is_array() || room < 0 || static_cast<std::size_t>(room) >= rooms->size()) {
+        pf::trace("Pro: day " + std::to_string(day) + " lists no characters for room " + std::to_string(room));
+        return 0;
+    }
+    const Json& r = (*rooms)[static_cast<std::size_t>(room)];
+    auto at = r.is_object() ? r.find(std::to_string(event)) : r.end();
+    return at == r.end() ? 0 : ScriptValue::toInt(ScriptValue::integer(*at));
+}
+
 std::string Pro::loadText(const std::string& fileName) const {
     if (!source_.getLoadText) return {};
     try {

@@ -88,6 +88,9 @@ public:
 
     // "ObjectDayCount" + day; an empty object outside days 0 to 7.
     const Json& dayScript(int day) const;
+    // The members in a room at an event: "CharaInRoom"[room][event as text] of the day's script
+    // read as an integer bit set; 0, with a trace line, when the script lists none.
+    int charaInRoom(int day, int room, int event) const;
 
     // --- hand-over values ----------------------------------------------
     int roomNo = 0;

@@ -51,6 +51,9 @@ struct SceneServices {
         const int extra = displaynHeight - stageHeight;
         return extra > 0 ? (extra + 1) / 2 : 0;
     }
+    // What a scrolled panel's mask height changes by: extra - 2 x ceil(extra / 2), so 0 for an
+    // even extra height and -1 for an odd one.
+    int maskHeightChange() const { return (displaynHeight - stageHeight) - 2 * marginY(); }
 
     // From the application object; a template so that this library never links Main.
     template <class M>

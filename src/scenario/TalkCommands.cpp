@@ -9,6 +9,7 @@
 #include "scenario/BackgroundCharacterController.hpp"
 #include "scenario/CharacterController.hpp"
 #include "scenario/FadeController.hpp"
+#include "scenario/Guarded.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
 #include "scenario/SelectController.hpp"
@@ -22,14 +23,6 @@
 using Json = ScriptValue::Json;
 
 namespace {
-
-// Weak guard for callbacks that may outlive the engine's scene.
-template <class F>
-auto guarded(const std::shared_ptr<bool>& alive, F f) {
-    return [w = std::weak_ptr<bool>(alive), f = std::move(f)](auto&&... args) {
-        if (w.lock()) f(std::forward<decltype(args)>(args)...);
-    };
-}
 
 pf::DisplayObjectContainer* containerAt(pf::DisplayObjectContainer* root, const char* path) {
     return root ? dynamic_cast<pf::DisplayObjectContainer*>(root->find(path)) : nullptr;
@@ -652,18 +645,7 @@ void TalkManager::reloadRoom(const std::string&) {
     if (!services_.pro || !services_.foManager) return;
     auto& fo = *services_.foManager;
     Pro& pro = *services_.pro;
-    const Json& day = pro.dayScript(fo.getDayCount());
-    int bits = 0;
-    auto rooms = day.is_object() ? day.find(std::string(TextIDs::CHARA_IN_ROOM)) : day.end();
-    if (rooms != day.end() && rooms->is_array() && pro.roomNo >= 0 &&
-        static_cast<std::size_t>(pro.roomNo) < rooms->size()) {
-        const Json& room = (*rooms)[static_cast<std::size_t>(pro.roomNo)];
-        auto at = room.is_object() ? room.find(std::to_string(fo.getDayEvent())) : room.end();
-        if (at != room.end()) bits = ScriptValue::toInt(ScriptValue::integer(*at));
-    } else {
-        trace("talk: reloadRoom finds no characters for room " + std::to_string(pro.roomNo));
-    }
-    pro.charaBitInRoom = bits;
+    pro.charaBitInRoom = pro.charaInRoom(fo.getDayCount(), pro.roomNo, fo.getDayEvent());
 }
 
 void TalkManager::exitRoom(const std::string&) { isExitRoom = true; }

@@ -256,12 +256,7 @@ void FloorScene::finishStartTitleViewAnime() {
     if (dayCount == 5 && s_.foManager && s_.foManager->getDayEvent() == 1) {
         if (s_.pro) {
             s_.pro->roomNo = 15;
-            int bits = 0;
-            if (const Json* rooms = dayKey("CharaInRoom"); rooms && rooms->is_array() && rooms->size() > 15) {
-                const Json& r = (*rooms)[15];
-                if (r.is_object() && r.contains("1")) bits = ScriptValue::toInt(ScriptValue::integer(r["1"]));
-            }
-            s_.pro->charaBitInRoom = bits;
+            s_.pro->charaBitInRoom = s_.pro->charaInRoom(5, 15, 1);
         }
         showTalkAria();
         pushTalkAria();

@@ -33,9 +33,7 @@ void MapScroll::setup(const SceneServices& services) {
     mapAria = findAs<pf::MovieClip>("mapAria");
     mapMask = find("mapMask");
     if (!mapAria) return pf::trace("MapScroll: no mapAria; the map shows nothing");
-    const int extra = s_.displaynHeight - s_.stageHeight;
-    const int half = extra >= 0 ? (extra + 1) / 2 : -((-extra) / 2);
-    if (mapMask) mapMask->setHeight(mapMask->height() + (extra - 2 * half));
+    if (mapMask) mapMask->setHeight(mapMask->height() + s_.maskHeightChange());
     container_def_Y = mapAria->y;
 }
 
@@ -95,17 +93,7 @@ void MapScroll::onRoomButton(int room) {
     }
     if (s_.pro) {
         s_.pro->roomNo = room;
-        int bits = 0;
-        const Json& script = s_.pro->dayScript(day);
-        auto rooms = script.is_object() ? script.find(std::string(TextIDs::CHARA_IN_ROOM)) : script.end();
-        if (rooms != script.end() && rooms->is_array() && static_cast<std::size_t>(room) < rooms->size()) {
-            const Json& r = (*rooms)[static_cast<std::size_t>(room)];
-            auto at = r.is_object() ? r.find(std::to_string(event)) : r.end();
-            if (at != r.end()) bits = ScriptValue::toInt(ScriptValue::integer(*at));
-        } else {
-            pf::trace("MapScroll: day " + std::to_string(day) + " lists no characters for room " + std::to_string(room));
-        }
-        s_.pro->charaBitInRoom = bits;
+        s_.pro->charaBitInRoom = s_.pro->charaInRoom(day, room, event);
     }
     if (s_.sceneController) s_.sceneController->toScene("RoomScene");
     if (s_.soundMaster) s_.soundMaster->playSE("walk");

@@ -2,6 +2,7 @@
 
 #include "platform/core/trace.hpp"
 #include "platform/text/text_field.hpp"
+#include "scenario/Guarded.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
 #include "scenario/SelectController.hpp"
@@ -16,15 +17,6 @@
 #include "system/SoundMaster.hpp"
 
 using Json = ScriptValue::Json;
-
-namespace {
-template <class F>
-auto guarded(const std::shared_ptr<bool>& alive, F f) {
-    return [w = std::weak_ptr<bool>(alive), f = std::move(f)](auto&&... args) {
-        if (w.lock()) f(std::forward<decltype(args)>(args)...);
-    };
-}
-}  // namespace
 
 const std::unordered_map<std::string, PhoneController::Command>& PhoneController::commandTable() {
     static const std::unordered_map<std::string, Command> table = {
@@ -57,8 +49,7 @@ PhoneController::PhoneController(pf::MovieClip* viewMC, PopupView* popup, const 
     }
     if (!talkScroll) pf::trace("PhoneController: no chat list talkScroll");
     if (talkScroll)
-        talkScroll->setup({s_.library, s_.myClickManager, s_.soundMaster, s_.bitmapDataMaster, s_.foManager, s_.pro,
-                           s_.stageHeight, s_.displaynHeight});
+        talkScroll->setup(s_);
 
     if (MyClickManager* clicks = s_.myClickManager) {
         if (auto* close = part("closeButton"))
@@ -443,25 +434,11 @@ bool PhoneController::increaseLineEvent(const std::string& arg) {
     return true;
 }
 
-namespace {
-int charaBits(Pro& pro, int day, int room, int event) {
-    const Json& script = pro.dayScript(day);
-    auto rooms = script.is_object() ? script.find(std::string(TextIDs::CHARA_IN_ROOM)) : script.end();
-    if (rooms == script.end() || !rooms->is_array() || room < 0 || static_cast<std::size_t>(room) >= rooms->size()) {
-        pf::trace("PhoneController: no characters listed for room " + std::to_string(room));
-        return 0;
-    }
-    const Json& r = (*rooms)[static_cast<std::size_t>(room)];
-    auto at = r.is_object() ? r.find(std::to_string(event)) : r.end();
-    return at == r.end() ? 0 : ScriptValue::toInt(ScriptValue::integer(*at));
-}
-}  // namespace
-
 bool PhoneController::gotoNextRoom(const std::string& arg) {
     const int room = ScriptValue::toInt(ScriptValue::leadingInt(arg));
     if (s_.pro) {
         s_.pro->roomNo = room;
-        s_.pro->charaBitInRoom = charaBits(*s_.pro, dayCount_, room, s_.foManager ? s_.foManager->getDayEvent() : 1);
+        s_.pro->charaBitInRoom = s_.pro->charaInRoom(dayCount_, room, s_.foManager ? s_.foManager->getDayEvent() : 1);
     }
     if (s_.sceneController) s_.sceneController->toScene("RoomScene");
     return false;
@@ -474,7 +451,7 @@ bool PhoneController::reloadRoom(const std::string&) {
     if (scene && scene->className == "RoomScene" && s_.pro) {
         isReload = true;
         s_.pro->charaBitInRoom =
-            charaBits(*s_.pro, dayCount_, s_.pro->roomNo, s_.foManager ? s_.foManager->getDayEvent() : 1);
+            s_.pro->charaInRoom(dayCount_, s_.pro->roomNo, s_.foManager ? s_.foManager->getDayEvent() : 1);
     }
     return true;
 }

@@ -775,12 +775,7 @@ void RoomScene::setBackgroundImageInRoom() {
 
 void RoomScene::reloadRoom() {
     MyFileObjectManager* fo = s_.foManager;
-    const Json* chara = s_.pro ? member(&s_.pro->dayScript(dayCount), "CharaInRoom") : nullptr;
-    const Json* byEvent = element(chara, roomNo);
-    int bits = 0;
-    if (const Json* v = member(byEvent, std::to_string(fo ? fo->getDayEvent() : 0).c_str()))
-        bits = ScriptValue::toInt(ScriptValue::integer(*v));
-    if (s_.pro) s_.pro->charaBitInRoom = bits;
+    if (s_.pro) s_.pro->charaBitInRoom = s_.pro->charaInRoom(dayCount, roomNo, fo ? fo->getDayEvent() : 0);
     if (s_.sceneController) s_.sceneController->toScene(SceneNames::RoomScene);
 }
 

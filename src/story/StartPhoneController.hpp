@@ -12,7 +12,7 @@ class AnimationController;
 
 class StartPhoneController : public TalkPhonePopup {
 public:
-    StartPhoneController(pf::MovieClip* phonePop, const TalkScroll::Services& services);
+    StartPhoneController(pf::MovieClip* phonePop, const SceneServices& services);
     ~StartPhoneController() override;
 
     void startShowPhonePop() override;

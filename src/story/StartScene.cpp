@@ -95,9 +95,7 @@ void StartScene::_start() {
     if (auto* chara = clip("charaAnime"); chara && s_.library) chara_ = std::make_unique<CharacterController>(chara, this, *s_.library);
     if (auto* sv = clip("skipView"))
         skipView_ = std::make_unique<SkipViewController>(popup, sv, s_.myClickManager);
-    TalkScroll::Services ls{s_.library, s_.myClickManager, s_.soundMaster, s_.bitmapDataMaster,
-                            s_.foManager, s_.pro, s_.stageHeight, s_.displaynHeight};
-    if (auto* pp = clip("phonePop")) phone_ = std::make_unique<StartPhoneController>(pp, ls);
+    if (auto* pp = clip("phonePop")) phone_ = std::make_unique<StartPhoneController>(pp, s_);
     skipButtonAnime_ = std::make_unique<AnimationController>(this, clip("skipButtonAnime"));
 
     backAnime_ = std::make_unique<AnimationController>(this, clip("backAnime"));

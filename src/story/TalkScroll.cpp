@@ -24,7 +24,7 @@ TalkScroll::~TalkScroll() = default;
 
 void TalkScroll::bindClass(pf::Library& library) { library.bindClass<TalkScroll>("TalkScroll"); }
 
-void TalkScroll::setup(const Services& services) {
+void TalkScroll::setup(const SceneServices& services) {
     if (setUp_) return;
     setUp_ = true;
     s_ = services;
@@ -36,22 +36,20 @@ void TalkScroll::setup(const Services& services) {
         pf::trace("TalkScroll: no container; the list shows nothing");
         return;
     }
-    const int extra = s_.displaynHeight - s_.stageHeight;
-    const int half = extra >= 0 ? (extra + 1) / 2 : -((-extra) / 2);
-    if (scrollMask) scrollMask->setHeight(scrollMask->height() + (extra - 2 * half));
+    if (scrollMask) scrollMask->setHeight(scrollMask->height() + s_.maskHeightChange());
     container_def_Y = container->y;
-    if (s_.clickManager) {
+    if (s_.myClickManager) {
         if (leftButton) {
-            s_.clickManager->addEventListener(leftButton, ClickHandler({this, "TalkScroll::onBack"}, [this](pf::Event&) {
+            s_.myClickManager->addEventListener(leftButton, ClickHandler({this, "TalkScroll::onBack"}, [this](pf::Event&) {
                 onBack();
             }));
-            s_.clickManager->setDownMeido(leftButton, 0);
+            s_.myClickManager->setDownMeido(leftButton, 0);
             if (auto* c = dynamic_cast<pf::DisplayObjectContainer*>(leftButton)) c->mouseChildren = false;
         }
         if (replyButton) {
             // The reply bar does nothing by itself; the phone adds its own handler.
-            s_.clickManager->addEventListener(replyButton, ClickHandler({this, "TalkScroll::reply"}, [](pf::Event&) {}));
-            s_.clickManager->setDownMeido(replyButton, 0);
+            s_.myClickManager->addEventListener(replyButton, ClickHandler({this, "TalkScroll::reply"}, [](pf::Event&) {}));
+            s_.myClickManager->setDownMeido(replyButton, 0);
         }
     }
     container->removeChildren();

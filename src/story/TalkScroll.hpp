@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "scenario/SceneServices.hpp"
 #include "system/Base_pop.hpp"
 
 class BitmapDataMaster;
@@ -25,26 +26,16 @@ public:
     static constexpr double OWN_CELL_CENTRE_X = 200;
     static constexpr double NEWEST_MARGIN = 20;
 
-    // What the list reaches; all may be null (a test list without sound or icons).
-    struct Services {
-        const pf::Library* library = nullptr;
-        MyClickManager* clickManager = nullptr;
-        SoundMaster* soundMaster = nullptr;
-        BitmapDataMaster* bitmapDataMaster = nullptr;
-        MyFileObjectManager* foManager = nullptr;
-        Pro* pro = nullptr;
-        int stageHeight = 960;
-        int displaynHeight = 960;
-    };
-
     TalkScroll();
     ~TalkScroll() override;
 
     static void bindClass(pf::Library& library);
 
     // Construction once the layout's children are in: mask height, container position, the
-    // back button and the reply bar, and the container emptied. Called once by the owner.
-    void setup(const Services& services);
+    // back button and the reply bar, and the container emptied. Called once by the owner;
+    // the list reaches the library, taps, sound, icons, the progress store and Pro (any may
+    // be null).
+    void setup(const SceneServices& services);
 
     void _ini(bool isStart = false);
     void play_loop() override;
@@ -72,6 +63,6 @@ private:
     void onBack();
     bool hideReadMark();
 
-    Services s_;
+    SceneServices s_;
     bool setUp_ = false;
 };

@@ -1,85 +1,48 @@
 #pragma once
-// The whole game on the headless harness for the story screens' playthroughs: boots Main,
-// changes scenes, steps talks by tapping what a player would tap, and saves pictures.
+// The test player with what the day and floor tests add: the day files the title would load,
+// a scene change by name that waits until the curtain has opened, parts of the current scene
+// by path, and pictures saved under build/screens.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
-#include "platform/display/stage.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
-#include "scenario/TalkManager.hpp"
-#include "scenario/TextWrite.hpp"
-#include "support/harness/harness.hpp"
-#include "system/Main.hpp"
-#include "system/MyFileObject.hpp"
+#include "support/player/player.hpp"
 #include "system/TextManager.hpp"
-#include "system/SceneController.hpp"
 
 namespace vt {
 
-class StoryApp {
+class StoryApp : public Player {
 public:
-    explicit StoryApp(HarnessOptions o = {}) : h(std::move(o)) { boot(); }
-    ~StoryApp() { shutDown(); }
+    explicit StoryApp(HarnessOptions o = {}) : Player(std::move(o)) { ready(); }
 
-    void boot() {
-        main = std::make_shared<Main>(h.runtime());
-        h.stage().addChild(main);
-        settle();
-        // What the title does at its start: the other day files.
-        if (!main->pro()->loadedFile) {
-            for (int d = 2; d <= 5; ++d) main->textManager()->addFile("Day" + std::to_string(d) + ".txt");
-            ASSERT_TRUE(h.stepUntil([&] { return main->textManager()->isAllLoaded(); }, 200));
-            main->pro()->setText2();
-        }
-    }
-    void shutDown() {
-        if (!main) return;
-        h.stage().removeChild(main.get());
-        main.reset();
-    }
-    // The app ends and launches again on the same storage folder.
     void relaunch() {
-        shutDown();
-        h.restart();
-        boot();
+        Player::relaunch();
+        ready();
     }
     // Until the change under way has revealed its scene.
-    void settle() { ASSERT_TRUE(h.stepUntil([&] { return !main->sceneController()->changing(); }, 600)); }
+    void settle() { ASSERT_TRUE(h.stepUntil([&] { return !scenes().changing(); }, 600)); }
     // Changes scene and waits until the curtain has opened on it.
     void go(const std::string& scene) {
-        main->sceneController()->toScene(scene);
+        scenes().toScene(scene);
         h.step();
         settle();
         h.step(8);
     }
     template <class T>
-    T* scene() const {
-        return dynamic_cast<T*>(main->sceneController()->currentScene());
+    T* scene() {
+        return dynamic_cast<T*>(scenes().currentScene());
     }
-    pf::DisplayObject* sceneObject() const { return dynamic_cast<pf::DisplayObject*>(main->sceneController()->currentScene()); }
-    std::string sceneName() const {
-        auto* o = sceneObject();
-        return o ? o->className : "";
-    }
+    std::string sceneName() { return scenes().currentClass(); }
     MyFileObjectManager& fo() { return *main->foManager(); }
     Pro& pro() { return *main->pro(); }
-    nlohmann::json& data() { return main->so()->data; }
     void so_flush() { main->so()->flush(); }
 
-    // The stage path of a part of the current scene.
-    std::string path(const std::string& inScene) const { return "main." + scenePrefix() + inScene; }
-    std::string scenePrefix() const {
-        auto* o = sceneObject();
-        std::string p;
-        for (pf::DisplayObject* at = o; at && at != main.get(); at = at->parent()) p = at->name + "." + p;
-        return p;
-    }
+    // A part of the current scene, and its stage path.
+    std::string path(const std::string& inScene) const { return scenePath() + "." + inScene; }
     pf::DisplayObject* part(const std::string& inScene) { return h.stage().find(path(inScene)); }
-    bool tap(const std::string& inScene) { return h.tap(path(inScene)); }
 
     // Waits until a talk engine's line is typed and taps are taken again, then taps.
     void advance(TalkManager& talk, const std::string& target, int maxFrames = 400) {
@@ -91,11 +54,19 @@ public:
     void png(const std::string& name) {
         std::filesystem::path dir = std::filesystem::path(VELMORA_PACKAGE_DIR) / "build" / "screens";
         std::filesystem::create_directories(dir);
-        h.backend().renderToPng(h.stage(), dir / (name + ".png"));
+        savePng(dir / (name + ".png"));
     }
 
-    Harness h;
-    std::shared_ptr<Main> main;
+private:
+    // The title's first screen and what it does at its start: the other day files.
+    void ready() {
+        settle();
+        if (!main->pro()->loadedFile) {
+            for (int d = 2; d <= 5; ++d) main->textManager()->addFile("Day" + std::to_string(d) + ".txt");
+            ASSERT_TRUE(h.stepUntil([&] { return main->textManager()->isAllLoaded(); }, 200));
+            main->pro()->setText2();
+        }
+    }
 };
 
 inline HarnessOptions tallPhone() {

@@ -210,7 +210,8 @@ TEST_P(AwayTest, LongAbsenceGoesBackToTheTitle) {
         EXPECT_EQ(m.sceneController()->currentClass(), "TitleScene");
         EXPECT_TRUE(m.sceneController()->changing());
         EXPECT_EQ(m.soundMaster()->sm->nowBGM, "");
-        EXPECT_EQ(app.ads->stopAll, stopsBefore + 1);
+        // The long absence stops them, and so does the floor as it leaves.
+        EXPECT_EQ(app.ads->stopAll, stopsBefore + 2);
         EXPECT_EQ(m.adManager()->zengamenCnt, 0);
     } else {
         EXPECT_EQ(m.sceneController()->currentClass(), "FloorScene");

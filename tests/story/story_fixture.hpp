@@ -63,15 +63,13 @@ protected:
         s.myClickManager = &clicks;
         s.soundMaster = sound.get();
         s.bitmapDataMaster = icons.get();
+        s.stageHeight = s.displaynHeight = 960;
         s.talk.foManager = fo.get();
         s.talk.pro = pro.get();
         s.talk.soundMaster = sound.get();
         s.talk.library = &lib();
         s.talk.clickManager = &clicks;
         return s;
-    }
-    TalkScroll::Services listServices() {
-        return {&lib(), &clicks, sound.get(), icons.get(), fo.get(), pro.get(), 960, 960};
     }
 
     // A library instance placed in the test scene under that name.

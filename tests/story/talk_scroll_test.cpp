@@ -15,7 +15,7 @@ protected:
         StoryParts::SetUp();
         list = place<TalkScroll>("TalkScroll", "list");
         list->y = 100;
-        list->setup(listServices());
+        list->setup(services());
         list->visible = true;
     }
     pf::DisplayObjectContainer* cell(int i) {
