@@ -216,3 +216,25 @@ TEST_F(PhoneTest, GotoNextRoomSetsTheRoomAndItsCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a room the scene ticks the shared choice view; the phone must not tick it again.
+TEST_F(PhoneTest, TheSharedChoiceViewIsTickedOnceAFrameInARoom) {
+    build();
+    phone->tickSelectCon = false;
+    select->startShowSelectView({"0", "Yes", "No"}, true);
+    for (int i = 0; i < 60 && !select->isCounting(); ++i) {
+        h.step();
+        select->play_loop();
+    }
+    ASSERT_TRUE(select->isCounting());
+    const int before = select->count();
+    for (int i = 0; i < 10; ++i) {
+        select->play_loop();  // the room's own tick
+        phone->play_loop();
+    }
+    EXPECT_EQ(select->count() - before, 10);
+}
+
+}  // namespace
