@@ -17,6 +17,7 @@
 #include "system/MyClickManager.hpp"
 #include "system/MyFileObject.hpp"
 #include "system/PopupView.hpp"
+#include "system/SceneNames.hpp"
 #include "system/SoundMaster.hpp"
 
 using namespace TalkResult;
@@ -27,8 +28,8 @@ const char* kFrame = "FloorScene::play_loop";
 }
 
 FloorScene::FloorScene(const SceneServices& services) : s_(services) {
-    name = "FloorScene";
-    className = "FloorScene";
+    name = SceneNames::FloorScene;
+    className = SceneNames::FloorScene;
 }
 
 FloorScene::~FloorScene() = default;

@@ -8,6 +8,7 @@
 #include "system/MyClickManager.hpp"
 #include "system/MyScroll.hpp"
 #include "system/SceneController.hpp"
+#include "system/SceneNames.hpp"
 #include "system/SoundMaster.hpp"
 
 using Json = ScriptValue::Json;
@@ -95,7 +96,7 @@ void MapScroll::onRoomButton(int room) {
         s_.pro->roomNo = room;
         s_.pro->charaBitInRoom = s_.pro->charaInRoom(day, room, event);
     }
-    if (s_.sceneController) s_.sceneController->toScene("RoomScene");
+    if (s_.sceneController) s_.sceneController->toScene(SceneNames::RoomScene);
     if (s_.soundMaster) s_.soundMaster->playSE("walk");
     if (s_.pro && mapAria) s_.pro->lastMapPositionY = mapAria->y;
 }

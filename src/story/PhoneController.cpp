@@ -14,6 +14,7 @@
 #include "system/MyFileObject.hpp"
 #include "system/PopupView.hpp"
 #include "system/SceneController.hpp"
+#include "system/SceneNames.hpp"
 #include "system/SoundMaster.hpp"
 
 using Json = ScriptValue::Json;
@@ -326,7 +327,7 @@ void PhoneController::endConversation() {
     }
     setEnableBack(true);
     if (auto* close = part("closeButton")) close->visible = true;
-    if (isReload && s_.sceneController) s_.sceneController->toScene("RoomScene");
+    if (isReload && s_.sceneController) s_.sceneController->toScene(SceneNames::RoomScene);
     if (s_.so) s_.so->flush();
 }
 
@@ -440,7 +441,7 @@ bool PhoneController::gotoNextRoom(const std::string& arg) {
         s_.pro->roomNo = room;
         s_.pro->charaBitInRoom = s_.pro->charaInRoom(dayCount_, room, s_.foManager ? s_.foManager->getDayEvent() : 1);
     }
-    if (s_.sceneController) s_.sceneController->toScene("RoomScene");
+    if (s_.sceneController) s_.sceneController->toScene(SceneNames::RoomScene);
     return false;
 }
 
@@ -448,7 +449,7 @@ bool PhoneController::reloadRoom(const std::string&) {
     SceneController* sc = s_.sceneController;
     IFScene* holder = sc ? sc->getParentScene(phoneView) : nullptr;
     auto* scene = dynamic_cast<pf::DisplayObject*>(holder);
-    if (scene && scene->className == "RoomScene" && s_.pro) {
+    if (scene && scene->className == SceneNames::RoomScene && s_.pro) {
         isReload = true;
         s_.pro->charaBitInRoom =
             s_.pro->charaInRoom(dayCount_, s_.pro->roomNo, s_.foManager ? s_.foManager->getDayEvent() : 1);

@@ -8,6 +8,7 @@
 #include "system/MyClickManager.hpp"
 #include "system/PopupView.hpp"
 #include "system/SceneController.hpp"
+#include "system/SceneNames.hpp"
 #include "system/SoundMaster.hpp"
 
 StartKaigiController::StartKaigiController(pf::MovieClip* anime, PopupView* popup, const SceneServices& services)
@@ -140,6 +141,6 @@ void StartKaigiController::onContinueButton() {
 }
 
 void StartKaigiController::onStartKaigiButton() {
-    if (s_.sceneController) s_.sceneController->toScene("SaveScene", false);
+    if (s_.sceneController) s_.sceneController->toScene(SceneNames::SaveScene, false);
     if (s_.soundMaster) s_.soundMaster->playSE("click");
 }

@@ -21,6 +21,7 @@
 #include "system/MyClickManager.hpp"
 #include "system/PopupView.hpp"
 #include "system/SceneController.hpp"
+#include "system/SceneNames.hpp"
 #include "system/SoundMaster.hpp"
 
 using namespace TalkResult;
@@ -31,8 +32,8 @@ const pf::ListenerKey kFrame{nullptr, "StartScene::play_loop"};
 }
 
 StartScene::StartScene(const SceneServices& services) : s_(services) {
-    name = "StartScene";
-    className = "StartScene";
+    name = SceneNames::StartScene;
+    className = SceneNames::StartScene;
 }
 
 StartScene::~StartScene() = default;
@@ -226,14 +227,14 @@ void StartScene::gotoNextScene() {
     if (!sc) return pf::trace("StartScene: no scene controller to go on with");
     if (day_ == 6) {
         if (s_.pro) s_.pro->endingStatus = EndingStatus::NORMALEND;
-        sc->addScene("ENDScene", false);
+        sc->addScene(SceneNames::ENDScene, false);
     } else if (sc->getTaikiScene()) {
         if (s_.pro) s_.pro->isPlayingAlbum = false;
         sc->toTaikiFukki();
     } else if (day_ > Pro::MAX_DAY_COUNT) {
-        sc->toScene("TitleScene");
+        sc->toScene(SceneNames::TitleScene);
     } else {
-        sc->toScene("FloorScene");
+        sc->toScene(SceneNames::FloorScene);
     }
 }
 
