@@ -1,10 +1,7 @@
 // The day opening played headless by taps: the card, the opening talk with its phone posts,
 // the final fade and the floor that follows; then the edge cases of its skip button and its end.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 
 #include "e2e/story_app.hpp"
 #include "story/StartPhoneController.hpp"
@@ -96,21 +93,6 @@ TEST(DayOpening, TallPhoneShowsCardAndPhone) {
 
 namespace {
 
-// A package whose day-1 opening ends without its final fade (the last record dropped).
-std::filesystem::path packageWithoutFinalFade() {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("velmora-nofade-" + std::to_string(::getpid()));
-    fs::create_directories(dir / "textfile");
-    const fs::path pkg = VELMORA_PACKAGE_DIR;
-    if (!fs::exists(dir / "assets")) fs::create_directory_symlink(pkg / "assets", dir / "assets");
-    for (auto& f : fs::directory_iterator(pkg / "textfile")) fs::copy_file(f.path(), dir / "textfile" / f.path().filename(), fs::copy_options::overwrite_existing);
-    std::ifstream in(pkg / "textfile" / "Day1.txt");
-    nlohmann::ordered_json day = nlohmann::ordered_json::parse(in);
-    day["Start"].erase(day["Start"].size() - 1);
-    std::ofstream(dir / "textfile" / "Day1.txt") << day.dump();
-    return dir;
-}
-
 TEST(DayOpening, SkipButtonOnlyOnceTheDayHasBeenReached) {
     vt::StoryApp app;
     app.fo().setDayCount(1);
@@ -121,7 +103,8 @@ TEST(DayOpening, SkipButtonOnlyOnceTheDayHasBeenReached) {
 
 TEST(DayOpening, AnOpeningWithoutItsFinalFadeStillGoesToTheFloor) {
     vt::HarnessOptions o;
-    o.packageFolder = packageWithoutFinalFade();
+    // The day-1 opening without its last record, the final fade.
+    o.packageFolder = vt::editedPackage("nofade", "Day1.txt", [](auto& day) { day["Start"].erase(day["Start"].size() - 1); });
     vt::StoryApp app(o);
     app.fo().setDayCount(1);
     app.go("StartScene");
@@ -153,6 +136,39 @@ TEST(DayOpening, AlbumReplayReturnsToTheWaitingFloorAndLeavesTheAlbum) {
     EXPECT_FALSE(app.pro().isPlayingAlbum);
     EXPECT_EQ(app.main->sceneController()->getTaikiScene(), nullptr);
     EXPECT_EQ(app.fo().getDayCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DayOpening, DraggingThePostsDoesNotStepTheTalk) {
+    vt::StoryApp app;
+    app.fo().setDayCount(1);
+    app.go("StartScene");
+    auto* start = app.scene<StartScene>();
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(app.h.stepUntil([&] { return start->talkHandedOver(); }, 400));
+    TalkManager& talk = *start->talkManager();
+    auto* phone = start->phoneController();
+    // Read on until the phone popup is up with its posts.
+    for (int i = 0; i < 200 && !(phone->isShow && phone->talkView()->cellCount() >= 2); ++i) {
+        app.h.stepUntil([&] { return !(talk.textWrite && talk.textWrite->isStart()); }, 400);
+        app.h.step(TalkManager::TAP_DELAY_FRAMES + 1);
+        if (phone->isShow && !phone->phonePop()->isPlaying()) app.tap("phonePop");
+        else if (app.part("talkAriaAnime")->visible) app.tap("talkAriaAnime.talkAria.talkAriaBackground");
+    }
+    ASSERT_TRUE(phone->isShow);
+    app.h.step(TalkManager::TAP_DELAY_FRAMES + 1);
+    const int at = talk.position();
+    auto from = app.h.tapPoint(app.path("phonePop.phoneView.talkView.container"));
+    ASSERT_TRUE(from);
+    app.h.drag(*from, {from->x, from->y + 120}, 6);
+    EXPECT_EQ(talk.position(), at);
+    // A plain tap on the phone goes on.
+    app.h.step(30);
+    app.h.tapAt(from->x, from->y);
+    EXPECT_NE(talk.position(), at);
 }
 
 }  // namespace

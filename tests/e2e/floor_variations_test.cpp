@@ -220,3 +220,38 @@ TEST(FloorVariations, AFirstChatWithoutHandOverLeavesTheFloorFree) {
 }
 
 }  // namespace
+
+namespace {
+
+// Day 1 with its one held item only: every item of the day is got at the first visit.
+TEST(FloorVariations, TheAllItemsTutorialWaitsForAVisitWithoutTheTitleCard) {
+    vt::HarnessOptions o;
+    o.packageFolder = vt::editedPackage("oneitem", "ItemList.txt", [](auto& items) {
+        auto& day1 = items["Detail"][1];
+        day1.erase(day1.begin() + 2, day1.end());
+    });
+    {
+        vt::StoryApp app(o);
+        app.fo().setDayCount(1);
+        app.go("FloorScene");
+        auto* floor = app.scene<FloorScene>();
+        ASSERT_NE(floor, nullptr);
+        ASSERT_TRUE(floor->haveAllItem());
+        EXPECT_TRUE(floor->titleCardShown());
+        EXPECT_FALSE(floor->isTutorial2);
+        EXPECT_TRUE(app.fo().getAllItemTutorial());
+        // After the card the chat tutorial has the talk area.
+        ASSERT_TRUE(app.h.stepUntil([&] { return app.part("talkAriaAnime")->visible; }, 200));
+        app.h.step(30);
+        EXPECT_EQ(floor->talkManager()->lastLine(), "Sora, your phone is buzzing.");
+        // The next visit plays it.
+        app.go("FloorScene");
+        floor = app.scene<FloorScene>();
+        EXPECT_TRUE(floor->isTutorial2);
+        EXPECT_FALSE(app.fo().getAllItemTutorial());
+        EXPECT_NE(floor->focus2, nullptr);
+    }
+    std::filesystem::remove_all(o.packageFolder);
+}
+
+}  // namespace

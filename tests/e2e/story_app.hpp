@@ -4,7 +4,11 @@
 // by path, and pictures saved under build/screens.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "scenario/MyFileObjectManager.hpp"
@@ -68,6 +72,24 @@ private:
         }
     }
 };
+
+// A copy of the package with one script file changed by `edit`, in a temporary folder the
+// caller removes; the placeholder library is the repository's own.
+inline std::filesystem::path editedPackage(const std::string& tag, const std::string& file,
+                                           const std::function<void(nlohmann::ordered_json&)>& edit) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("velmora-" + tag + "-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "textfile");
+    const fs::path pkg = VELMORA_PACKAGE_DIR;
+    if (!fs::exists(dir / "assets")) fs::create_directory_symlink(pkg / "assets", dir / "assets");
+    for (auto& f : fs::directory_iterator(pkg / "textfile"))
+        fs::copy_file(f.path(), dir / "textfile" / f.path().filename(), fs::copy_options::overwrite_existing);
+    std::ifstream in(pkg / "textfile" / file);
+    nlohmann::ordered_json script = nlohmann::ordered_json::parse(in);
+    edit(script);
+    std::ofstream(dir / "textfile" / file) << script.dump();
+    return dir;
+}
 
 inline HarnessOptions tallPhone() {
     HarnessOptions o;
