@@ -54,7 +54,7 @@ private:
     void onTalkAria();
     void onPhonePop();
     void onSkipButton();
-    void onTalkResult(int result, bool fromPhone);
+    void onTalkResult(int result);
     pf::MovieClip* clip(const char* path) const;
 
     SceneServices s_;
