@@ -5,7 +5,9 @@ pkgs=(cmake ninja-build g++ pkg-config
       libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
       nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev
       libfontconfig-dev libpng-dev liblitehtml-dev fonts-noto-cjk
-      libgtest-dev libgmock-dev libbenchmark-dev)
+      libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
+      # only for the tests: the window smoke test's virtual X server and mouse
+      xvfb xdotool)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
