@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/backend/runtime.hpp"
+#include "platform/display/geometry.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/io/storage.hpp"
 #include "platform/render/software_renderer.hpp"
@@ -33,11 +36,15 @@ using Ms = std::chrono::milliseconds;
 // screen, and the opening's taps land on the same placeholder lower down.
 struct Press {
     const char* what;
-    double x, y;                           // where the finger goes
-    double changeX, changeY, changeW, changeH;  // what must look different afterwards
+    double x, y;      // where the finger goes
+    pf::Rect change;  // what must look different afterwards...
+    double share;     // ...in at least this share of its pixels (a new line of text is a few %)
+    // A lower part of its screen (footer, talk area): on a taller display it moves down by
+    // the lower margin.
+    bool lowerPart;
 };
-const Press kTitleStart{"the title's start button", 320, 480, 220, 420, 200, 120};
-const Press kOpeningTalk{"the opening's talk area", 320, 820, 120, 770, 400, 100};
+const Press kTitleStart{"the title's start button", 320, 480, {220, 420, 200, 120}, 0.5, false};
+const Press kOpeningTalk{"the opening's talk area", 320, 820, {120, 770, 400, 100}, 0.5, true};
 constexpr int kOpeningTaps = 2;
 // Whether the start button begins a new game (the save then holds isReset false).
 constexpr bool kStartBeginsNewGame = false;
@@ -164,7 +171,8 @@ TEST_P(WindowSmoke, PressesReachTheGameAndTheCloseButtonKeepsTheSave) {
     vx::WindowRect g = x.geometry(w);
     ASSERT_EQ(g.width, wc.windowWidth);
     ASSERT_EQ(g.height, wc.windowHeight);
-    vx::StageToWindow map(vx::DisplayBox::forScreen(wc.screenWidth, wc.screenHeight), g.width, g.height);
+    vx::DisplayBox box = vx::DisplayBox::forScreen(wc.screenWidth, wc.screenHeight);
+    vx::StageToWindow map(box, g.width, g.height);
 
     // The title, once the curtain has opened and the picture stands still.
     vx::Capture shown;
@@ -204,7 +212,8 @@ TEST_P(WindowSmoke, PressesReachTheGameAndTheCloseButtonKeepsTheSave) {
     int n = 0;
     for (const Press& p : presses) {
         ++n;
-        vx::WindowPoint at = map.point(p.x, p.y);
+        double down = p.lowerPart ? box.offsetY() : 0;
+        vx::WindowPoint at = map.point(p.x, p.y + down);
         if (pressesMisplaced()) at = {(at.x + g.width / 2) % g.width, (at.y + g.height / 2) % g.height};
         std::string sx = std::to_string(g.x + at.x), sy = std::to_string(g.y + at.y);
         ASSERT_EQ(vx::runToEnd({"xdotool", "mousemove", sx, sy, "mousedown", "1", "sleep", "0.1", "mouseup",
@@ -214,8 +223,9 @@ TEST_P(WindowSmoke, PressesReachTheGameAndTheCloseButtonKeepsTheSave) {
             << "xdotool failed to press";
         vx::Capture after = settled(x, w, 4000);
         keepShot(after, std::to_string(n) + "-after-press");
-        EXPECT_GT(vx::changedShare(prev, after, map.rect(p.changeX, p.changeY, p.changeW, p.changeH)), 0.5)
-            << "press " << n << " on " << p.what << " (stage " << p.x << "," << p.y << ", window " << at.x << ","
+        EXPECT_GT(vx::changedShare(prev, after, map.rect(p.change.x, p.change.y + down, p.change.width, p.change.height)),
+                  p.share)
+            << "press " << n << " on " << p.what << " (stage " << p.x << "," << p.y + down << ", window " << at.x << ","
             << at.y << ") changed nothing there";
         prev = std::move(after);
     }
