@@ -156,7 +156,9 @@ VirtualXServer::VirtualXServer(int width, int height) {
         return;
     }
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    log_ = fs::temp_directory_path() / ("velmora-xvfb-" + std::to_string(getpid()) + ".log");
+    static int servers = 0;
+    log_ = fs::temp_directory_path() /
+           ("velmora-xvfb-" + std::to_string(getpid()) + "-" + std::to_string(++servers) + ".log");
     std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                      std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp",
                                      "-noreset"};
