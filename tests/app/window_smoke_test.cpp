@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <utility>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -20,7 +22,9 @@
 #include "platform/display/geometry.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/io/storage.hpp"
+#include "platform/display/library.hpp"
 #include "platform/render/software_renderer.hpp"
+#include "platform/text/text_field.hpp"
 #include "support/xwindow/stage_to_window.hpp"
 #include "support/xwindow/x_session.hpp"
 
@@ -30,27 +34,81 @@ namespace fs = std::filesystem;
 using Ms = std::chrono::milliseconds;
 
 // ---- What the player presses ---------------------------------------------------------------
-// Stage (design) positions, and the part of the picture around each that the press must
-// change. Today's title is a placeholder that darkens, and brightens back, on a tap anywhere,
-// and nothing leads to the opening yet: its "start button" is taken at the middle of the
-// screen, and the opening's taps land on the same placeholder lower down.
-struct Press {
+// A target is an object of a scene, found by instance path in the package's library class of
+// that scene: the press goes to the middle of `path`, and the picture must change over
+// `changePath` (the object itself when empty). Without a path the spot and the area are the
+// fixed stage positions given.
+struct Target {
     const char* what;
-    double x, y;      // where the finger goes
-    pf::Rect change;  // what must look different afterwards...
-    double share;     // ...in at least this share of its pixels (a new line of text is a few %)
+    const char* scene;
+    const char* path;
+    const char* changePath;
+    double x, y;      // the spot, without a path
+    pf::Rect change;  // the area, without a path
+    double share;     // least share of the area's pixels that must change (a new line of text: a few %)
     // A lower part of its screen (footer, talk area): on a taller display it moves down by
     // the lower margin.
     bool lowerPart;
 };
-const Press kTitleStart{"the title's start button", 320, 480, {220, 420, 200, 120}, 0.5, false};
-const Press kOpeningTalk{"the opening's talk area", 320, 820, {120, 770, 400, 100}, 0.5, true};
-constexpr int kOpeningTaps = 2;
-// Whether the start button begins a new game (the save then holds isReset false).
-constexpr bool kStartBeginsNewGame = false;
-// Whether the title plays music, which must then be heard again after a resume.
-constexpr bool kTitlePlaysMusic = false;
+
+struct Screens {
+    const char* name;
+    Target start, talk;
+    int talkTaps;  // the first may land while the talk area is still coming in
+    bool startBeginsNewGame;  // the save then holds isReset false
+    bool titlePlaysMusic;     // which must be heard again after a resume
+};
+
+// The title with its start button, and the opening with its talk area.
+const Screens kStory{"title and opening",
+                     {"the title's start button", "TitleScene", "titleAnime.startButton", "", 0, 0, {}, 0.5, false},
+                     {"the opening's talk area", "OPScene", "talkAriaAnime.talkAria.talkAriaBackground",
+                      "talkAriaAnime.talkAria.bodyText", 0, 0, {}, 0.01, true},
+                     3,
+                     true,
+                     true};
+// Until those are in the library: the placeholder title, which darkens and brightens back on a
+// tap anywhere and leads nowhere. Its "start button" is the middle of the screen, and the
+// opening's taps land on it lower down.
+const Screens kPlaceholders{"placeholder title",
+                            {"the title's start button", "TitleScene", nullptr, nullptr, 320, 480,
+                             {220, 420, 200, 120}, 0.5, false},
+                            {"the opening's talk area", "TitleScene", nullptr, nullptr, 320, 820,
+                             {120, 770, 400, 100}, 0.5, true},
+                            2,
+                            false,
+                            false};
 // ---------------------------------------------------------------------------------------------
+
+// A target's spot and area on the stage (the scene at the stage's origin), from the library.
+struct Placed {
+    double x = 0, y = 0;
+    pf::Rect change;
+};
+
+pf::DisplayObject* byPath(pf::DisplayObject* from, const std::string& path) {
+    std::size_t start = 0;
+    while (from && start < path.size()) {
+        std::size_t end = path.find('.', start);
+        if (end == std::string::npos) end = path.size();
+        auto* box = dynamic_cast<pf::DisplayObjectContainer*>(from);
+        from = box ? box->getChildByName(path.substr(start, end - start)) : nullptr;
+        start = end + 1;
+    }
+    return from;
+}
+
+std::optional<Placed> place(const pf::Library& library, const Target& t) {
+    if (!t.path) return Placed{t.x, t.y, t.change};
+    if (!library.has(t.scene)) return std::nullopt;
+    pf::DisplayObjectPtr scene = library.create(t.scene);
+    pf::DisplayObject* pressed = byPath(scene.get(), t.path);
+    pf::DisplayObject* changed = byPath(scene.get(), *t.changePath ? t.changePath : t.path);
+    if (!pressed || !changed) return std::nullopt;
+    pf::Rect r = pressed->getBounds(scene.get());
+    if (r.width <= 0 || r.height <= 0) return std::nullopt;
+    return Placed{r.x + r.width / 2, r.y + r.height / 2, changed->getBounds(scene.get())};
+}
 
 // A press lands in the window; an environment switch moves every press by half the window
 // (wrapping inside it), to see the test fail on a wrong mapping.
@@ -148,6 +206,16 @@ protected:
 
 TEST_P(WindowSmoke, PressesReachTheGameAndTheCloseButtonKeepsTheSave) {
     const WindowCase& wc = GetParam();
+    pf::Library library;
+    pf::installTextFieldFactory(library);
+    library.load(fs::path(VELMORA_PACKAGE_DIR) / "assets" / "library");
+    std::optional<Placed> start = place(library, kStory.start), talk = place(library, kStory.talk);
+    const Screens& screens = start && talk ? kStory : kPlaceholders;
+    if (!start || !talk) {
+        start = place(library, kPlaceholders.start);
+        talk = place(library, kPlaceholders.talk);
+    }
+    std::printf("pressing on the %s\n", screens.name);
     if (vx::findProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed: no way to press in the window";
     vx::VirtualXServer xserver;
     if (!xserver.running()) GTEST_SKIP() << "no virtual X server: " << xserver.error();
@@ -200,33 +268,32 @@ TEST_P(WindowSmoke, PressesReachTheGameAndTheCloseButtonKeepsTheSave) {
     std::string audio = readText(dir_ / "audio.raw");
     EXPECT_GT(pausedTo, pausedFrom) << "the sound device stopped running";
     EXPECT_FALSE(anySound(audio, pausedFrom, pausedTo)) << "sound went on while suspended";
-    if (kTitlePlaysMusic) {
+    if (screens.titlePlaysMusic) {
         EXPECT_TRUE(anySound(audio, 0, before)) << "no title music before the suspend";
         EXPECT_TRUE(anySound(audio, pausedTo, audio.size())) << "the music did not come back after the resume";
     }
 
     // The player's presses, each with a look at what changed.
-    std::vector<Press> presses = {kTitleStart};
-    for (int i = 0; i < kOpeningTaps; ++i) presses.push_back(kOpeningTalk);
+    std::vector<std::pair<const Target*, Placed>> presses = {{&screens.start, *start}};
+    for (int i = 0; i < screens.talkTaps; ++i) presses.push_back({&screens.talk, *talk});
     vx::Capture prev = settled(x, w, 3000);
     int n = 0;
-    for (const Press& p : presses) {
+    for (const auto& [target, spot] : presses) {
         ++n;
-        double down = p.lowerPart ? box.offsetY() : 0;
-        vx::WindowPoint at = map.point(p.x, p.y + down);
+        double down = target->lowerPart ? box.offsetY() : 0;
+        vx::WindowPoint at = map.point(spot.x, spot.y + down);
         if (pressesMisplaced()) at = {(at.x + g.width / 2) % g.width, (at.y + g.height / 2) % g.height};
         std::string sx = std::to_string(g.x + at.x), sy = std::to_string(g.y + at.y);
-        ASSERT_EQ(vx::runToEnd({"xdotool", "mousemove", sx, sy, "mousedown", "1", "sleep", "0.1", "mouseup",
-                                "1"},
+        ASSERT_EQ(vx::runToEnd({"xdotool", "mousemove", sx, sy, "mousedown", "1", "sleep", "0.1", "mouseup", "1"},
                                {{"DISPLAY", xserver.display()}}, 10000),
                   0)
             << "xdotool failed to press";
         vx::Capture after = settled(x, w, 4000);
         keepShot(after, std::to_string(n) + "-after-press");
-        EXPECT_GT(vx::changedShare(prev, after, map.rect(p.change.x, p.change.y + down, p.change.width, p.change.height)),
-                  p.share)
-            << "press " << n << " on " << p.what << " (stage " << p.x << "," << p.y + down << ", window " << at.x << ","
-            << at.y << ") changed nothing there";
+        const pf::Rect& c = spot.change;
+        EXPECT_GT(vx::changedShare(prev, after, map.rect(c.x, c.y + down, c.width, c.height)), target->share)
+            << "press " << n << " on " << target->what << " (stage " << spot.x << "," << spot.y + down << ", window "
+            << at.x << "," << at.y << ") changed nothing there";
         prev = std::move(after);
     }
 
@@ -245,7 +312,7 @@ TEST_P(WindowSmoke, PressesReachTheGameAndTheCloseButtonKeepsTheSave) {
     EXPECT_EQ(v.value("ini", 0), 1);
     EXPECT_GT(v.value("lastAppData", std::int64_t{0}), 0) << "the exit did not write its time";
     ASSERT_TRUE(v.contains("isReset"));
-    EXPECT_EQ(v["isReset"], !kStartBeginsNewGame);
+    EXPECT_EQ(v["isReset"], !screens.startBeginsNewGame);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, WindowSmoke,
@@ -318,13 +385,13 @@ TEST(StageToWindowMap, APressMovedByHalfTheWindowMissesTheButton) {
         stage.setDisplaySize(box.width, box.height);
         pf::Matrix toStage = pf::stageTransform(stage, ww, wh).inverted();
         vx::StageToWindow map(box, ww, wh);
-        const pf::Rect button{kTitleStart.x - 150, kTitleStart.y - 38, 300, 76};
+        const pf::Rect button{170, 600, 300, 76};  // the title's start button
         auto lands = [&](vx::WindowPoint p) {
             pf::Point s = toStage.apply({p.x + 0.5, p.y + 0.5});
             return s.x >= button.x && s.x < button.x + button.width && s.y >= button.y &&
                    s.y < button.y + button.height;
         };
-        vx::WindowPoint right = map.point(kTitleStart.x, kTitleStart.y);
+        vx::WindowPoint right = map.point(320, 638);
         EXPECT_TRUE(lands(right));
         EXPECT_FALSE(lands({(right.x + ww / 2) % ww, (right.y + wh / 2) % wh})) << ww << "x" << wh;
         EXPECT_FALSE(lands({right.x + ww / 2, right.y + wh / 2})) << ww << "x" << wh;
