@@ -184,16 +184,22 @@ protected:
         return true;
     }
 
-    // The picture once it has stopped changing (three equal looks in a row), or the last
-    // one seen when it keeps moving for longer than `timeoutMs`.
+    // The picture once it stands still: three looks in a row alike, or changed only where the
+    // look before changed too (a marker blinking in place; a line being written moves on).
+    // When it keeps moving for longer than `timeoutMs`, the last look.
     vx::Capture settled(vx::XClient& x, vx::WindowId w, int timeoutMs) {
         auto until = std::chrono::steady_clock::now() + Ms(timeoutMs);
         vx::Capture last = x.capture(w);
-        int same = 0;
-        while (same < 3 && std::chrono::steady_clock::now() < until) {
+        vx::WindowRect lastBox;
+        int still = 0;
+        while (still < 3 && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(Ms(120));
             vx::Capture now = x.capture(w);
-            same = (now.rgb == last.rgb) ? same + 1 : 0;
+            vx::WindowRect box = vx::changedBox(last, now);
+            bool blinking = box.width > 0 && box.x == lastBox.x && box.y == lastBox.y && box.width == lastBox.width &&
+                            box.height == lastBox.height && box.width * box.height * 100 < now.width * now.height;
+            still = (box.width == 0 || blinking) ? still + 1 : 0;
+            if (box.width > 0) lastBox = box;
             last = std::move(now);
         }
         return last;
@@ -252,7 +258,12 @@ TEST_P(WindowSmoke, PressesReachTheGameAndTheCloseButtonKeepsTheSave) {
     ASSERT_LT(blackShare(shown, map.rect(0, 0, 640, 960)), 0.5) << "the title never showed";
 
     // Another window raised over the game takes the focus: suspend. Focus back: resume.
-    std::size_t before = audioBytes();
+    if (screens.titlePlaysMusic) {
+        auto heard = std::chrono::steady_clock::now() + Ms(5000);
+        while (!anySound(readText(dir_ / "audio.raw"), 0, audioBytes()) && std::chrono::steady_clock::now() < heard)
+            std::this_thread::sleep_for(Ms(100));
+        ASSERT_TRUE(anySound(readText(dir_ / "audio.raw"), 0, audioBytes())) << "no title music";
+    }
     vx::WindowId other = x.raiseOtherWindowOver(g);
     ASSERT_TRUE(waitForTrace("_onDeactivateHandler:Main中断します", 1, 5000)) << gameLog();
     std::this_thread::sleep_for(Ms(300));  // the paused channels' last buffer drains
@@ -269,7 +280,6 @@ TEST_P(WindowSmoke, PressesReachTheGameAndTheCloseButtonKeepsTheSave) {
     EXPECT_GT(pausedTo, pausedFrom) << "the sound device stopped running";
     EXPECT_FALSE(anySound(audio, pausedFrom, pausedTo)) << "sound went on while suspended";
     if (screens.titlePlaysMusic) {
-        EXPECT_TRUE(anySound(audio, 0, before)) << "no title music before the suspend";
         EXPECT_TRUE(anySound(audio, pausedTo, audio.size())) << "the music did not come back after the resume";
     }
 
@@ -288,7 +298,8 @@ TEST_P(WindowSmoke, PressesReachTheGameAndTheCloseButtonKeepsTheSave) {
                                {{"DISPLAY", xserver.display()}}, 10000),
                   0)
             << "xdotool failed to press";
-        vx::Capture after = settled(x, w, 4000);
+        // Long enough for a line of the talk to be written out.
+        vx::Capture after = settled(x, w, 8000);
         keepShot(after, std::to_string(n) + "-after-press");
         const pf::Rect& c = spot.change;
         EXPECT_GT(vx::changedShare(prev, after, map.rect(c.x, c.y + down, c.width, c.height)), target->share)

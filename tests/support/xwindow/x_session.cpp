@@ -209,6 +209,16 @@ VirtualXServer::~VirtualXServer() {
 
 // ---- pictures ----
 
+namespace {
+bool differs(std::uint32_t a, std::uint32_t b, int tolerance) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+        int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
+        if (std::abs(ca - cb) > tolerance) return true;
+    }
+    return false;
+}
+}  // namespace
+
 double changedShare(const Capture& before, const Capture& after, const WindowRect& r, int tolerance) {
     int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
     int x1 = std::min({r.x + r.width, before.width, after.width});
@@ -217,16 +227,25 @@ double changedShare(const Capture& before, const Capture& after, const WindowRec
     long changed = 0, all = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
-            std::uint32_t a = before.at(x, y), b = after.at(x, y);
-            bool differs = false;
-            for (int shift = 0; shift <= 16; shift += 8) {
-                int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
-                if (std::abs(ca - cb) > tolerance) differs = true;
-            }
-            changed += differs;
+            changed += differs(before.at(x, y), after.at(x, y), tolerance);
             ++all;
         }
     return static_cast<double>(changed) / static_cast<double>(all);
+}
+
+WindowRect changedBox(const Capture& before, const Capture& after, int tolerance) {
+    int w = std::min(before.width, after.width), h = std::min(before.height, after.height);
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (differs(before.at(x, y), after.at(x, y), tolerance)) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+    if (x1 < 0) return {};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
 bool saveCapturePng(const Capture& c, const fs::path& file) {

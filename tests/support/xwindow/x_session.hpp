@@ -75,6 +75,10 @@ struct Capture {
 // `tolerance` in any channel; 0 when the rectangle holds no pixel.
 double changedShare(const Capture& before, const Capture& after, const WindowRect& r, int tolerance = 12);
 
+// The smallest rectangle holding every pixel that differs (as changedShare counts them);
+// empty (width 0) when the pictures are the same.
+WindowRect changedBox(const Capture& before, const Capture& after, int tolerance = 12);
+
 // Writes a capture as PNG (to look at after a failure).
 bool saveCapturePng(const Capture& c, const std::filesystem::path& file);
 
