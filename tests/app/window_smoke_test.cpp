@@ -304,7 +304,7 @@ TEST_P(WindowSmoke, PressesReachTheGameAndTheCloseButtonKeepsTheSave) {
         const pf::Rect& c = spot.change;
         EXPECT_GT(vx::changedShare(prev, after, map.rect(c.x, c.y + down, c.width, c.height)), target->share)
             << "press " << n << " on " << target->what << " (stage " << spot.x << "," << spot.y + down << ", window "
-            << at.x << "," << at.y << ") changed nothing there";
+            << at.x << "," << at.y << ") changed too little there";
         prev = std::move(after);
     }
 
