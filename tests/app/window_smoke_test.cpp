@@ -294,17 +294,27 @@ TEST_P(WindowSmoke, PressesReachTheGameAndTheCloseButtonKeepsTheSave) {
         vx::WindowPoint at = map.point(spot.x, spot.y + down);
         if (pressesMisplaced()) at = {(at.x + g.width / 2) % g.width, (at.y + g.height / 2) % g.height};
         std::string sx = std::to_string(g.x + at.x), sy = std::to_string(g.y + at.y);
-        ASSERT_EQ(vx::runToEnd({"xdotool", "mousemove", sx, sy, "mousedown", "1", "sleep", "0.1", "mouseup", "1"},
-                               {{"DISPLAY", xserver.display()}}, 10000),
-                  0)
-            << "xdotool failed to press";
-        // Long enough for a line of the talk to be written out.
-        vx::Capture after = settled(x, w, 8000);
-        keepShot(after, std::to_string(n) + "-after-press");
         const pf::Rect& c = spot.change;
-        EXPECT_GT(vx::changedShare(prev, after, map.rect(c.x, c.y + down, c.width, c.height)), target->share)
-            << "press " << n << " on " << target->what << " (stage " << spot.x << "," << spot.y + down << ", window "
-            << at.x << "," << at.y << ") changed too little there";
+        vx::WindowRect area = map.rect(c.x, c.y + down, c.width, c.height);
+        // A screen still on its way in (the curtain, the talk area's entry) lets a press pass
+        // unseen, as it would a player's: such a press is made again, for a while.
+        auto giveUp = std::chrono::steady_clock::now() + Ms(15000);
+        vx::Capture after;
+        double changed = 0;
+        int tries = 0;
+        do {
+            ++tries;
+            ASSERT_EQ(vx::runToEnd({"xdotool", "mousemove", sx, sy, "mousedown", "1", "sleep", "0.1", "mouseup", "1"},
+                                   {{"DISPLAY", xserver.display()}}, 10000),
+                      0)
+                << "xdotool failed to press";
+            after = settled(x, w, 8000);  // long enough for a line of the talk to be written out
+            changed = vx::changedShare(prev, after, area);
+        } while (changed <= target->share && std::chrono::steady_clock::now() < giveUp);
+        keepShot(after, std::to_string(n) + "-after-press");
+        EXPECT_GT(changed, target->share) << "press " << n << " on " << target->what << " (stage " << spot.x << ","
+                                          << spot.y + down << ", window " << at.x << "," << at.y
+                                          << ") changed too little there, " << tries << " tries";
         prev = std::move(after);
     }
 
