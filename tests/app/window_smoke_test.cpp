@@ -36,48 +36,22 @@ using Ms = std::chrono::milliseconds;
 // ---- What the player presses ---------------------------------------------------------------
 // A target is an object of a scene, found by instance path in the package's library class of
 // that scene: the press goes to the middle of `path`, and the picture must change over
-// `changePath` (the object itself when empty). Without a path the spot and the area are the
-// fixed stage positions given.
+// `changePath` (the object itself when empty).
 struct Target {
     const char* what;
     const char* scene;
     const char* path;
     const char* changePath;
-    double x, y;      // the spot, without a path
-    pf::Rect change;  // the area, without a path
-    double share;     // least share of the area's pixels that must change (a new line of text: a few %)
+    double share;  // least share of the area's pixels that must change (a new line of text: a few %)
     // A lower part of its screen (footer, talk area): on a taller display it moves down by
     // the lower margin.
     bool lowerPart;
 };
 
-struct Screens {
-    const char* name;
-    Target start, talk;
-    int talkTaps;  // the first may land while the talk area is still coming in
-    bool startBeginsNewGame;  // the save then holds isReset false
-    bool titlePlaysMusic;     // which must be heard again after a resume
-};
-
-// The title with its start button, and the opening with its talk area.
-const Screens kStory{"title and opening",
-                     {"the title's start button", "TitleScene", "titleAnime.startButton", "", 0, 0, {}, 0.5, false},
-                     {"the opening's talk area", "OPScene", "talkAriaAnime.talkAria.talkAriaBackground",
-                      "talkAriaAnime.talkAria.bodyText", 0, 0, {}, 0.01, true},
-                     3,
-                     true,
-                     true};
-// Until those are in the library: the placeholder title, which darkens and brightens back on a
-// tap anywhere and leads nowhere. Its "start button" is the middle of the screen, and the
-// opening's taps land on it lower down.
-const Screens kPlaceholders{"placeholder title",
-                            {"the title's start button", "TitleScene", nullptr, nullptr, 320, 480,
-                             {220, 420, 200, 120}, 0.5, false},
-                            {"the opening's talk area", "TitleScene", nullptr, nullptr, 320, 820,
-                             {120, 770, 400, 100}, 0.5, true},
-                            2,
-                            false,
-                            false};
+const Target kTitleStart{"the title's start button", "TitleScene", "titleAnime.startButton", "", 0.5, false};
+const Target kOpeningTalk{"the opening's talk area", "OPScene", "talkAriaAnime.talkAria.talkAriaBackground",
+                          "talkAriaAnime.talkAria.bodyText", 0.01, true};
+constexpr int kOpeningTaps = 3;  // the first may land while the talk area is still coming in
 // ---------------------------------------------------------------------------------------------
 
 // A target's spot and area on the stage (the scene at the stage's origin), from the library.
@@ -99,7 +73,6 @@ pf::DisplayObject* byPath(pf::DisplayObject* from, const std::string& path) {
 }
 
 std::optional<Placed> place(const pf::Library& library, const Target& t) {
-    if (!t.path) return Placed{t.x, t.y, t.change};
     if (!library.has(t.scene)) return std::nullopt;
     pf::DisplayObjectPtr scene = library.create(t.scene);
     pf::DisplayObject* pressed = byPath(scene.get(), t.path);
@@ -215,13 +188,9 @@ TEST_P(WindowSmoke, PressesReachTheGameAndTheCloseButtonKeepsTheSave) {
     pf::Library library;
     pf::installTextFieldFactory(library);
     library.load(fs::path(VELMORA_PACKAGE_DIR) / "assets" / "library");
-    std::optional<Placed> start = place(library, kStory.start), talk = place(library, kStory.talk);
-    const Screens& screens = start && talk ? kStory : kPlaceholders;
-    if (!start || !talk) {
-        start = place(library, kPlaceholders.start);
-        talk = place(library, kPlaceholders.talk);
-    }
-    std::printf("pressing on the %s\n", screens.name);
+    std::optional<Placed> start = place(library, kTitleStart), talk = place(library, kOpeningTalk);
+    ASSERT_TRUE(start) << "no " << kTitleStart.path << " in the library's " << kTitleStart.scene;
+    ASSERT_TRUE(talk) << "no " << kOpeningTalk.path << " in the library's " << kOpeningTalk.scene;
     if (vx::findProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed: no way to press in the window";
     vx::VirtualXServer xserver;
     if (!xserver.running()) GTEST_SKIP() << "no virtual X server: " << xserver.error();
@@ -258,7 +227,8 @@ TEST_P(WindowSmoke, PressesReachTheGameAndTheCloseButtonKeepsTheSave) {
     ASSERT_LT(blackShare(shown, map.rect(0, 0, 640, 960)), 0.5) << "the title never showed";
 
     // Another window raised over the game takes the focus: suspend. Focus back: resume.
-    if (screens.titlePlaysMusic) {
+    {
+        // The title's music.
         auto heard = std::chrono::steady_clock::now() + Ms(5000);
         while (!anySound(readText(dir_ / "audio.raw"), 0, audioBytes()) && std::chrono::steady_clock::now() < heard)
             std::this_thread::sleep_for(Ms(100));
@@ -279,13 +249,11 @@ TEST_P(WindowSmoke, PressesReachTheGameAndTheCloseButtonKeepsTheSave) {
     std::string audio = readText(dir_ / "audio.raw");
     EXPECT_GT(pausedTo, pausedFrom) << "the sound device stopped running";
     EXPECT_FALSE(anySound(audio, pausedFrom, pausedTo)) << "sound went on while suspended";
-    if (screens.titlePlaysMusic) {
-        EXPECT_TRUE(anySound(audio, pausedTo, audio.size())) << "the music did not come back after the resume";
-    }
+    EXPECT_TRUE(anySound(audio, pausedTo, audio.size())) << "the music did not come back after the resume";
 
     // The player's presses, each with a look at what changed.
-    std::vector<std::pair<const Target*, Placed>> presses = {{&screens.start, *start}};
-    for (int i = 0; i < screens.talkTaps; ++i) presses.push_back({&screens.talk, *talk});
+    std::vector<std::pair<const Target*, Placed>> presses = {{&kTitleStart, *start}};
+    for (int i = 0; i < kOpeningTaps; ++i) presses.push_back({&kOpeningTalk, *talk});
     vx::Capture prev = settled(x, w, 3000);
     int n = 0;
     for (const auto& [target, spot] : presses) {
@@ -333,7 +301,7 @@ TEST_P(WindowSmoke, PressesReachTheGameAndTheCloseButtonKeepsTheSave) {
     EXPECT_EQ(v.value("ini", 0), 1);
     EXPECT_GT(v.value("lastAppData", std::int64_t{0}), 0) << "the exit did not write its time";
     ASSERT_TRUE(v.contains("isReset"));
-    EXPECT_EQ(v["isReset"], !screens.startBeginsNewGame);
+    EXPECT_EQ(v["isReset"], false) << "no new game begun";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, WindowSmoke,
@@ -397,23 +365,28 @@ TEST(StageToWindowMap, KnownPlacesOnTheScaledPhoneWindow) {
     EXPECT_EQ(box960.height, 810);
 }
 
-// A wrong mapping, a press moved by half the window, misses a button at the start button's
-// place; the right one lands on it (through the transform the back end inverts).
-TEST(StageToWindowMap, APressMovedByHalfTheWindowMissesTheButton) {
+// A wrong mapping, a press moved by half the window, misses the title's start button; the
+// right one lands on it (through the transform the back end inverts).
+TEST(StageToWindowMap, APressMovedByHalfTheWindowMissesTheStartButton) {
+    pf::Library library;
+    pf::installTextFieldFactory(library);
+    library.load(fs::path(VELMORA_PACKAGE_DIR) / "assets" / "library");
+    std::optional<Placed> start = place(library, kTitleStart);
+    ASSERT_TRUE(start);
+    const pf::Rect& button = start->change;
     for (auto [sw, sh, ww, wh] : {std::array{640, 960, 640, 960}, std::array{1080, 1920, 540, 960}}) {
         pf::Stage stage;
         vx::DisplayBox box = vx::DisplayBox::forScreen(sw, sh);
         stage.setDisplaySize(box.width, box.height);
         pf::Matrix toStage = pf::stageTransform(stage, ww, wh).inverted();
         vx::StageToWindow map(box, ww, wh);
-        const pf::Rect button{170, 600, 300, 76};  // the title's start button
         auto lands = [&](vx::WindowPoint p) {
             pf::Point s = toStage.apply({p.x + 0.5, p.y + 0.5});
             return s.x >= button.x && s.x < button.x + button.width && s.y >= button.y &&
                    s.y < button.y + button.height;
         };
-        vx::WindowPoint right = map.point(320, 638);
-        EXPECT_TRUE(lands(right));
+        vx::WindowPoint right = map.point(start->x, start->y);
+        EXPECT_TRUE(lands(right)) << ww << "x" << wh;
         EXPECT_FALSE(lands({(right.x + ww / 2) % ww, (right.y + wh / 2) % wh})) << ww << "x" << wh;
         EXPECT_FALSE(lands({right.x + ww / 2, right.y + wh / 2})) << ww << "x" << wh;
     }
