@@ -6,6 +6,7 @@
 #include "platform/display/library.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/EndingStatus.hpp"
+#include "scenario/GameOverScript.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
 #include "scenario/TextWrite.hpp"
@@ -16,21 +17,6 @@
 #include "system/SceneNames.hpp"
 #include "system/SoundMaster.hpp"
 
-using Json = ScriptValue::Json;
-
-namespace {
-// GameOver[b] of a day: [lead-in talk, narrative texts, [title]]; null when the script lacks it.
-const Json* gameOverEntry(const Pro* pro, int day, int b) {
-    if (!pro) return nullptr;
-    const Json& script = pro->dayScript(day);
-    auto kaigi = script.find("Kaigi");
-    if (kaigi == script.end() || !kaigi->is_object()) return nullptr;
-    auto over = kaigi->find("GameOver");
-    if (over == kaigi->end() || !over->is_array() || b < 0 || b >= static_cast<int>(over->size())) return nullptr;
-    const Json& e = (*over)[static_cast<std::size_t>(b)];
-    return e.is_array() ? &e : nullptr;
-}
-}  // namespace
 
 ENDScene::ENDScene(const SceneServices& services) : s_(services), parts_(this, "ENDScene") {
     name = "ENDScene";
@@ -105,14 +91,10 @@ void ENDScene::startBadEnd() {
     const bool album = s_.pro && s_.pro->isPlayingAlbum;
     dayCount = album ? s_.pro->albumPlayDay : (s_.foManager ? s_.foManager->getDayCount() : 1);
 
-    const Json* entry = gameOverEntry(s_.pro, dayCount, badendNo);
-    if (!entry) pf::trace("ENDScene: day " + std::to_string(dayCount) + " has no bad end " + std::to_string(badendNo));
-    if (entry && entry->size() > 1 && (*entry)[1].is_array()) {
-        for (const Json& t : (*entry)[1])
-            if (t.is_string()) badEndTextWrite->addText(t.get<std::string>(), true);
-    }
-    if (entry && entry->size() > 2 && (*entry)[2].is_array() && !(*entry)[2].empty() && (*entry)[2][0].is_string())
-        badendTitleString = (*entry)[2][0].get<std::string>();
+    const std::vector<std::string> texts = s_.pro ? game_over::narrative(*s_.pro, dayCount, badendNo) : std::vector<std::string>();
+    if (texts.empty()) pf::trace("ENDScene: day " + std::to_string(dayCount) + " has no bad end " + std::to_string(badendNo));
+    for (const std::string& t : texts) badEndTextWrite->addText(t, true);
+    badendTitleString = s_.pro ? game_over::title(*s_.pro, dayCount, badendNo) : std::string();
     badEndTextWrite->writeStart();
     isTextStart = true;
 

@@ -27,6 +27,7 @@
 #include "story/StartScene.hpp"
 #include "story/TalkBox.hpp"
 #include "story/TalkScroll.hpp"
+#include "story/StoryView.hpp"
 #include "story/TitleScene.hpp"
 #include "system/BitmapDataMaster.hpp"
 #include "system/AppInstance.hpp"
@@ -145,6 +146,7 @@ bool Main::becomeTheInstance() {
     TalkScroll::bindClass(runtime_->library());
     TalkBox::bindClasses(runtime_->library());
     MapScroll::bindClass(runtime_->library());
+    StoryView::bindClass(runtime_->library());
     return true;
 }
 

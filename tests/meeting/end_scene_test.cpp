@@ -5,7 +5,7 @@
 #include "meeting/ENDScene.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/EndingStatus.hpp"
-#include "scene_rig.hpp"
+#include "support/scenes/scene_rig.hpp"
 #include "system/SoundManager.hpp"
 
 using scene_test::Rig;
