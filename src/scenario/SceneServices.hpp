@@ -46,6 +46,9 @@ struct SceneServices {
     // What the scene's talk engines are given.
     TalkServices talk;
 
+    // Opens the store-review page of the app server in the system browser.
+    std::function<void()> review;
+
     // Extra height split over the upper and lower margin (ceiling of half).
     int marginY() const {
         const int extra = displaynHeight - stageHeight;
@@ -80,5 +83,6 @@ SceneServices SceneServices::fromMain(M& m) {
     s.displaynHeight = m.displaynHeight();
     s.fps = m.fps();
     s.talk = TalkServices::fromMain(m);
+    s.review = [&m] { m.openReviewPage(); };
     return s;
 }

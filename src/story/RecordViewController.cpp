@@ -10,6 +10,7 @@
 #include "scenario/Pro.hpp"
 #include "story/StoryView.hpp"
 #include "system/MyClickManager.hpp"
+#include "system/MyFileObject.hpp"
 #include "system/PopupView.hpp"
 #include "system/SoundMaster.hpp"
 #include "system/TextReplace.hpp"
@@ -198,6 +199,8 @@ void RecordViewController::setItemTexts(int dayCount, int itemNo) {
             maker->visible = true;
         }
         if (s_.foManager) s_.foManager->setNewItem(dayCount == TRUE_ROUTE_PAGE ? 7 : dayCount, itemNo, false);
+        // Written now: a mark the player has cleared must not come back after a crash.
+        if (s_.so) s_.so->flush();
         if (pf::DisplayObject* mark = view->find("itemView.itemButton" + std::to_string(itemNo) + ".newMark"))
             mark->visible = false;
         if (tweet) tweet->visible = true;

@@ -35,6 +35,7 @@
 #include "system/PopupView.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/MyFileObject.hpp"
+#include "system/MyUtil.hpp"
 #include "system/SaveValue.hpp"
 #include "system/SceneNames.hpp"
 #include "system/SoundMaster.hpp"
@@ -310,3 +311,5 @@ void Main::onExiting() {
     pf::trace("_exitHandler：Main終了します");
     MainShori::_exit(this);
 }
+
+void Main::openReviewPage() const { MyUtil::_review(*this); }

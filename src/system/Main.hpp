@@ -64,6 +64,8 @@ public:
     int displayWidth() const { return displayWidth_; }
     int displaynHeight() const { return displaynHeight_; }
     int fps() const { return fps_; }
+    // The store-review page of the app server, in the system browser.
+    void openReviewPage() const;
     int chudanFlg() const { return chudanFlg_; }
 
     // Services, made once in start-up order and kept for the app's lifetime. Other code reads

@@ -117,12 +117,10 @@ TEST_F(RecordViewTest, LookingAtAnItemClearsItsNewMarkAndAPageTurnClearsTheDetai
     ASSERT_TRUE(tap("itemView.itemButton3"));
     EXPECT_EQ(text("itemView.itemDetail.titleText"), "-");
 
-    const int flushes = rig.flushes;
     ASSERT_TRUE(tap("itemView.itemButton2"));
     EXPECT_EQ(text("itemView.itemDetail.titleText"), "Inky towel");
     EXPECT_FALSE(shows("itemView.itemButton2.newMark"));
     EXPECT_EQ(rig.fo->getItemInAll(1, 2) & MyFileObjectManager::ITEM_NEW, 0);
-    EXPECT_EQ(rig.flushes, flushes) << "the bit goes out with the next flush";
     EXPECT_TRUE(shows("itemView.maker"));
     EXPECT_EQ(rig.find(v("itemView.maker"))->x, rig.find(v("itemView.itemButton2"))->x);
 
