@@ -67,11 +67,17 @@ inline std::string packageText(const std::string& name) {
 
 class Rig {
 public:
-    explicit Rig(vt::HarnessOptions o = {}) : h(std::move(o)) {
+    // overrides: script texts by file name ("Day7.txt") in place of the package's.
+    explicit Rig(vt::HarnessOptions o = {}, std::map<std::string, std::string> overrides = {})
+        : h(std::move(o)), overrides_(std::move(overrides)) {
         host.layer->name = "main";
         h.stage().addChild(host.layer);
         PopupView::bindClass(h.runtime().library());
-        pro = std::make_unique<Pro>(Pro::TextSource{[](const std::string& n) { return packageText(n); }, [] {}});
+        pro = std::make_unique<Pro>(Pro::TextSource{[this](const std::string& n) {
+                                                        auto it = overrides_.find(n);
+                                                        return it == overrides_.end() ? packageText(n) : it->second;
+                                                    },
+                                                    [] {}});
         pro->setText1();
         pro->setText2();
         fo = std::make_unique<MyFileObjectManager>(data, [this] { ++flushes; }, pro.get());
@@ -184,6 +190,7 @@ public:
     std::unique_ptr<SceneController> sc;
 
 private:
+    std::map<std::string, std::string> overrides_;
     std::map<std::string, bool> real_;
 };
 
