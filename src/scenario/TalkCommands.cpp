@@ -484,7 +484,7 @@ void TalkManager::assignTalkObjectForItem(const std::string& arg) {
     std::size_t index = 0;
     if (services_.foManager) {
         auto& fo = *services_.foManager;
-        const int day = fo.getDayCount();
+        const int day = storyDay();
         const int item = intArg(arg);
         if (fo.getItemInAll(day, item) > 0)
             index = fo.isItemVersion(day, item) ? static_cast<std::size_t>(std::max(0, fo.getItemVersion(day, item))) : 1;
@@ -583,8 +583,26 @@ void TalkManager::finishSelect(const std::string& selectNo) {
 
 // --- story progress ---------------------------------------------------------------
 
+bool TalkManager::isReplay() const {
+    return services_.pro && services_.pro->isPlayingAlbum && services_.pro->albumPlayDay > 0;
+}
+
+int TalkManager::storyDay() const {
+    if (isReplay()) return services_.pro->albumPlayDay;
+    return services_.foManager ? services_.foManager->getDayCount() : 0;
+}
+
+namespace {
+// Progress commands in a replay would move the player's present day on.
+bool replayKeepsProgress(const TalkManager& t, const char* command) {
+    if (!t.isReplay()) return false;
+    pf::trace(std::string("talk: ") + command + " moves no progress in an album replay");
+    return true;
+}
+}  // namespace
+
 void TalkManager::increaseEvent(const std::string& arg) {
-    if (!services_.foManager) return;
+    if (!services_.foManager || replayKeepsProgress(*this, "increaseEvent")) return;
     const auto n = ScriptValue::leadingInt(arg);
     if (n && services_.foManager->getDayEvent() < *n) {
         services_.foManager->setDayEvent(*n);
@@ -593,7 +611,7 @@ void TalkManager::increaseEvent(const std::string& arg) {
 }
 
 void TalkManager::increaseLineEvent(const std::string& arg) {
-    if (!services_.foManager) return;
+    if (!services_.foManager || replayKeepsProgress(*this, "increaseLineEvent")) return;
     const auto n = ScriptValue::leadingInt(arg);
     if (n && services_.foManager->getLineEvent() < *n) {
         services_.foManager->setLineEvent(*n);
@@ -602,7 +620,7 @@ void TalkManager::increaseLineEvent(const std::string& arg) {
 }
 
 void TalkManager::increaseItumenEvent(const std::string& arg) {
-    if (!services_.foManager) return;
+    if (!services_.foManager || replayKeepsProgress(*this, "increaseItumenEvent")) return;
     const auto n = ScriptValue::leadingInt(arg);
     if (n && services_.foManager->getItumenLineEvent() < *n) {
         services_.foManager->setItumenLineEvent(*n);
@@ -613,19 +631,21 @@ void TalkManager::increaseItumenEvent(const std::string& arg) {
 void TalkManager::addMultiEvent(const std::string& arg) {
     const auto a = intArgs(arg, 3);
     lastMultiEventNo = a[1];
+    if (replayKeepsProgress(*this, "addMultiEvent")) return;
     if (services_.foManager && services_.foManager->addMultiEvent(a[0], a[1], a[2])) storyAdvanced_ = true;
 }
 
 void TalkManager::setTrueRoot(const std::string& arg) {
-    if (!services_.foManager) return;
+    if (!services_.foManager || replayKeepsProgress(*this, "setTrueRoot")) return;
     const auto n = ScriptValue::leadingInt(arg);
+    if (replayKeepsProgress(*this, "checkTrueRoot")) return;
     if (n && services_.foManager->getTrueRoot() < *n) services_.foManager->setTrueRoot(*n);
 }
 
 void TalkManager::setReadTalk(const std::string& arg) {
     if (!services_.foManager) return;
     auto& fo = *services_.foManager;
-    const int day = fo.getDayCount();
+    const int day = storyDay();
     const int n = intArg(arg);
     if (fo.getReadTalk(day, n)) {
         if (skipButtonController) skipButtonController->startAnimationWithNumber(2);

@@ -163,6 +163,11 @@ public:
     // Non-record operations scenes call.
     void playLastBGM();
 
+    // An album replay plays a day other than the one the player is on: its look-ups read the
+    // replayed day, and it moves no story progress on.
+    bool isReplay() const;
+    int storyDay() const;
+
     // --- commands (record Name -> method, one text argument) ----------------
     // Presentation.
     void playSE(const std::string& arg);

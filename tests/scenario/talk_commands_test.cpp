@@ -208,6 +208,33 @@ INSTANTIATE_TEST_SUITE_P(Fades, MissingFadeOverlay,
                                            "startFadeInOut", "startFinalFadeIn", "startFinalLongFadeIn"),
                          [](const auto& info) { return std::string(info.param); });
 
+// An album replay of day 2 while the player is on day 4: the read mark is day 2's, and no
+// progress of day 4 (or the true route) moves.
+TEST_F(Commands, AReplayReadsTheReplayedDayAndMovesNoProgress) {
+    fo.setDayCount(4);
+    fo.setDayEvent(1);
+    fo.setLineEvent(1);
+    pro.isPlayingAlbum = true;
+    pro.albumPlayDay = 2;
+    play(listOf({cmd("setReadTalk", "1"), cmd("increaseEvent", "3"), cmd("increaseLineEvent", "2"),
+                 cmd("increaseItumenEvent", "1"), cmd("setTrueRoot", "2"), cmd("addMultiEvent", "4\\\\t1\\\\t11")}));
+    EXPECT_EQ(toEnd(), TALK_END);
+    EXPECT_TRUE(fo.getReadTalk(2, 1));
+    EXPECT_FALSE(fo.getReadTalk(4, 1));
+    EXPECT_EQ(fo.getDayEvent(), 1);
+    EXPECT_EQ(fo.getLineEvent(), 1);
+    EXPECT_EQ(fo.getItumenLineEvent(), 0);
+    EXPECT_EQ(fo.getTrueRoot(), 0);
+    EXPECT_TRUE(traces.contains("increaseEvent moves no progress in an album replay"));
+
+    // Played normally, the same list moves the player's day on.
+    pro.isPlayingAlbum = false;
+    play(listOf({cmd("setReadTalk", "1"), cmd("increaseEvent", "3")}));
+    EXPECT_EQ(toEnd(), TALK_NEXT_EVENT);
+    EXPECT_TRUE(fo.getReadTalk(4, 1));
+    EXPECT_EQ(fo.getDayEvent(), 3);
+}
+
 TEST_F(Commands, ReloadRoomReadsTheCharactersOfTheRoomAtTheEvent) {
     Pro::Json day0 = Pro::Json::parse(R"({"CharaInRoom": [{"": "bath", "1": "5", "2": 12}]})");
     const_cast<Pro::Json&>(pro.ObjectDayCount0) = day0;
