@@ -55,10 +55,7 @@ void ENDScene::build() {
 
 void ENDScene::register_(pf::DisplayObject* o, void (ENDScene::*fn)(), double downMeido) {
     if (!o || !s_.myClickManager) return;
-    std::weak_ptr<bool> alive = alive_;
-    s_.myClickManager->addEventListener(o, [this, alive, fn](pf::Event&) {
-        if (alive.lock()) (this->*fn)();
-    });
+    listenWhileAlive(*s_.myClickManager, o, alive_, [this, fn] { (this->*fn)(); });
     if (downMeido >= 0) s_.myClickManager->setDownMeido(o, downMeido);
 }
 

@@ -61,10 +61,7 @@ void TrueEndScene::build() {
 
 void TrueEndScene::listen(pf::DisplayObject* o, void (TrueEndScene::*fn)(), bool darkens) {
     if (!o || !s_.myClickManager) return;
-    std::weak_ptr<bool> alive = alive_;
-    s_.myClickManager->addEventListener(o, [this, alive, fn](pf::Event&) {
-        if (alive.lock()) (this->*fn)();
-    });
+    listenWhileAlive(*s_.myClickManager, o, alive_, [this, fn] { (this->*fn)(); });
     if (!darkens) s_.myClickManager->setDownMeido(o, 0);
 }
 

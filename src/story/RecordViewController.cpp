@@ -76,16 +76,10 @@ pf::DisplayObject* RecordViewController::part(const std::string& path) {
 pf::TextField* RecordViewController::text(const std::string& path) { return dynamic_cast<pf::TextField*>(part(path)); }
 
 void RecordViewController::listenKeyed(pf::DisplayObject* o, int key, std::function<void()> fn) {
-    if (!o || !s_.myClickManager) return;
-    std::weak_ptr<bool> alive = alive_;
-    s_.myClickManager->addEventListener(o, [alive, fn](pf::Event&) {
-        if (alive.lock()) fn();
-    });
-    s_.myClickManager->setKey(o, key);
-    if (auto* c = dynamic_cast<pf::DisplayObjectContainer*>(o)) c->mouseChildren = false;
+    if (s_.myClickManager) listenKeyedWhileAlive(*s_.myClickManager, o, key, alive_, std::move(fn));
 }
 
-void RecordViewController::listen(pf::DisplayObject* o, int key, void (RecordViewController::*fn)(), bool) {
+void RecordViewController::listen(pf::DisplayObject* o, int key, void (RecordViewController::*fn)()) {
     listenKeyed(o, key, [this, fn] { (this->*fn)(); });
 }
 

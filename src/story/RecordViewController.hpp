@@ -82,7 +82,7 @@ private:
     void showPicture(pf::DisplayObjectContainer* holder, const std::string& cls, pf::Rect fit = {});
     pf::DisplayObject* part(const std::string& path);
     pf::TextField* text(const std::string& path);
-    void listen(pf::DisplayObject* o, int key, void (RecordViewController::*fn)(), bool click = true);
+    void listen(pf::DisplayObject* o, int key, void (RecordViewController::*fn)());
     void listenKeyed(pf::DisplayObject* o, int key, std::function<void()> fn);
     void click();
 

@@ -39,13 +39,7 @@ T* StoryView::part(const std::string& path) const {
 }
 
 void StoryView::listen(pf::DisplayObject* o, int key, std::function<void()> fn) {
-    if (!o || !s_.myClickManager) return;
-    std::weak_ptr<bool> alive = alive_;
-    s_.myClickManager->addEventListener(o, [alive, fn](pf::Event&) {
-        if (alive.lock()) fn();
-    });
-    s_.myClickManager->setKey(o, key);
-    if (auto* c = dynamic_cast<pf::DisplayObjectContainer*>(o)) c->mouseChildren = false;
+    if (s_.myClickManager) listenKeyedWhileAlive(*s_.myClickManager, o, key, alive_, std::move(fn));
 }
 
 // A drag that ends on a button is a scroll, not a tap.

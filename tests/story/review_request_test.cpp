@@ -80,8 +80,9 @@ TEST_F(ReviewRequestTest, TheReviewButtonOpensThePageAndTakesThePopupOffAtOnce) 
 TEST_F(ReviewRequestTest, CancelClosesWithItsAnimationAndEndsTheRequest) {
     ASSERT_TRUE(request->showReviewPop(4));
     ASSERT_TRUE(opened());
-    if (const char* dir = std::getenv("VELMORA_SHOTS"))
+    if (const char* dir = std::getenv("VELMORA_SHOTS")) {
         EXPECT_TRUE(h.backend().renderToPng(h.stage(), std::filesystem::path(dir) / "review_request_640x960.png"));
+    }
     ASSERT_TRUE(h.tap("floor.reviewPop.reviewView.cancelButton"));
     EXPECT_EQ(reviews, 0);
     EXPECT_EQ(save["review"], 2);

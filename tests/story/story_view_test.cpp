@@ -148,11 +148,10 @@ TEST_F(StoryViewTest, ADragThatEndsOnAButtonStartsNothing) {
     openAlbum();
     pf::Rect b = rig.find(entry("startStory1"))->getBounds(&rig.h.stage());
     const pf::Point on{b.x + b.width / 2, b.y + b.height / 2};
+    // Small steps, so the button follows the pointer and the press is never lost to it.
     rig.h.press(on.x, on.y);
-    rig.h.move(on.x, on.y + 60);
-    rig.h.move(on.x, on.y + 120);
-    rig.h.move(on.x, on.y + 20);
-    rig.h.release(on.x, on.y + 20);
+    for (double dy : {12.0, 24.0, 36.0, 24.0, 12.0}) rig.h.move(on.x, on.y + dy);
+    rig.h.release(on.x, on.y + 12);
     rig.h.step(2);
     EXPECT_FALSE(rig.sc->changing());
     EXPECT_FALSE(rig.pro->isPlayingAlbum);

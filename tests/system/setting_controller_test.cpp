@@ -120,8 +120,9 @@ TEST_F(SettingTest, TheReviewButtonShowsOnlyOnceAdvertsHaveLoaded) {
     ASSERT_TRUE(tap("reviewButton"));
     EXPECT_EQ(reviews, 1);
     EXPECT_EQ(popup->popupViewStatus, PopupViewStatus::SHOWING) << "the popup stays open";
-    if (const char* dir = std::getenv("VELMORA_SHOTS"))
+    if (const char* dir = std::getenv("VELMORA_SHOTS")) {
         EXPECT_TRUE(h.backend().renderToPng(h.stage(), std::filesystem::path(dir) / "settings_640x960.png"));
+    }
 }
 
 }  // namespace

@@ -168,8 +168,9 @@ public:
     bool until(const std::function<bool()>& f, int frames = 400) { return h.stepUntil(f, frames); }
     // With VELMORA_SHOTS set, the stage as a PNG in that folder.
     void shot(const std::string& name) {
-        if (const char* dir = std::getenv("VELMORA_SHOTS"))
+        if (const char* dir = std::getenv("VELMORA_SHOTS")) {
             EXPECT_TRUE(h.backend().renderToPng(h.stage(), std::filesystem::path(dir) / (name + ".png")));
+        }
     }
 
     vt::Harness h;
