@@ -106,6 +106,22 @@ INSTANTIATE_TEST_SUITE_P(Entries, StoryViewBadEndTest,
                                            BadEndCase{"Day5Third", 15, 5, 3, "No Last Chapter"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An icon holder without the frame the picture goes above: the picture still goes in, on top.
+TEST_F(StoryViewTest, ABadEndIconWithoutAFrameStillTakesItsPicture) {
+    rig.h.runtime().library().loadText(R"({"AlbumBadendButton": {"kind": "clip", "frames": 2,
+        "actions": {"1": ["stop"], "2": ["stop"]},
+        "children": [{"name": "badIcon", "kind": "sprite"},
+                     {"name": "titleText", "kind": "text", "width": 160, "height": 40, "size": 20}]}})",
+                                       "broken icon");
+    rig.fo->setBadEnd(4, true);
+    openAlbum();
+    auto* icon = dynamic_cast<pf::DisplayObjectContainer*>(rig.find(entry("badendButton4.badIcon")));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_EQ(icon->numChildren(), 1);
+    EXPECT_EQ(icon->getChildAt(0)->className, "BadIcon4");
+    EXPECT_EQ(text("badendButton4.titleText"), "Blackout") << "day 2, its first bad end";
+}
+
 TEST_F(StoryViewTest, ScoresShowPercentagesAndStarsOrDashesForADayNotCleared) {
     rig.fo->initClearScores();
     rig.data["clearScores"][1] = nlohmann::json::array({0, 100});
