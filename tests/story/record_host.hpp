@@ -17,6 +17,9 @@ class RecordHostScene : public pf::MovieClip, public IFScene {
 public:
     explicit RecordHostScene(const SceneServices& s) : s_(s) { name = "host"; }
     void _start() override {
+        // It stands in for a real scene class whose library layout has a record view of its
+        // own; only this one may be on screen.
+        removeChildren();
         recordPop = s_.library->createAs<pf::MovieClip>("RecordPop");
         recordPop->name = "recordPop";
         addChild(recordPop);
