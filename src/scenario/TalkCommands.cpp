@@ -10,6 +10,7 @@
 #include "scenario/CharacterController.hpp"
 #include "scenario/FadeController.hpp"
 #include "scenario/Guarded.hpp"
+#include "scenario/MeetingControllers.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
 #include "scenario/SelectController.hpp"
@@ -92,8 +93,26 @@ const std::unordered_map<std::string, TalkManager::Command>& TalkManager::comman
         {"startShowStartPhonePop", &TalkManager::startShowStartPhonePop},
         {"startCloseStartPhonePop", &TalkManager::startCloseStartPhonePop},
         {"gotoNextScene", &TalkManager::gotoNextScene},
-        // Meeting (the rest of the meeting commands join here).
+        // Meeting.
+        {"setNextObject", &TalkManager::setNextObject},
+        {"setBranchForItem", &TalkManager::setBranchForItem},
+        {"branchEventNo", &TalkManager::branchEventNo},
+        {"retrySelectWithLimit", &TalkManager::retrySelectWithLimit},
         {"setBadEndNo", &TalkManager::setBadEndNo},
+        {"gotoBadEnd", &TalkManager::gotoBadEnd},
+        {"addToBad", &TalkManager::addToBad},
+        {"changeGiwaku", &TalkManager::changeGiwaku},
+        {"startChangeGiwaku", &TalkManager::startChangeGiwaku},
+        {"visibleGiwakuMater", &TalkManager::visibleGiwakuMater},
+        {"showIkenView", &TalkManager::showIkenView},
+        {"setSucceedIken", &TalkManager::setSucceedIken},
+        {"startShowItem", &TalkManager::startShowItem},
+        {"setSuceedItem", &TalkManager::setSuceedItem},
+        {"startShowCharaSelect", &TalkManager::startShowCharaSelect},
+        {"setSucceedChara", &TalkManager::setSucceedChara},
+        {"startShowVS", &TalkManager::startShowVS},
+        {"startVS", &TalkManager::startVS},
+        {"retryShowVS", &TalkManager::retryShowVS},
     };
     return table;
 }
@@ -577,6 +596,7 @@ void TalkManager::finishSelect(const std::string& selectNo) {
     lastChoiceValue_ = (k && *k > 0 && static_cast<std::size_t>(*k) < selectValues_.size())
                            ? selectValues_[static_cast<std::size_t>(*k)]
                            : 0;
+    if (giwakuController) giwakuController->setGiwakuDistance(lastChoiceValue_);
     selectValues_.assign(1, 0);
     innerStep();
 }

@@ -102,7 +102,7 @@ void TalkManager::abandonList(const std::string& why) {
 
 int TalkManager::gate() {
     if (auto* m = marker()) m->visible = false;
-    if (tapDelay_ || !isEnabled) return TALK_IGNORED;
+    if (tapDelay_ || !isEnabled || badEndRunning_) return TALK_IGNORED;
     if (textWrite && textWrite->isStart()) {
         textWrite->textAllWrite();
         return TALK_TEXT_COMPLETED;

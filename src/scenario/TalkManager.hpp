@@ -36,6 +36,11 @@ class SelectController;
 class SkipViewController;
 class SoundMaster;
 class TextWrite;
+class TalkGiwaku;
+class TalkIken;
+class TalkShowItem;
+class TalkCharaSelect;
+class TalkVS;
 
 // What a step reports. End results come only from the end of a list.
 namespace TalkResult {
@@ -74,6 +79,9 @@ struct TalkServices {
     std::function<bool()> sinsaCheck;
     // Scene change with the interstitial check.
     std::function<void(const std::string&)> toScene;
+    // Scene changes without the interstitial check (the bad ends of a meeting).
+    std::function<void(const std::string&)> toSceneWithoutInter;
+    std::function<void(const std::string&)> addSceneWithoutInter;
     // Share front end (myTW._send_for_image).
     std::function<void(const std::string&, pf::BitmapDataPtr)> sendForImage;
     std::string manufacturer;
@@ -112,8 +120,12 @@ public:
     CharacterController* charaController = nullptr;
     BackgroundCharacterController* backgroundCharacterController = nullptr;
     SelectController* selectController = nullptr;
-    // The meeting's controllers (suspicion meter, opinion, evidence, witness, debate) and
-    // their commands join here with the meeting command table.
+    // The meeting's controllers; the final meeting has no meter.
+    TalkGiwaku* giwakuController = nullptr;
+    TalkIken* ikenController = nullptr;
+    TalkShowItem* showItemController = nullptr;
+    TalkCharaSelect* charaSelectController = nullptr;
+    TalkVS* vsController = nullptr;
     AnimationController* ronpaAnimeController = nullptr;
     AnimationController* timeLimitController = nullptr;
     TalkPhonePopup* startPhoneController = nullptr;
@@ -229,9 +241,36 @@ public:
     void startShowStartPhonePop(const std::string& arg);
     void startCloseStartPhonePop(const std::string& arg);
     void gotoNextScene(const std::string& arg);
-    // Meeting state that scenes also set directly.
+    // Meeting.
+    void setNextObject(const std::string& arg);
+    void setBranchForItem(const std::string& arg);
+    void branchEventNo(const std::string& arg);
+    void retrySelectWithLimit(const std::string& arg);
     void setBadEndNo(const std::string& arg);
+    void gotoBadEnd(const std::string& arg);
+    void addToBad(const std::string& arg);
+    void changeGiwaku(const std::string& arg);
+    void startChangeGiwaku(const std::string& arg);
+    void visibleGiwakuMater(const std::string& arg);
+    void showIkenView(const std::string& arg);
+    void setSucceedIken(const std::string& arg);
+    void startShowItem(const std::string& arg);
+    void setSuceedItem(const std::string& arg);
+    void startShowCharaSelect(const std::string& arg);
+    void setSucceedChara(const std::string& arg);
+    void startShowVS(const std::string& arg);
+    void startVS(const std::string& arg);
+    void retryShowVS(const std::string& arg);
     int getBadEndNo() const { return badEndNo_; }
+    // The meeting controllers' callbacks.
+    void finishIkenView(int selectNo);
+    void decideItem(int itemNo);
+    void startCloseCharaSelect();
+    void finishCloseCharaSelect(int charaNo);
+    void finishChangeGiwaku();
+    void finishBite(const Json* textObject, bool isBite = false);
+    // A bad end's fades are under way: taps no longer step the talk.
+    bool isBadEndRunning() const { return badEndRunning_; }
 
     // The choice view's callback (chosen number as text, "0" for a time-out).
     void finishSelect(const std::string& selectNo);
@@ -273,6 +312,13 @@ private:
     // End of a final fade: the overlay stays shown and finishFinalAnimation runs once.
     void endFinalFade();
     void setTalkAriaVisible(bool v);
+    // Meeting helpers.
+    bool giwakuAtMax() const;
+    void playBadEndList();
+    const Json* nextList(int index) const;
+    void startGiwakuChange();
+    void startBadEndFade(bool returns);
+    void setMeterAndGiveupVisible(bool v);
     void setSkipButtonVisible(bool v);
     pf::DisplayObject* marker() const;
     pf::DisplayObjectPtr makeInstance(const std::string& className) const;
@@ -325,6 +371,12 @@ private:
 
     std::string secondItem_;
     int badEndNo_ = 1;
+    int succeedItem_ = 0;
+    int succeedVersion_ = 0;
+    int itemQuestion_ = 0;
+    int charaQuestion_ = 0;
+    bool badEndRunning_ = false;
+    bool talkAriaPushed_ = false;
     std::string lastBGM_;
     std::string lastName_;
     std::string lastLine_;
@@ -345,7 +397,11 @@ TalkServices TalkServices::fromMain(M& m) {
     // Every service is called by name, so renaming one fails the build here instead of
     // switching the feature off.
     if (auto* ad = m.adManager()) s.sinsaCheck = [ad] { return ad->sinsaCheck(); };
-    if (auto* sc = m.sceneController()) s.toScene = [sc](const std::string& n) { sc->toScene(n); };
+    if (auto* sc = m.sceneController()) {
+        s.toScene = [sc](const std::string& n) { sc->toScene(n); };
+        s.toSceneWithoutInter = [sc](const std::string& n) { sc->toScene(n, false); };
+        s.addSceneWithoutInter = [sc](const std::string& n) { sc->addScene(n, false); };
+    }
     if (auto* tw = m.myTW())
         s.sendForImage = [tw](const std::string& t, pf::BitmapDataPtr b) { tw->_send_for_image(t, b); };
     return s;
