@@ -1,8 +1,31 @@
 #pragma once
-// Placeholder of the give-up screen scene.
-#include "system/PlaceholderScene.hpp"
+// The give-up screen: the give-up music and a two-part animation with one line, then a retry
+// button back to the floor map of the same day.
+#include <memory>
 
-class GameOverScene : public PlaceholderScene {
+#include "platform/display/movie_clip.hpp"
+#include "scenario/SceneServices.hpp"
+#include "system/IFScene.hpp"
+
+class AnimationController;
+
+class GameOverScene : public pf::MovieClip, public IFScene {
 public:
-    GameOverScene() : PlaceholderScene("GameOverScene") {}
+    explicit GameOverScene(const SceneServices& services);
+    ~GameOverScene() override;
+    void _start() override;
+    void play_loop(pf::Event& e) override;
+    void _remove() override;
+    void _delete() override {}
+    void _taiki() override {}
+    void _fukki() override {}
+    void _chudan() override {}
+    void _active() override {}
+
+private:
+    void finishFirstPart();
+    void onRetry();
+    SceneServices s_;
+    std::unique_ptr<AnimationController> animeController_;
+    bool ads_ = false;
 };

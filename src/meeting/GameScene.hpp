@@ -1,8 +1,102 @@
 #pragma once
-// Placeholder of the meeting scene.
-#include "system/PlaceholderScene.hpp"
+// The meeting that ends each of days 1 to 5: plays the day's Kaigi talk while the player keeps
+// the suspicion meter down. Owns the meeting's controllers and hands them to its talk engine;
+// runs the cut-in, the start card and the intro, the give-up popup, and on the talk's end the
+// clear card, the day's bookkeeping and the result popup.
+#include <memory>
+#include <string>
 
-class GameScene : public PlaceholderScene {
+#include "platform/display/movie_clip.hpp"
+#include "scenario/SceneServices.hpp"
+#include "scenario/ScriptValue.hpp"
+#include "system/IFScene.hpp"
+
+class AnimationController;
+class CharaSelectController;
+class CharacterController;
+class FadeController;
+class GiwakuController;
+class IkenController;
+class KaigiResultController;
+class MemberView;
+class PopupView;
+class SelectController;
+class ShowItemController;
+class TalkManager;
+
+class GameScene : public pf::MovieClip, public IFScene {
 public:
-    GameScene() : PlaceholderScene("GameScene") {}
+    using Json = ScriptValue::Json;
+
+    explicit GameScene(const SceneServices& services);
+    ~GameScene() override;
+
+    void _start() override;
+    void play_loop(pf::Event& e) override;
+    void _remove() override;
+    void _delete() override {}
+    void _taiki() override;
+    void _fukki() override;
+    void _chudan() override {}
+    void _active() override {}
+
+    void finishTalk(int returnValue);
+    void startShowItem(const std::string& imageName);
+    void closeShowItem();
+    void startShowStartAnimation();
+    void setBackgroundImageInRoom(const std::string& backName);
+
+    int dayCount = 1;
+
+    // For tests and benchmarks.
+    TalkManager* talkManager() const { return talkManager_.get(); }
+    GiwakuController* giwakuController() const { return giwakuController_.get(); }
+    MemberView* memberView() const { return memberView_.get(); }
+    KaigiResultController* resultController() const { return kaigiResultController_.get(); }
+
+private:
+    template <class T = pf::MovieClip>
+    T* part(const char* path) const;
+    void finishStartAnime();
+    void finishStartAnimeFade();
+    void finishFadeInTalkAria();
+    void finishBigBack();
+    void finishCompleteAnime();
+    void finishCompleteFadeIn();
+    void onTalkTap();
+    void onGiveup();
+    void onContinue();
+    void onGiveUpConfirm();
+    // The give-up popup lies over the talk: countdowns, the roll and the meter hold still.
+    bool overlayOpen() const;
+    void fitDisplay();
+    void registerTaps();
+
+    SceneServices s_;
+    const Json* start_ = nullptr;
+    const Json* selects_ = nullptr;
+    const Json* next_ = nullptr;
+    const Json* item_ = nullptr;
+    const Json* chara_ = nullptr;
+    bool giveUpOpen_ = false;
+    bool leaving_ = false;
+    bool started_ = false;
+
+    PopupView* popupView_ = nullptr;
+    std::unique_ptr<AnimationController> hitoAnimeController_;
+    std::unique_ptr<AnimationController> startAnimeController_;
+    std::unique_ptr<AnimationController> talkAriaAnimeController_;
+    std::unique_ptr<AnimationController> backAnimeController_;
+    std::unique_ptr<FadeController> fadeController_;
+    std::unique_ptr<CharacterController> charaController_;
+    std::unique_ptr<GiwakuController> giwakuController_;
+    std::unique_ptr<SelectController> selectController_;
+    std::unique_ptr<ShowItemController> showItemController_;
+    std::unique_ptr<CharaSelectController> charaSelectController_;
+    std::unique_ptr<IkenController> ikenController_;
+    std::unique_ptr<AnimationController> ronpaAnimeController_;
+    std::unique_ptr<KaigiResultController> kaigiResultController_;
+    std::unique_ptr<TalkManager> talkManager_;
+    std::unique_ptr<MemberView> memberView_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

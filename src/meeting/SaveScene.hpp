@@ -1,8 +1,30 @@
 #pragma once
-// Placeholder of the save interlude scene.
-#include "system/PlaceholderScene.hpp"
+// The short screen between the floor map and a meeting: a save meter plays, one line of the
+// day is shown, and the start button leads into the meeting. It writes nothing itself.
+#include <memory>
 
-class SaveScene : public PlaceholderScene {
+#include "platform/display/movie_clip.hpp"
+#include "scenario/SceneServices.hpp"
+#include "system/IFScene.hpp"
+
+class AnimationController;
+
+class SaveScene : public pf::MovieClip, public IFScene {
 public:
-    SaveScene() : PlaceholderScene("SaveScene") {}
+    explicit SaveScene(const SceneServices& services);
+    ~SaveScene() override;
+    void _start() override;
+    void play_loop(pf::Event& e) override;
+    void _remove() override;
+    void _delete() override {}
+    void _taiki() override {}
+    void _fukki() override {}
+    void _chudan() override {}
+    void _active() override {}
+
+private:
+    void finishMeter();
+    void onStart();
+    SceneServices s_;
+    std::unique_ptr<AnimationController> meterController_;
 };

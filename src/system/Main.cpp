@@ -271,6 +271,8 @@ Main::~Main() {
     removeChildren();
     // Its overlays sit on this object and use the click manager: gone before either.
     adManager_.reset();
+    // The scenes on display go while the services they unregister from still stand.
+    removeChildren();
     MainShori::tracking.reset();
     app_instance::slot() = nullptr;
 }

@@ -1,0 +1,71 @@
+#include "meeting/SaveScene.hpp"
+
+#include "meeting/SceneParts.hpp"
+#include "platform/text/text_field.hpp"
+#include "scenario/MyFileObjectManager.hpp"
+#include "scenario/Pro.hpp"
+#include "system/AdFacade.hpp"
+#include "system/AnimationController.hpp"
+#include "system/MyClickManager.hpp"
+#include "system/SceneController.hpp"
+#include "system/SceneNames.hpp"
+#include "system/SoundMaster.hpp"
+
+SaveScene::SaveScene(const SceneServices& services) : s_(services) {
+    name = SceneNames::SaveScene;
+    className = SceneNames::SaveScene;
+    adoptParts(*this, s_.library, "SaveSceneParts");
+    if (auto* b = find("startButton")) b->visible = false;
+    const double lower = s_.marginY();
+    for (const char* n : {"ad", "adBack", "charas"})
+        if (auto* p = find(n)) p->y += lower * 2 / 3;
+    if (auto* b = find("startButton")) b->y += lower / 2;
+}
+
+SaveScene::~SaveScene() = default;
+
+void SaveScene::_start() {
+    addEventListener(pf::ev::ENTER_FRAME, pf::ListenerKey{this, "play_loop"}, [this](pf::Event& e) { play_loop(e); });
+    if (auto* b = find("startButton"); b && s_.myClickManager)
+        s_.myClickManager->addEventListener(b, ClickHandler(pf::ListenerKey{this, "start"}, [this](pf::Event&) { onStart(); }));
+    meterController_ = std::make_unique<AnimationController>(this, dynamic_cast<pf::MovieClip*>(find("meter")));
+    meterController_->finishFunc = [this] { finishMeter(); };
+    meterController_->startAnimationWithNumber(2);
+    if (auto* m = dynamic_cast<pf::MovieClip*>(find("saveMC"))) m->gotoAndPlay(1);
+    const bool ads = s_.talk.sinsaCheck && s_.talk.sinsaCheck();
+    if (auto* b = find("adBack")) b->visible = ads;
+    if (auto* t = dynamic_cast<pf::TextField*>(find("charaTalk.interText")); t && s_.pro && s_.foManager) {
+        const auto& save = s_.pro->saveObject;
+        const int d = s_.foManager->getDayCount();
+        std::string line;
+        if (save.is_array() && d >= 0 && static_cast<std::size_t>(d) < save.size())
+            line = ScriptValue::text(save[static_cast<std::size_t>(d)]).value_or("");
+        else
+            pf::trace("SaveScene: no save line for day " + std::to_string(d));
+        t->setText(line);
+    }
+}
+
+void SaveScene::finishMeter() {
+    if (auto* b = find("startButton")) b->visible = true;
+    if (auto* t = dynamic_cast<pf::MovieClip*>(find("titleMC"))) t->gotoAndStop(2);
+    if (auto* m = dynamic_cast<pf::MovieClip*>(find("saveMC"))) m->gotoAndStop(15);
+    if (s_.soundMaster) s_.soundMaster->playSE("save");
+}
+
+void SaveScene::onStart() {
+    if (auto* b = find("startButton"); !b || !b->visible) return;
+    if (s_.soundMaster) s_.soundMaster->playSE("click");
+    if (s_.sceneController) s_.sceneController->toScene(SceneNames::GameScene, false);
+}
+
+void SaveScene::play_loop(pf::Event&) {
+    if (meterController_) meterController_->play_loop();
+}
+
+void SaveScene::_remove() {
+    if (s_.adManager) s_.adManager->_adStopAll();
+    if (s_.soundMaster) s_.soundMaster->stopBGM();
+    removeEventListener(pf::ev::ENTER_FRAME, pf::ListenerKey{this, "play_loop"});
+    if (s_.myClickManager) s_.myClickManager->removeEventListenerAll(this);
+}

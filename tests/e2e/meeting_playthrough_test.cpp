@@ -1,0 +1,224 @@
+// Plays day 1's meeting of our story through the whole application, by taps through real hit
+// testing: the save interlude, the cut-in and intro, the reply, opinion, evidence and witness,
+// the clear card, the result and the move to the next day; a lost meeting and giving up.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "meeting/GameScene.hpp"
+#include "meeting/GiwakuController.hpp"
+#include "meeting/KaigiResultController.hpp"
+#include "platform/display/stage.hpp"
+#include "platform/text/text_field.hpp"
+#include "scenario/MyFileObjectManager.hpp"
+#include "scenario/Pro.hpp"
+#include "scenario/SelectController.hpp"
+#include "scenario/TalkManager.hpp"
+#include "scenario/TextWrite.hpp"
+#include "support/harness/harness.hpp"
+#include "system/Main.hpp"
+#include "system/MyFileObject.hpp"
+#include "system/SceneController.hpp"
+
+namespace {
+
+// Harness: 24 frames a second on a virtual clock; one tick advances every clip and then runs
+// the frame handlers. Waits are "until (at most N ticks)" so they do not lean on that order.
+struct Meeting : ::testing::Test {
+    vt::Harness h;
+    std::shared_ptr<Main> main;
+
+    void SetUp() override {
+        main = std::make_shared<Main>(h.runtime());
+        h.stage().addChild(main);
+        settle();
+    }
+    void TearDown() override {
+        h.stage().removeChild(main.get());
+        main.reset();
+    }
+    void settle() { ASSERT_TRUE(h.stepUntil([&] { return !main->sceneController()->changing(); }, 600)); }
+    MyFileObjectManager& fo() { return *main->foManager(); }
+    nlohmann::json& data() { return main->so()->data; }
+    // Day 1 with every item of the day collected, as the floor map leaves it.
+    void readyForDay1() {
+        fo().setDayCount(1);
+        fo().setStartingChapter(1, 2);
+        for (int i = 1; i <= 4; ++i) fo().setItem(1, 0, i, i, 1);
+        data()["op"] = 2;
+        main->so()->flush();
+    }
+    std::string scenePath() {
+        auto* s = dynamic_cast<pf::DisplayObject*>(main->sceneController()->currentScene());
+        std::string path;
+        for (pf::DisplayObject* at = s; at && at != &h.stage(); at = at->parent())
+            path = at->name + (path.empty() ? "" : "." + path);
+        return path;
+    }
+    pf::DisplayObject* part(const std::string& p) {
+        auto* s = dynamic_cast<pf::DisplayObjectContainer*>(main->sceneController()->currentScene());
+        return s ? s->find(p) : nullptr;
+    }
+    pf::MovieClip* clip(const std::string& p) { return dynamic_cast<pf::MovieClip*>(part(p)); }
+    bool tap(const std::string& p) { return h.tap(scenePath() + "." + p); }
+    GameScene* game() { return dynamic_cast<GameScene*>(main->sceneController()->currentScene()); }
+    bool openAt(const std::string& p, int frame) {
+        auto* c = clip(p);
+        return c && c->visible && c->currentFrame() == frame && !c->isPlaying();
+    }
+    // Taps the talk area until the predicate holds (waiting out each line's tap delay).
+    bool talkUntil(const std::function<bool()>& holds, int maxTaps = 60) {
+        for (int i = 0; i < maxTaps; ++i) {
+            if (holds()) return true;
+            h.step(6);
+            if (holds()) return true;
+            auto* t = part("talkAriaAnime.talkAria.talkAriaBackground");
+            auto* popup = part("popupView");
+            auto* fade = part("fadeInOutPop");
+            if (t && t->visible && game() && game()->talkManager()->isEnabled && !(popup && popup->visible) &&
+                !(fade && fade->visible))
+                tap("talkAriaAnime.talkAria.talkAriaBackground");
+        }
+        return holds();
+    }
+    void toMeeting() {
+        readyForDay1();
+        main->sceneController()->toScene("SaveScene", false);
+        settle();
+        ASSERT_EQ(main->sceneController()->currentClass(), "SaveScene");
+        ASSERT_FALSE(part("startButton")->visible);
+        ASSERT_TRUE(h.stepUntil([&] { return part("startButton")->visible; }, 100));
+        ASSERT_TRUE(tap("startButton"));
+        settle();
+        ASSERT_EQ(main->sceneController()->currentClass(), "GameScene");
+        // Cut-in, start card, intro: the first line comes by itself.
+        ASSERT_TRUE(h.stepUntil([&] { return game()->talkManager()->lastLine() == "Let us begin. Who ruined my book?"; }, 400));
+    }
+    GiwakuController& meter() { return *game()->giwakuController(); }
+    void reply(int n) {
+        ASSERT_TRUE(talkUntil([&] { return openAt("selectView", 35); }));
+        ASSERT_TRUE(tap("selectView.select" + std::to_string(n)));
+        ASSERT_TRUE(h.stepUntil([&] { return !openAt("selectView", 35); }, 100));
+    }
+    void opinion(int n) {
+        ASSERT_TRUE(talkUntil([&] { return openAt("ikenAnime", 36); }));
+        ASSERT_TRUE(tap("ikenAnime.select" + std::to_string(n) + ".button"));
+        ASSERT_TRUE(h.stepUntil([&] { return !part("ikenAnime")->visible; }, 100));
+    }
+};
+
+TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
+    toMeeting();
+    EXPECT_EQ(meter().giwakuValue, 50);
+    reply(1);  // "No. I was in my room."
+    ASSERT_TRUE(talkUntil([&] { return openAt("ikenAnime", 36); }));
+    EXPECT_FALSE(part("giwakuMeter")->visible);
+    ASSERT_TRUE(tap("ikenAnime.select2.button"));  // oppose
+    ASSERT_TRUE(talkUntil([&] { return openAt("showItemAnime", 10); }));
+    ASSERT_TRUE(tap("showItemAnime.showItemView.itemList.icon3"));  // Hinata's photo
+    EXPECT_EQ(dynamic_cast<pf::TextField*>(part("showItemAnime.showItemView.itemDetail.titleText"))->text(),
+              "Hinata's photo");
+    ASSERT_TRUE(tap("showItemAnime.showItemView.itemDetail.decideButton"));
+    ASSERT_TRUE(talkUntil([&] { return openAt("charaSelectAnime", 10); }));
+    EXPECT_EQ(dynamic_cast<pf::TextField*>(part("charaSelectAnime.charaSelectView.nameMC.nameText"))->text(), "Midori");
+    ASSERT_TRUE(tap("charaSelectAnime.charaSelectView.selectButton"));
+    ASSERT_TRUE(talkUntil([&] { return part("resultPop")->visible; }));
+    EXPECT_EQ(meter().giwakuValue, 0);
+    EXPECT_EQ(meter().getMissCount(), 0);
+    // The store is written at the clear.
+    EXPECT_EQ(fo().getDayCount(), 2);
+    EXPECT_TRUE(fo().getClearChapter(1));
+    EXPECT_EQ(fo().getClearScore(1), (std::array<int, 2>{0, 100}));
+    EXPECT_EQ(data()["review"], 1);
+    ASSERT_TRUE(h.stepUntil([&] { return part("resultPop.nextButton")->visible; }, 400));
+    EXPECT_EQ(dynamic_cast<pf::TextField*>(part("resultPop.numberText1"))->text(), "100%");
+    EXPECT_EQ(dynamic_cast<pf::TextField*>(part("resultPop.numberText2"))->text(), "0%");
+    EXPECT_EQ(game()->resultController()->starPositionNo, 10);
+    EXPECT_DOUBLE_EQ(part("resultPop.starMask")->x, 449.2);
+    ASSERT_TRUE(tap("resultPop.nextButton"));
+    settle();
+    EXPECT_EQ(main->sceneController()->currentClass(), "StartScene");
+}
+
+TEST_F(Meeting, RepliesThatRaiseSuspicionLowerTheRateByTheFormula) {
+    toMeeting();
+    reply(2);    // "I can't remember" +20, then asked again
+    reply(1);    // a retried reply carries no change
+    opinion(1);  // agree: +10, asked again
+    opinion(2);
+    ASSERT_TRUE(talkUntil([&] { return openAt("showItemAnime", 10); }));
+    ASSERT_TRUE(tap("showItemAnime.showItemView.itemList.icon3"));
+    ASSERT_TRUE(tap("showItemAnime.showItemView.itemDetail.decideButton"));
+    ASSERT_TRUE(talkUntil([&] { return openAt("charaSelectAnime", 10); }));
+    ASSERT_TRUE(tap("charaSelectAnime.charaSelectView.selectButton"));
+    ASSERT_TRUE(talkUntil([&] { return part("resultPop")->visible; }));
+    // 50 +20 +0 +10 -20 -10 -10 = 40, two rises: 100 - floor(200 / 9) = 78.
+    EXPECT_EQ(meter().giwakuValue, 40);
+    EXPECT_EQ(meter().getMissCount(), 2);
+    EXPECT_EQ(fo().getClearScore(1), (std::array<int, 2>{40, 78}));
+    ASSERT_TRUE(h.stepUntil([&] { return part("resultPop.nextButton")->visible; }, 400));
+    // Total 138: ceil(138 / 20) - 1 = 6 half stars.
+    EXPECT_EQ(game()->resultController()->starPositionNo, 6);
+    EXPECT_DOUBLE_EQ(part("resultPop.starMask")->x, KaigiResultController::maskPositions[6]);
+}
+
+TEST_F(Meeting, ARepliesTimeOutAtTheLimitAndCountsAsSilence) {
+    toMeeting();
+    ASSERT_TRUE(talkUntil([&] { return openAt("selectView", 35); }));
+    const std::string before = game()->talkManager()->lastLine();
+    int frames = 0;
+    while (game()->talkManager()->lastLine() == before && frames < 400) {
+        h.step();
+        ++frames;
+    }
+    EXPECT_EQ(game()->talkManager()->lastLine(), "Silence says a lot.");
+    EXPECT_GE(frames, SelectController::TIME_LIMIT);
+    EXPECT_LE(frames, SelectController::TIME_LIMIT + 20);
+}
+
+TEST_F(Meeting, SuspicionAt100IsABadEndStoredForDay1WithTheDayUnchanged) {
+    toMeeting();
+    reply(2);  // 70
+    reply(1);
+    for (int i = 0; i < 3; ++i) opinion(1);  // agree: 80, 90, 100, then the jump plays bad end 1
+    ASSERT_TRUE(talkUntil([&] { return part("fadeInOutPop") && part("fadeInOutPop")->visible; }));
+    // Taps during the fade reach the overlay and step nothing: the meeting is not cleared.
+    const std::string shown = game()->talkManager()->lastLine();
+    for (int i = 0; i < 10 && main->sceneController()->currentClass() == "GameScene"; ++i) {
+        h.tapAt(320, 820);
+        h.step(4);
+    }
+    EXPECT_EQ(game() ? game()->talkManager()->lastLine() : shown, shown);
+    ASSERT_TRUE(h.stepUntil([&] { return main->sceneController()->currentClass() == "ENDScene"; }, 400));
+    settle();
+    EXPECT_TRUE(fo().getBadEnd(1));
+    EXPECT_EQ(fo().getDayCount(), 1);
+    EXPECT_FALSE(fo().getClearChapter(1));
+    EXPECT_EQ(main->pro()->badendNo, 1);
+}
+
+TEST_F(Meeting, GivingUpSavesNothingAndRetryLeadsBackToTheFloor) {
+    toMeeting();
+    const nlohmann::json before = data();
+    reply(2);
+    ASSERT_TRUE(h.stepUntil([&] { return part("giveupButton")->visible; }, 100));
+    ASSERT_TRUE(tap("giveupButton"));
+    ASSERT_TRUE(h.stepUntil([&] { return openAt("giveUpAnime", 10); }, 60));
+    ASSERT_TRUE(tap("giveUpAnime.giveUpView.giveUpButton"));
+    settle();
+    ASSERT_EQ(main->sceneController()->currentClass(), "GameOverScene");
+    ASSERT_TRUE(h.stepUntil([&] { return part("retyrButton")->visible; }, 200));
+    ASSERT_TRUE(tap("retyrButton"));
+    settle();
+    EXPECT_EQ(main->sceneController()->currentClass(), "FloorScene");
+    // Only the talk log (lines read) grows; no progress of the meeting is kept.
+    nlohmann::json after = data();
+    nlohmann::json b = before;
+    for (const char* k : {"lastAppData", "talkLog"}) {
+        after.erase(k);
+        b.erase(k);
+    }
+    EXPECT_EQ(after, b) << nlohmann::json::diff(b, after).dump();
+}
+
+}  // namespace
