@@ -23,7 +23,7 @@ lib["GiwakuMeter"] = {
          "color": "#88ff39", "text": "50%", "bold": True, "align": "right"},
         {"name": "quakeAnime", "kind": "clip", "frames": 12, "actions": stops(1, 12), "x": 10, "y": 44,
          "children": [
-             {"name": "blueLight", "kind": "clip", "frames": 12, "actions": stops(1, 12), "visible": False,
+             {"name": "blueLight", "kind": "clip", "frames": 12, "actions": {"1": ["stop"], "12": ["stop", "hide"]}, "visible": False,
               "children": [{"kind": "shape", "x": -6, "y": -6, "width": 222, "height": 52, "color": "#39c8ff",
                             "fillAlpha": 0.5}]},
              {"name": "giwakuLineAnime", "kind": "sprite", "children": [
@@ -135,7 +135,9 @@ lib["ResultPop"] = {
         text("numberText2", 340, 320, 220, 56, 44, "#a02040", "0", bold=True, align="right"),
         {"name": "stars", "kind": "sprite", "children": [
             {"kind": "shape", "x": 206 + i * 49, "y": 420, "width": 42, "height": 42, "color": "#f0c020"} for i in range(5)]},
-        {"name": "starMask", "kind": "shape", "x": 206.2, "y": 414, "width": 260, "height": 54, "color": "#f6f0e4"},
+        # The stars show through this rectangle; its right edge is at its x.
+        {"name": "starMask", "kind": "sprite", "x": 206.2, "y": 414, "children": [
+            {"kind": "shape", "x": -250, "y": 0, "width": 250, "height": 54, "color": "#ffffff"}]},
         button("adBack", 70, 500, 500, 110, "#e0d8c8", "", visible=False),
         {"name": "ad", "kind": "sprite", "x": 70, "y": 500},
         button("tweetButton", 80, 650, 200, 70, "#3070b0", "Share"),
@@ -179,7 +181,7 @@ lib["StartAnime"] = {
     "keys": []}
 del lib["StartAnime"]["keys"]
 lib["GiveupButtonAnime"] = {"kind": "clip", "frames": 8, "actions": stops(1, 8), "width": 150, "height": 56,
-                            "color": "#5a2030", "caption": "Give up"}
+                            "color": "#c85a6a", "caption": "Give up"}
 lib["BackAnime"] = {"kind": "clip", "frames": 6, "labels": {"scaleUp": 2}, "actions": stops(1, 6),
                     "children": [{"name": "image", "kind": "sprite", "x": 0, "y": 0, "tween": True,
                                   "keys": [{"frame": 1, "scaleX": 1, "scaleY": 1}, {"frame": 2, "scaleX": 1, "scaleY": 1, "x": 0, "y": 0, "tween": True},
@@ -221,7 +223,7 @@ lib["GameSceneParts"] = {"kind": "sprite", "children": [
     {"name": "obiR", "kind": "shape", "x": 640, "y": -400, "width": 400, "height": 1800, "color": "#000000"},
 ]}
 lib["SaveSceneParts"] = {"kind": "sprite", "children": [
-    {"kind": "shape", "width": 640, "height": 960, "color": "#20304a"},
+    {"kind": "shape", "y": -300, "width": 640, "height": 1560, "color": "#20304a"},
     {"name": "titleMC", "kind": "clip", "frames": 2, "actions": stops(1, 2), "x": 70, "y": 90, "children": [
         {"kind": "sprite", "from": 1, "to": 1, "width": 500, "height": 80, "color": "#30405a", "caption": "Saving..."},
         {"kind": "sprite", "from": 2, "to": 2, "width": 500, "height": 80, "color": "#3a6a4a", "caption": "Saved. The meeting is next"}]},
@@ -242,11 +244,11 @@ lib["SaveSceneParts"] = {"kind": "sprite", "children": [
     button("startButton", 170, 850, 300, 80, "#b03040", "Start the meeting"),
 ]}
 lib["GameOverSceneParts"] = {"kind": "sprite", "children": [
-    {"kind": "shape", "width": 640, "height": 960, "color": "#181418"},
+    {"kind": "shape", "y": -300, "width": 640, "height": 1560, "color": "#181418"},
     {"name": "gameoverAnime", "kind": "clip", "frames": 85,
      "actions": {"1": ["stop", {"do": "move", "x": -100, "y": -100}], "2": [{"do": "move", "x": 0, "y": 0}], "41": ["stop"], "85": ["stop"]},
      "children": [
-         {"kind": "sprite", "x": 70, "y": 120, "width": 500, "height": 120, "color": "#502030", "caption": "You gave up the meeting",
+         {"kind": "sprite", "x": 70, "y": 120, "width": 500, "height": 120, "color": "#a04858", "caption": "You gave up the meeting",
           "alpha": 0, "tween": True, "keys": [{"frame": 2, "alpha": 0, "tween": True}, {"frame": 30, "alpha": 1}]},
          {"name": "charaTalkAnime", "kind": "sprite", "x": 60, "y": 280, "children": [
              {"name": "charaTalk", "kind": "sprite", "width": 520, "height": 140, "color": "#f4efe6",

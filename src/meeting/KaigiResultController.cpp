@@ -60,6 +60,10 @@ KaigiResultController::KaigiResultController(pf::MovieClip* resultAnime, Service
     if (t2) t2->visible = false;
     roll1_ = std::make_unique<TextNumberRollManager>(t1, s_.soundMaster);
     roll2_ = std::make_unique<TextNumberRollManager>(t2, s_.soundMaster);
+    // The star row shows only through the mask, which slides to the right.
+    if (auto* stars = at(pop_, "stars"); stars && at(pop_, "starMask")) {
+        stars->mask = at(pop_, "starMask")->shared_from_this();
+    }
     auto* next = at(pop_, "nextButton");
     if (next) {
         next->visible = false;

@@ -3,6 +3,8 @@
 // the clear card, the result and the move to the next day; a lost meeting and giving up.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "meeting/GameScene.hpp"
@@ -24,8 +26,22 @@ namespace {
 
 // Harness: 24 frames a second on a virtual clock; one tick advances every clip and then runs
 // the frame handlers. Waits are "until (at most N ticks)" so they do not lean on that order.
+// VELMORA_SHOTS=<folder> saves a picture of each screen on the way (VELMORA_SHOTS_ANDROID=1
+// plays on a 1080 x 1920 phone instead), for a person to look at.
+vt::HarnessOptions shotOptions() {
+    vt::HarnessOptions o;
+    if (std::getenv("VELMORA_SHOTS_ANDROID")) o.device = pf::DeviceProfile::make("android", 1080, 1920);
+    return o;
+}
+
 struct Meeting : ::testing::Test {
-    vt::Harness h;
+    vt::Harness h{shotOptions()};
+    void shot(const std::string& name) {
+        const char* dir = std::getenv("VELMORA_SHOTS");
+        if (!dir) return;
+        const std::string suffix = std::getenv("VELMORA_SHOTS_ANDROID") ? "_1080x1920" : "_640x960";
+        h.backend().renderToPng(h.stage(), std::filesystem::path(dir) / (name + suffix + ".png"));
+    }
     std::shared_ptr<Main> main;
 
     void SetUp() override {
@@ -88,9 +104,12 @@ struct Meeting : ::testing::Test {
         ASSERT_EQ(main->sceneController()->currentClass(), "SaveScene");
         ASSERT_FALSE(part("startButton")->visible);
         ASSERT_TRUE(h.stepUntil([&] { return part("startButton")->visible; }, 100));
+        shot("save_interlude");
         ASSERT_TRUE(tap("startButton"));
         settle();
         ASSERT_EQ(main->sceneController()->currentClass(), "GameScene");
+        h.step(30);
+        shot("meeting_cutin");
         // Cut-in, start card, intro: the first line comes by itself.
         ASSERT_TRUE(h.stepUntil([&] { return game()->talkManager()->lastLine() == "Let us begin. Who ruined my book?"; }, 400));
     }
@@ -110,18 +129,32 @@ struct Meeting : ::testing::Test {
 TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     toMeeting();
     EXPECT_EQ(meter().giwakuValue, 50);
+    shot("meeting_talk");
+    ASSERT_TRUE(talkUntil([&] { return openAt("selectView", 35); }));
+    h.step(30);
+    shot("meeting_reply");
     reply(1);  // "No. I was in my room."
+    h.step(30);
+    shot("meeting_meter_fall");
     ASSERT_TRUE(talkUntil([&] { return openAt("ikenAnime", 36); }));
+    shot("meeting_opinion");
     EXPECT_FALSE(part("giwakuMeter")->visible);
     ASSERT_TRUE(tap("ikenAnime.select2.button"));  // oppose
     ASSERT_TRUE(talkUntil([&] { return openAt("showItemAnime", 10); }));
+    shot("meeting_evidence");
     ASSERT_TRUE(tap("showItemAnime.showItemView.itemList.icon3"));  // Hinata's photo
+    shot("meeting_evidence_detail");
     EXPECT_EQ(dynamic_cast<pf::TextField*>(part("showItemAnime.showItemView.itemDetail.titleText"))->text(),
               "Hinata's photo");
     ASSERT_TRUE(tap("showItemAnime.showItemView.itemDetail.decideButton"));
     ASSERT_TRUE(talkUntil([&] { return openAt("charaSelectAnime", 10); }));
+    shot("meeting_witness");
     EXPECT_EQ(dynamic_cast<pf::TextField*>(part("charaSelectAnime.charaSelectView.nameMC.nameText"))->text(), "Midori");
     ASSERT_TRUE(tap("charaSelectAnime.charaSelectView.selectButton"));
+    ASSERT_TRUE(h.stepUntil([&] { return part("completeAnime")->visible; }, 300) ||
+                talkUntil([&] { return part("completeAnime")->visible; }));
+    h.step(70);
+    shot("meeting_clear");
     ASSERT_TRUE(talkUntil([&] { return part("resultPop")->visible; }));
     EXPECT_EQ(meter().giwakuValue, 0);
     EXPECT_EQ(meter().getMissCount(), 0);
@@ -134,7 +167,9 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     EXPECT_EQ(dynamic_cast<pf::TextField*>(part("resultPop.numberText1"))->text(), "100%");
     EXPECT_EQ(dynamic_cast<pf::TextField*>(part("resultPop.numberText2"))->text(), "0%");
     EXPECT_EQ(game()->resultController()->starPositionNo, 10);
+    h.step(20);
     EXPECT_DOUBLE_EQ(part("resultPop.starMask")->x, 449.2);
+    shot("meeting_result");
     ASSERT_TRUE(tap("resultPop.nextButton"));
     settle();
     EXPECT_EQ(main->sceneController()->currentClass(), "StartScene");
@@ -204,10 +239,12 @@ TEST_F(Meeting, GivingUpSavesNothingAndRetryLeadsBackToTheFloor) {
     ASSERT_TRUE(h.stepUntil([&] { return part("giveupButton")->visible; }, 100));
     ASSERT_TRUE(tap("giveupButton"));
     ASSERT_TRUE(h.stepUntil([&] { return openAt("giveUpAnime", 10); }, 60));
+    shot("meeting_giveup_popup");
     ASSERT_TRUE(tap("giveUpAnime.giveUpView.giveUpButton"));
     settle();
     ASSERT_EQ(main->sceneController()->currentClass(), "GameOverScene");
     ASSERT_TRUE(h.stepUntil([&] { return part("retyrButton")->visible; }, 200));
+    shot("giveup_screen");
     ASSERT_TRUE(tap("retyrButton"));
     settle();
     EXPECT_EQ(main->sceneController()->currentClass(), "FloorScene");
