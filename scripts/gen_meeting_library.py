@@ -187,6 +187,45 @@ lib["BackAnime"] = {"kind": "clip", "frames": 6, "labels": {"scaleUp": 2}, "acti
                                   "keys": [{"frame": 1, "scaleX": 1, "scaleY": 1}, {"frame": 2, "scaleX": 1, "scaleY": 1, "x": 0, "y": 0, "tween": True},
                                            {"frame": 6, "scaleX": 1.08, "scaleY": 1.08, "x": -26, "y": -38}]}]}
 
+def card(caption, color, y):
+    return {"kind": "clip", "frames": 12, "actions": stops(1, 12), "children": [
+        {"kind": "sprite", "x": 40, "y": y, "width": 560, "height": 120, "color": color, "caption": caption,
+         "alpha": 0, "tween": True, "keys": [{"frame": 2, "alpha": 0, "x": 400, "tween": True}, {"frame": 8, "alpha": 1, "x": 40}]}]}
+lib["VSStart1"] = card("Debate!", "#a02020", 250)
+lib["VSStart2"] = card("Find the weak statement", "#303a70", 400)
+lib["VSStart3"] = card("Tap BITE while it shows", "#2a6a3a", 550)
+lib["BiteAnime"] = {"kind": "clip", "frames": 58, "actions": stops(1, 58), "children": [
+    {"name": "oi", "kind": "clip", "frames": 20, "actions": stops(1, 20), "x": 120, "y": 380, "children": [
+        {"kind": "sprite", "width": 400, "height": 160, "color": "#f0c020", "caption": "Hold it!", "alpha": 0, "tween": True,
+         "keys": [{"frame": 2, "alpha": 0, "scaleX": 0.5, "scaleY": 0.5, "tween": True}, {"frame": 8, "alpha": 1, "scaleX": 1, "scaleY": 1}]}]}]}
+lib["FastButton"] = {"kind": "clip", "frames": 2, "actions": stops(1, 2), "children": [
+    {"kind": "sprite", "from": 1, "to": 1, "width": 120, "height": 56, "color": "#506070", "caption": "Fast"},
+    {"kind": "sprite", "from": 2, "to": 2, "width": 120, "height": 56, "color": "#d09030", "caption": "Fast: on"}]}
+lib["VSDetailView"] = {"kind": "clip", "frames": 14, "labels": {"closeVSDetailView": 11}, "actions": stops(1, 10, 14),
+                       "children": [{"name": "vsDetailView", "kind": "sprite", "x": 60, "y": 220, "width": 520, "height": 460,
+                                     "color": "#f4efe6", "children": [
+                                         text("howTo", 20, 20, 480, 300, 26, "#302020",
+                                              "The opponent speaks in up to three exchanges. Tap BITE while the false statement is on screen.",
+                                              multiline=True, wordWrap=True),
+                                         button("closeButton", 160, 360, 200, 70, "#b03040", "Got it")]}]}
+opponents = {1: ("Akane", "#8e1830"), 2: ("Hinata", "#8f8a20"), 3: ("Ryo", "#0090b8"), 4: ("Midori", "#4e7032"), 5: ("Shion", "#b769a5")}
+for n, (who, col) in opponents.items():
+    lib[f"VS{n}"] = {"kind": "clip", "frames": 117,
+                     "labels": {"firstTalk": 33, "secondTalk": 71, "closeCharacter": 111, "loopStart": 112},
+                     "actions": {"1": ["stop", {"do": "move", "x": -100, "y": -100}], "2": [{"do": "move", "x": 0, "y": 0}],
+                                 "32": ["stop"], "70": ["stop"], "110": ["stop"], "117": ["stop"]},
+                     "children": [
+                         {"kind": "sprite", "x": 40, "y": 110, "width": 220, "height": 380, "color": col, "caption": who},
+                         {"kind": "sprite", "x": 380, "y": 110, "width": 220, "height": 380, "color": "#999999", "caption": "Sora"},
+                         {"kind": "shape", "x": 20, "y": 510, "width": 600, "height": 130, "color": "#f4efe6"},
+                         text("bodyText1", 36, 520, 568, 110, 28, "#202020", "", multiline=True, wordWrap=True),
+                         {"kind": "shape", "x": 20, "y": 660, "width": 600, "height": 130, "color": "#e8eef6"},
+                         text("bodyText2", 36, 670, 568, 110, 28, "#202020", "", multiline=True, wordWrap=True),
+                     ] + [{"name": f"mark{m}", "kind": "clip", "frames": 2, "actions": stops(1, 2), "x": 250 + (m - 1) * 50, "y": 70,
+                           "children": [{"kind": "shape", "from": 1, "to": 1, "width": 36, "height": 24, "color": "#404040"},
+                                        {"kind": "shape", "from": 2, "to": 2, "width": 36, "height": 24, "color": "#f0c020"}]}
+                          for m in range(1, 4)]}
+
 lib["GameSceneParts"] = {"kind": "sprite", "children": [
     {"name": "backAnime", "class": "BackAnime"},
     {"name": "charaAnime", "class": "CharaAnime"},
@@ -204,8 +243,11 @@ lib["GameSceneParts"] = {"kind": "sprite", "children": [
     {"name": "decideItemView", "class": "DecideItemView"},
     {"name": "giveupButton", "class": "GiveupButtonAnime", "x": 16, "y": 90},
     {"name": "ronpaAnime", "class": "RonpaAnime"},
-    hidden("vsStart1"), hidden("vsStart2"), hidden("vsStart3"), hidden("vsStart4"),
-    hidden("biteAnime"), hidden("biteButton"), hidden("fastButton"),
+    {"name": "vsStart4", "kind": "clip", "frames": 1},
+    {"name": "biteAnime", "class": "BiteAnime"},
+    button("biteButton", 170, 820, 300, 90, "#e04020", "BITE!"),
+    {"name": "fastButton", "class": "FastButton", "x": 500, "y": 836},
+    {"name": "vsStart1", "class": "VSStart1"}, {"name": "vsStart2", "class": "VSStart2"}, {"name": "vsStart3", "class": "VSStart3"},
     {"name": "startAnime", "class": "StartAnime"},
     {"name": "headerManager", "kind": "sprite", "width": 640, "height": 70, "color": "#1a1420",
      "children": [text("headerTitle", 20, 16, 600, 40, 28, "#f0e0c0", "Meeting", align="center")]},

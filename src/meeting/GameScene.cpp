@@ -7,6 +7,7 @@
 #include "meeting/MeetingPickers.hpp"
 #include "meeting/MemberView.hpp"
 #include "meeting/SceneParts.hpp"
+#include "meeting/VSController.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
 #include "platform/text/text_field.hpp"
@@ -100,6 +101,13 @@ void GameScene::_start() {
     showItemController_->closeDecideItemViewFunc = [this] { closeShowItem(); };
     charaSelectController_ = std::make_unique<CharaSelectController>(
         part<pf::MovieClip>("charaSelectAnime"), part<pf::MovieClip>("charaSelectAnime.charaSelectView"), ps);
+    VSController::Services vss{s_.myClickManager, s_.soundMaster, s_.library, s_.foManager, s_.pro, this};
+    vsController_ = std::make_unique<VSController>(
+        find("noTouchView"),
+        std::vector<pf::MovieClip*>{nullptr, part<pf::MovieClip>("vsStart1"), part<pf::MovieClip>("vsStart2"),
+                                    part<pf::MovieClip>("vsStart3")},
+        part<pf::MovieClip>("vsStart4"), find("biteButton"), part<pf::MovieClip>("biteAnime"), popupView_,
+        part<pf::MovieClip>("fastButton"), vss);
     ikenController_ = std::make_unique<IkenController>(part<pf::MovieClip>("ikenAnime"), ps);
     ronpaAnimeController_ = std::make_unique<AnimationController>(this, part<pf::MovieClip>("ronpaAnime"));
     KaigiResultController::Services rs;
@@ -142,6 +150,7 @@ void GameScene::_start() {
     tm.nextObjectArray = next_;
     tm.itemTextObjectArray = item_;
     tm.charaSelectTextObject = chara_;
+    tm.vsController = vsController_.get();
     tm.ikenController = ikenController_.get();
     tm.ronpaAnimeController = ronpaAnimeController_.get();
     tm.giveupButton = find("giveupButton");
@@ -258,6 +267,7 @@ void GameScene::onGiveup() {
         popupView_->pushNewView(g);
         giveUpOpen_ = true;
         if (giwakuController_) giwakuController_->setPaused(true);
+        if (vsController_) vsController_->setPaused(true);
     }
 }
 
@@ -266,6 +276,7 @@ void GameScene::onContinue() {
     if (popupView_) popupView_->popView();
     giveUpOpen_ = false;
     if (giwakuController_) giwakuController_->setPaused(false);
+    if (vsController_) vsController_->setPaused(false);
 }
 
 void GameScene::onGiveUpConfirm() {
@@ -381,6 +392,7 @@ void GameScene::play_loop(pf::Event&) {
     if (selectController_ && !held) selectController_->play_loop();
     showItemController_->play_loop();
     charaSelectController_->play_loop();
+    vsController_->play_loop();
     ikenController_->play_loop();
     ronpaAnimeController_->play_loop();
     kaigiResultController_->play_loop();

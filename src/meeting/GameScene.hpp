@@ -23,6 +23,7 @@ class PopupView;
 class SelectController;
 class ShowItemController;
 class TalkManager;
+class VSController;
 
 class GameScene : public pf::MovieClip, public IFScene {
 public:
@@ -53,6 +54,7 @@ public:
     GiwakuController* giwakuController() const { return giwakuController_.get(); }
     MemberView* memberView() const { return memberView_.get(); }
     KaigiResultController* resultController() const { return kaigiResultController_.get(); }
+    VSController* vsController() const { return vsController_.get(); }
 
 private:
     template <class T = pf::MovieClip>
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<SelectController> selectController_;
     std::unique_ptr<ShowItemController> showItemController_;
     std::unique_ptr<CharaSelectController> charaSelectController_;
+    std::unique_ptr<VSController> vsController_;
     std::unique_ptr<IkenController> ikenController_;
     std::unique_ptr<AnimationController> ronpaAnimeController_;
     std::unique_ptr<KaigiResultController> kaigiResultController_;
