@@ -10,6 +10,7 @@
 #include "meeting/GameScene.hpp"
 #include "meeting/GiwakuController.hpp"
 #include "meeting/KaigiResultController.hpp"
+#include "meeting/VSController.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/MyFileObjectManager.hpp"
@@ -21,6 +22,7 @@
 #include "system/Main.hpp"
 #include "system/MyFileObject.hpp"
 #include "system/SceneController.hpp"
+#include "system/TextManager.hpp"
 
 namespace {
 
@@ -57,10 +59,16 @@ struct Meeting : ::testing::Test {
     MyFileObjectManager& fo() { return *main->foManager(); }
     nlohmann::json& data() { return main->so()->data; }
     // Day 1 with every item of the day collected, as the floor map leaves it.
-    void readyForDay1() {
-        fo().setDayCount(1);
-        fo().setStartingChapter(1, 2);
-        for (int i = 1; i <= 4; ++i) fo().setItem(1, 0, i, i, 1);
+    void readyFor(int day) {
+        if (day > 1) {
+            // The title queues the later days; its screen is not built here, so the test does.
+            for (const char* f : {"Day2.txt", "Day3.txt", "Day4.txt", "Day5.txt"}) main->textManager()->addFile(f);
+            ASSERT_TRUE(h.stepUntil([&] { return main->textManager()->isAllLoaded(); }, 100));
+            main->pro()->setText2();
+        }
+        fo().setDayCount(day);
+        fo().setStartingChapter(day, 2);
+        for (int i = 1; i <= 4; ++i) fo().setItem(day, 0, i, i, 1);
         data()["op"] = 2;
         main->so()->flush();
     }
@@ -91,14 +99,15 @@ struct Meeting : ::testing::Test {
             auto* t = part("talkAriaAnime.talkAria.talkAriaBackground");
             auto* popup = part("popupView");
             auto* fade = part("fadeInOutPop");
-            if (t && t->visible && game() && game()->talkManager()->isEnabled && !(popup && popup->visible) &&
+            auto* area = part("talkAriaAnime");
+            if (t && t->visible && area && area->visible && game() && game()->talkManager()->isEnabled && !(popup && popup->visible) &&
                 !(fade && fade->visible))
                 tap("talkAriaAnime.talkAria.talkAriaBackground");
         }
         return holds();
     }
-    void toMeeting() {
-        readyForDay1();
+    void toMeeting(int day = 1, const char* firstLine = "Let us begin. Who ruined my book?") {
+        readyFor(day);
         main->sceneController()->toScene("SaveScene", false);
         settle();
         ASSERT_EQ(main->sceneController()->currentClass(), "SaveScene");
@@ -111,7 +120,8 @@ struct Meeting : ::testing::Test {
         h.step(30);
         shot("meeting_cutin");
         // Cut-in, start card, intro: the first line comes by itself.
-        ASSERT_TRUE(h.stepUntil([&] { return game()->talkManager()->lastLine() == "Let us begin. Who ruined my book?"; }, 400));
+        ASSERT_TRUE(h.stepUntil([&] { return game()->talkManager()->lastLine() == firstLine; }, 400))
+            << game()->talkManager()->lastLine();
     }
     GiwakuController& meter() { return *game()->giwakuController(); }
     void reply(int n) {
@@ -256,6 +266,25 @@ TEST_F(Meeting, GivingUpSavesNothingAndRetryLeadsBackToTheFloor) {
         b.erase(k);
     }
     EXPECT_EQ(after, b) << nlohmann::json::diff(b, after).dump();
+}
+
+TEST_F(Meeting, Day2DebateBiteOnTheRightExchangeThenEvidenceClears) {
+    toMeeting(2, "Don't look at me. I was in the lobby.");
+    auto* vs = game()->vsController();
+    ASSERT_TRUE(talkUntil([&] { return vs->vsTextRollCon() && part("vsStart4")->visible && part("biteButton")->visible; }));
+    ASSERT_TRUE(h.stepUntil([&] { return vs->vsTextRollCon()->getTalkNo() == 2 && part("biteButton")->visible; }, 600));
+    h.step(30);
+    shot("meeting_debate");
+    ASSERT_TRUE(tap("biteButton"));
+    h.step(10);
+    shot("meeting_bite");
+    ASSERT_TRUE(talkUntil([&] { return openAt("showItemAnime", 10); }));
+    EXPECT_EQ(meter().giwakuValue, 30);  // 60 - 30 for the right bite
+    ASSERT_TRUE(tap("showItemAnime.showItemView.itemList.icon4"));
+    ASSERT_TRUE(tap("showItemAnime.showItemView.itemDetail.decideButton"));
+    ASSERT_TRUE(talkUntil([&] { return part("resultPop")->visible; }));
+    EXPECT_EQ(fo().getClearScore(2), (std::array<int, 2>{0, 100}));
+    EXPECT_EQ(fo().getDayCount(), 3);
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+// One frame of the meeting during the debate roll, with the suspicion meter on screen and a
+// members' cut-in playing over it: the game's tick (clips, frame handlers, the roll's
+// typewriters) and the drawing of the stage. Budget: one frame at 24 fps, 41.7 ms; the
+// goal is to stay within 10 % of it at 640 x 960 and at 1080 x 1920.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "meeting/GameScene.hpp"
+#include "meeting/MemberView.hpp"
+#include "meeting/VSController.hpp"
+#include "platform/backend/headless_backend.hpp"
+#include "platform/backend/runtime.hpp"
+#include "platform/display/stage.hpp"
+#include "platform/render/software_renderer.hpp"
+#include "scenario/MyFileObjectManager.hpp"
+#include "scenario/Pro.hpp"
+#include "system/Main.hpp"
+#include "system/SceneController.hpp"
+#include "system/TextManager.hpp"
+
+namespace {
+
+struct App {
+    std::filesystem::path storage;
+    pf::HeadlessBackend* backend = nullptr;
+    std::unique_ptr<pf::Runtime> runtime;
+    std::shared_ptr<Main> main;
+
+    App(int w, int h) {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("bench: no temporary folder");
+        storage = tmpl;
+        pf::RuntimeOptions ro;
+        ro.device = w == 640 ? pf::DeviceProfile{} : pf::DeviceProfile::make("android", w, h);
+        ro.storageFolder = storage;
+        ro.packageFolder = VELMORA_PACKAGE_DIR;
+        ro.headless = true;
+        ro.backend = pf::windowForDevice(ro.device);
+        auto b = std::make_unique<pf::HeadlessBackend>(ro.backend, std::filesystem::path{});
+        backend = b.get();
+        runtime = std::make_unique<pf::Runtime>(std::move(ro), std::move(b));
+        main = std::make_shared<Main>(*runtime);
+        runtime->stage().addChild(main);
+        until([&] { return !main->sceneController()->changing(); }, 600);
+    }
+    ~App() {
+        runtime->stage().removeChild(main.get());
+        main.reset();
+        runtime.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(storage, ec);
+    }
+    void step() {
+        runtime->packageFiles().waitIdle();
+        runtime->storage().waitForWrites();
+        runtime->tick();
+    }
+    template <class F>
+    bool until(F holds, int max) {
+        for (int i = 0; i < max && !holds(); ++i) step();
+        return holds();
+    }
+    GameScene* game() { return dynamic_cast<GameScene*>(main->sceneController()->currentScene()); }
+};
+
+void BM_MeetingFrameDuringDebate(benchmark::State& state) {
+    App app(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (const char* f : {"Day2.txt", "Day3.txt", "Day4.txt", "Day5.txt"}) app.main->textManager()->addFile(f);
+    app.until([&] { return app.main->textManager()->isAllLoaded(); }, 100);
+    app.main->pro()->setText2();
+    app.main->foManager()->setDayCount(2);
+    app.main->sceneController()->toScene("GameScene", false);
+    app.until([&] { return app.game() && !app.main->sceneController()->changing(); }, 600);
+    // Day 2 opens with the debate: step the talk until the roll runs.
+    GameScene* g = app.game();
+    for (int i = 0; i < 3000 && g && !(g->vsController()->vsTextRollCon() && g->find("biteButton")->visible); ++i) {
+        app.step();
+        if (i % 8 == 0) g->finishTalk(g->talkManager()->shouldNextTalk());
+    }
+    if (!g || !g->find("biteButton")->visible) {
+        state.SkipWithError("the debate roll did not start");
+        return;
+    }
+    g->memberView()->startShowMemberView(2);
+    pf::Stage& stage = app.runtime->stage();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(state.range(0)),
+                                                          static_cast<int>(state.range(1)), 32, SDL_PIXELFORMAT_ARGB8888);
+    renderStage(stage, surface);
+    for (auto _ : state) {
+        app.step();
+        renderStage(stage, surface);
+        benchmark::DoNotOptimize(surface->pixels);
+    }
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_MeetingFrameDuringDebate)->Args({640, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+
+}  // namespace
