@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -58,6 +59,7 @@ struct App {
         runtime->packageFiles().waitIdle();
         runtime->storage().waitForWrites();
         runtime->tick();
+        backend->waitNextFrame(runtime->stage().frameRate());  // the virtual clock moves on
     }
     template <class F>
     bool until(F holds, int max) {
@@ -79,9 +81,14 @@ void BM_MeetingFrameDuringDebate(benchmark::State& state) {
     GameScene* g = app.game();
     for (int i = 0; i < 3000 && g && !(g->vsController()->vsTextRollCon() && g->find("biteButton")->visible); ++i) {
         app.step();
-        if (i % 8 == 0) g->finishTalk(g->talkManager()->shouldNextTalk());
+        // A player's tap reaches the talk only while the talk area shows and nothing covers it.
+        const bool tappable = g->find("talkAriaAnime")->visible && !g->find("noTouchView")->visible &&
+                              !g->find("popupView")->visible;
+        if (i % 8 == 0 && tappable) g->finishTalk(g->talkManager()->shouldNextTalk());
     }
     if (!g || !g->find("biteButton")->visible) {
+        std::fprintf(stderr, "scene %s game %p line %s\n", app.main->sceneController()->currentClass().c_str(),
+                     static_cast<void*>(g), g ? g->talkManager()->lastLine().c_str() : "");
         state.SkipWithError("the debate roll did not start");
         return;
     }
@@ -91,6 +98,13 @@ void BM_MeetingFrameDuringDebate(benchmark::State& state) {
                                                           static_cast<int>(state.range(1)), 32, SDL_PIXELFORMAT_ARGB8888);
     renderStage(stage, surface);
     for (auto _ : state) {
+        if (!g->find("biteButton")->visible) {
+            // The roll ran out: start it over so every measured frame is a roll frame.
+            state.PauseTiming();
+            g->vsController()->finishFunc = nullptr;
+            g->vsController()->retryVSAnime(1, 3, 2);
+            state.ResumeTiming();
+        }
         app.step();
         renderStage(stage, surface);
         benchmark::DoNotOptimize(surface->pixels);

@@ -209,16 +209,20 @@ TEST_F(Meeting, RepliesThatRaiseSuspicionLowerTheRateByTheFormula) {
 
 TEST_F(Meeting, ARepliesTimeOutAtTheLimitAndCountsAsSilence) {
     toMeeting();
-    ASSERT_TRUE(talkUntil([&] { return openAt("selectView", 35); }));
-    const std::string before = game()->talkManager()->lastLine();
+    ASSERT_TRUE(talkUntil([&] { return part("selectView")->visible; }));
+    ASSERT_TRUE(h.stepUntil([&] { return openAt("selectView", 35); }, 100));
+    // The time runs out 241 frames after the frame in which the opening ended.
     int frames = 0;
-    while (game()->talkManager()->lastLine() == before && frames < 400) {
+    while (clip("selectView")->currentFrame() == 35 && frames < 400) {
         h.step();
         ++frames;
     }
-    EXPECT_EQ(game()->talkManager()->lastLine(), "Silence says a lot.");
-    EXPECT_GE(frames, SelectController::TIME_LIMIT);
-    EXPECT_LE(frames, SelectController::TIME_LIMIT + 20);
+    // (One more when the view's stop is seen by its wait in the tick after it: the platform
+    // runs frame actions and frame handlers in its own order.)
+    EXPECT_GE(frames, SelectController::TIME_LIMIT + 1);
+    EXPECT_LE(frames, SelectController::TIME_LIMIT + 2);
+    ASSERT_TRUE(h.stepUntil([&] { return game()->talkManager()->lastLine() == "Silence says a lot."; }, 40));
+    EXPECT_EQ(meter().giwakuValue, 50);  // a time-out carries no change of its own
 }
 
 TEST_F(Meeting, SuspicionAt100IsABadEndStoredForDay1WithTheDayUnchanged) {
