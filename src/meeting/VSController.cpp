@@ -343,27 +343,21 @@ void VSController::finishDetailView() {
     }));
 }
 
-void VSController::startVS() {
+void VSController::runRoll(bool retry) {
     show(vsAnime_, true);
-    if (!roll_ || !roll_->startVSAnime()) {
-        show(noTouch_, false);
-        return report(outcome(1), true);
-    }
+    const bool started = roll_ && (retry ? roll_->retryVSAnime() : roll_->startVSAnime());
     show(noTouch_, false);
+    // A roll that cannot play counts as run out, so the talk goes on.
+    if (!started) return report(outcome(1), true);
     roll_->finishFunc = [this] { finishTalk(); };
     if (s_.soundMaster) s_.soundMaster->playBGM("vs1");
 }
 
+void VSController::startVS() { runRoll(false); }
+
 void VSController::retryVSAnime(int, int, int s) {
     succeedNo = s;
-    show(vsAnime_, true);
-    if (!roll_ || !roll_->retryVSAnime()) {
-        show(noTouch_, false);
-        return report(outcome(1), true);
-    }
-    show(noTouch_, false);
-    roll_->finishFunc = [this] { finishTalk(); };
-    if (s_.soundMaster) s_.soundMaster->playBGM("vs1");
+    runRoll(true);
 }
 
 void VSController::hideVSView() {

@@ -109,6 +109,7 @@ public:
 private:
     const Json* debate() const;
     const Json* outcome(int i) const;
+    void runRoll(bool retry);
     void startNextShowVSAnime();
     void finishDetailView();
     void onBiteButton();

@@ -18,6 +18,7 @@
 #include "scenario/TalkManager.hpp"
 #include "scenario/TextWrite.hpp"
 #include "support/display/objects.hpp"
+#include "support/talk/records.hpp"
 #include "system/AnimationController.hpp"
 #include "system/MyClickManager.hpp"
 
@@ -112,16 +113,9 @@ struct Commands : ::testing::Test {
     }
 };
 
-std::string cmd(const std::string& n, const std::string& body = "", bool next = true) {
-    return R"({"ID": "5", "Name": ")" + n + R"(", "Body": ")" + body + R"(", "Next": ")" + (next ? "True" : "") +
-           "\"}";
-}
-std::string line(const std::string& b) { return R"({"ID": "1", "Name": "", "Body": ")" + b + "\"}"; }
-std::string listOf(std::initializer_list<std::string> recs) {
-    std::string s = "[";
-    for (auto& r : recs) s += (s.size() > 1 ? "," : "") + r;
-    return s + "]";
-}
+using vt::cmd;
+using vt::line;
+using vt::listOf;
 
 // --- story, item and room commands --------------------------------------------------------
 

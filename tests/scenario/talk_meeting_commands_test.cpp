@@ -22,6 +22,7 @@
 #include "scenario/TalkManager.hpp"
 #include "scenario/TextWrite.hpp"
 #include "support/display/objects.hpp"
+#include "support/talk/records.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/PopupView.hpp"
 
@@ -77,16 +78,9 @@ constexpr const char* kDay = R"({"Kaigi": {
   "GameOver": [[], [[{"ID": "1", "Name": "", "Body": "bad1"}]], [[{"ID": "1", "Name": "", "Body": "bad2"}]],
                [[{"ID": "1", "Name": "", "Body": "bad3"}]]]}})";
 
-std::string cmd(const std::string& n, const std::string& body = "", bool next = true) {
-    return R"({"ID": "5", "Name": ")" + n + R"(", "Body": ")" + body + R"(", "Next": ")" + (next ? "True" : "") +
-           "\"}";
-}
-std::string line(const std::string& b) { return R"({"ID": "1", "Name": "", "Body": ")" + b + "\"}"; }
-std::string listOf(std::initializer_list<std::string> recs) {
-    std::string s = "[";
-    for (auto& r : recs) s += (s.size() > 1 ? "," : "") + r;
-    return s + "]";
-}
+using vt::cmd;
+using vt::line;
+using vt::listOf;
 // Two arguments or three joined by the script's separator.
 std::string joined(std::initializer_list<int> v) {
     std::string s;
