@@ -291,4 +291,49 @@ TEST_F(Meeting, Day2DebateBiteOnTheRightExchangeThenEvidenceClears) {
     EXPECT_EQ(fo().getDayCount(), 3);
 }
 
+// The clear's store writes, as the scene makes them when its talk ends.
+TEST_F(Meeting, ClearingWritesTheDayAndTheEndingRoute) {
+    struct Case {
+        const char* what;
+        int day;
+        std::function<void()> before;
+        int dayAfter;
+        int firstClear;
+        bool ending1, ending2;
+        int review;
+    };
+    auto perfect = [&] {
+        for (int d = 1; d <= 4; ++d) fo().setClearScore(d, 0, 0);
+        fo().setTrueRoot(4);
+    };
+    const std::vector<Case> cases = {
+        {"day 1 asks for a review once", 1, [&] { data()["review"] = 0; }, 2, 0, false, false, 1},
+        {"day 1 with the review answered", 1, [&] { data()["review"] = 2; }, 2, 0, false, false, 2},
+        {"first day-5 clear is the normal ending", 5, perfect, 6, 1, true, false, 0},
+        {"a later perfect day-5 clear opens the final meeting", 5, [&] { perfect(); fo().setEnding(1); }, 7, 0, true, true, 0},
+        {"true route at 3 is the normal ending", 5, [&] { perfect(); fo().setEnding(1); fo().setTrueRoot(3); }, 6, 1, true, false, 0},
+        {"one day short of perfect is the normal ending", 5,
+         [&] { perfect(); fo().setEnding(1); data()["clearScores"][2] = nlohmann::json::array({1, 100}); }, 6, 1, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fo()._ini();
+        data()["review"] = 0;
+        readyFor(c.day);
+        c.before();
+        main->sceneController()->toScene("GameScene", false);
+        settle();
+        ASSERT_NE(game(), nullptr);
+        game()->finishTalk(TalkResult::TALK_END);
+        EXPECT_EQ(fo().getDayCount(), c.dayAfter);
+        EXPECT_TRUE(fo().getClearChapter(c.day));
+        EXPECT_EQ(fo().getFirstClear(), c.firstClear);
+        EXPECT_EQ(fo().getEnding(1), c.ending1);
+        EXPECT_EQ(fo().getEnding(2), c.ending2);
+        if (c.day == 1) EXPECT_EQ(data()["review"], c.review);
+        // The meter's start value with no rise: the stored score of the day.
+        EXPECT_EQ(fo().getClearScore(c.day), (std::array<int, 2>{Pro::giwakuStartValue[c.day], 100}));
+    }
+}
+
 }  // namespace
