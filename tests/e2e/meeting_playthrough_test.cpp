@@ -291,6 +291,26 @@ TEST_F(Meeting, Day2DebateBiteOnTheRightExchangeThenEvidenceClears) {
     EXPECT_EQ(fo().getDayCount(), 3);
 }
 
+TEST_F(Meeting, TheGiveUpPopupHoldsTheReplyCountdown) {
+    toMeeting();
+    ASSERT_TRUE(talkUntil([&] { return part("selectView")->visible; }));
+    ASSERT_TRUE(h.stepUntil([&] { return openAt("selectView", 35); }, 100));
+    h.step(100);
+    ASSERT_TRUE(tap("giveupButton"));
+    ASSERT_TRUE(h.stepUntil([&] { return openAt("giveUpAnime", 10); }, 60));
+    h.step(400);  // far past the limit: the reply is still open
+    EXPECT_EQ(clip("selectView")->currentFrame(), 35);
+    ASSERT_TRUE(tap("giveUpAnime.giveUpView.continueButton"));
+    int frames = 0;
+    while (clip("selectView")->currentFrame() == 35 && frames < 400) {
+        h.step();
+        ++frames;
+    }
+    // The rest of the time, less the frames of the taps and the popup's opening and closing.
+    EXPECT_GT(frames, 100);
+    EXPECT_LT(frames, 141);
+}
+
 // The clear's store writes, as the scene makes them when its talk ends.
 TEST_F(Meeting, ClearingWritesTheDayAndTheEndingRoute) {
     struct Case {
