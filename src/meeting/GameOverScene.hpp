@@ -3,24 +3,18 @@
 // button back to the floor map of the same day.
 #include <memory>
 
-#include "platform/display/movie_clip.hpp"
+#include "meeting/InterludeScene.hpp"
 #include "scenario/SceneServices.hpp"
-#include "system/IFScene.hpp"
 
 class AnimationController;
 
-class GameOverScene : public pf::MovieClip, public IFScene {
+class GameOverScene : public InterludeScene {
 public:
     explicit GameOverScene(const SceneServices& services);
     ~GameOverScene() override;
     void _start() override;
     void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override {}
-    void _taiki() override {}
-    void _fukki() override {}
-    void _chudan() override {}
-    void _active() override {}
 
 private:
     void finishFirstPart();

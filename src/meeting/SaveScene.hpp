@@ -3,24 +3,18 @@
 // day is shown, and the start button leads into the meeting. It writes nothing itself.
 #include <memory>
 
-#include "platform/display/movie_clip.hpp"
+#include "meeting/InterludeScene.hpp"
 #include "scenario/SceneServices.hpp"
-#include "system/IFScene.hpp"
 
 class AnimationController;
 
-class SaveScene : public pf::MovieClip, public IFScene {
+class SaveScene : public InterludeScene {
 public:
     explicit SaveScene(const SceneServices& services);
     ~SaveScene() override;
     void _start() override;
     void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override {}
-    void _taiki() override {}
-    void _fukki() override {}
-    void _chudan() override {}
-    void _active() override {}
 
 private:
     void finishMeter();

@@ -1,0 +1,14 @@
+#pragma once
+// A short screen that only starts, runs its frames and is left: waiting, returning, suspend
+// and resume leave it as it is.
+#include "platform/display/movie_clip.hpp"
+#include "system/IFScene.hpp"
+
+class InterludeScene : public pf::MovieClip, public IFScene {
+public:
+    void _delete() override {}
+    void _taiki() override {}
+    void _fukki() override {}
+    void _chudan() override {}
+    void _active() override {}
+};
