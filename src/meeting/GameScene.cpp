@@ -16,6 +16,7 @@
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
 #include "scenario/SelectController.hpp"
+#include "scenario/SkipViewController.hpp"
 #include "scenario/TalkManager.hpp"
 #include "system/AdFacade.hpp"
 #include "system/AnimationController.hpp"
@@ -132,6 +133,9 @@ void GameScene::_start() {
     rs.marginY = s_.marginY();
     kaigiResultController_ = std::make_unique<KaigiResultController>(part<pf::MovieClip>("resultPop"), rs);
 
+    skipButtonController_ = std::make_unique<AnimationController>(this, part<pf::MovieClip>("skipButton"));
+    skipViewController_ = std::make_unique<SkipViewController>(popupView_, part<pf::MovieClip>("skipView"), s_.myClickManager);
+
     talkManager_ = std::make_unique<TalkManager>(part<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
                                                  part<pf::TextField>("talkAriaAnime.talkAria.nameText"),
                                                  find("talkAriaAnime.talkAria.tweetButton"), s_.talk);
@@ -155,6 +159,8 @@ void GameScene::_start() {
     tm.ronpaAnimeController = ronpaAnimeController_.get();
     tm.giveupButton = find("giveupButton");
     tm.popupView = popupView_;
+    tm.skipButtonController = skipButtonController_.get();
+    tm.skipViewController = skipViewController_.get();
 
     memberView_ = std::make_unique<MemberView>(this, s_.library, s_.soundMaster);
     if (auto* c = part<pf::MovieClip>("completeAnime"))
@@ -195,6 +201,8 @@ void GameScene::registerTaps() {
         cm->addEventListener(t, ClickHandler(pf::ListenerKey{this, "talk"}, [this](pf::Event&) { onTalkTap(); }));
         cm->setDownMeido(t, 0);
     }
+    if (auto* k = find("skipButton"))
+        cm->addEventListener(k, ClickHandler(pf::ListenerKey{this, "skip"}, [this](pf::Event&) { onSkip(); }));
     if (auto* g = find("giveupButton"))
         cm->addEventListener(g, ClickHandler(pf::ListenerKey{this, "giveup"}, [this](pf::Event&) { onGiveup(); }));
     if (auto* c = find("giveUpAnime.giveUpView.continueButton"))
@@ -259,6 +267,15 @@ void GameScene::finishFadeInTalkAria() {
 void GameScene::onTalkTap() {
     if (leaving_) return;
     finishTalk(talkManager_->shouldNextTalk());
+}
+
+void GameScene::onSkip() {
+    if (leaving_) return;
+    if (s_.soundMaster) s_.soundMaster->playSE("click");
+    talkManager_->toggleSkip();
+    talkManager_->finishSkipTalkFunc = [this, alive = std::weak_ptr<bool>(alive_)](int r) {
+        if (alive.lock()) finishTalk(r);
+    };
 }
 
 void GameScene::onGiveup() {
@@ -396,6 +413,7 @@ void GameScene::play_loop(pf::Event&) {
     ikenController_->play_loop();
     ronpaAnimeController_->play_loop();
     kaigiResultController_->play_loop();
+    skipButtonController_->play_loop();
     if (!alive.lock()) return;
     memberView_->play_loop();
 }

@@ -21,6 +21,7 @@ class KaigiResultController;
 class MemberView;
 class PopupView;
 class SelectController;
+class SkipViewController;
 class ShowItemController;
 class TalkManager;
 class VSController;
@@ -66,6 +67,7 @@ private:
     void finishCompleteAnime();
     void finishCompleteFadeIn();
     void onTalkTap();
+    void onSkip();
     void onGiveup();
     void onContinue();
     void onGiveUpConfirm();
@@ -99,6 +101,8 @@ private:
     std::unique_ptr<IkenController> ikenController_;
     std::unique_ptr<AnimationController> ronpaAnimeController_;
     std::unique_ptr<KaigiResultController> kaigiResultController_;
+    std::unique_ptr<AnimationController> skipButtonController_;
+    std::unique_ptr<SkipViewController> skipViewController_;
     std::unique_ptr<TalkManager> talkManager_;
     std::unique_ptr<MemberView> memberView_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

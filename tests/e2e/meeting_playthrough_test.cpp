@@ -311,6 +311,20 @@ TEST_F(Meeting, TheGiveUpPopupHoldsTheReplyCountdown) {
     EXPECT_LT(frames, 141);
 }
 
+TEST_F(Meeting, AReadMeetingOffersTheSkipWhichStopsAtTheReplyChoice) {
+    readyFor(1);
+    fo().setReadTalk(1, 2);  // the meeting was read before
+    main->sceneController()->toScene("GameScene", false);
+    settle();
+    ASSERT_TRUE(h.stepUntil([&] { return part("skipButton")->visible && game()->talkManager()->isEnabled; }, 600));
+    ASSERT_TRUE(tap("skipButton"));
+    EXPECT_TRUE(game()->talkManager()->getSkip());
+    // The skip runs by itself to the timed reply, which cancels it.
+    ASSERT_TRUE(h.stepUntil([&] { return openAt("selectView", 35); }, 600));
+    EXPECT_FALSE(game()->talkManager()->getSkip());
+    EXPECT_EQ(game()->talkManager()->lastLine(), "Were you in the bath at ten?");
+}
+
 // The clear's store writes, as the scene makes them when its talk ends.
 TEST_F(Meeting, ClearingWritesTheDayAndTheEndingRoute) {
     struct Case {
