@@ -6,7 +6,7 @@
 #include "meeting/KaigiResultController.hpp"
 #include "meeting/MeetingPickers.hpp"
 #include "meeting/MemberView.hpp"
-#include "meeting/SceneParts.hpp"
+#include "meeting/AdoptParts.hpp"
 #include "meeting/VSController.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
