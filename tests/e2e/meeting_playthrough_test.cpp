@@ -262,10 +262,11 @@ TEST_F(Meeting, GivingUpSavesNothingAndRetryLeadsBackToTheFloor) {
     ASSERT_TRUE(tap("retyrButton"));
     settle();
     EXPECT_EQ(main->sceneController()->currentClass(), "FloorScene");
-    // Only the talk log (lines read) grows; no progress of the meeting is kept.
+    // Only the talk log (lines read) grows; no progress of the meeting is kept. The floor map
+    // writes its own tutorial and chat marks as it starts.
     nlohmann::json after = data();
     nlohmann::json b = before;
-    for (const char* k : {"lastAppData", "talkLog"}) {
+    for (const char* k : {"lastAppData", "talkLog", "isAllItemTutorial", "isUnreadWhite", "lineEvent"}) {
         after.erase(k);
         b.erase(k);
     }
