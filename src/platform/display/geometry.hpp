@@ -34,6 +34,7 @@ struct Rect {
 // 2D affine transform: x' = a*x + c*y + tx, y' = b*x + d*y + ty.
 struct Matrix {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    bool operator==(const Matrix&) const = default;
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // this after m: (this * m)(p) = this(m(p))
     Matrix operator*(const Matrix& m) const {

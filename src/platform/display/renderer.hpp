@@ -2,6 +2,8 @@
 // What display objects need from whatever draws them. The tree walk keeps a stack of
 // transforms, colour transforms and clip rectangles; primitives are given in local space.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/display/geometry.hpp"
@@ -10,6 +12,18 @@ namespace pf {
 
 class DisplayObject;
 class BitmapData;
+class Renderer;
+
+// What a renderer keeps of an opaque picture between frames. Held by what the picture shows,
+// so it goes with it; `version` names the content and must change whenever the painting
+// would draw something else.
+struct Layer {
+    struct Store {
+        virtual ~Store() = default;
+    };
+    std::uint64_t version = 0;
+    std::unique_ptr<Store> store;
+};
 
 class Renderer {
 public:
@@ -26,6 +40,15 @@ public:
                           bool bold) = 0;
     // A centred placeholder caption inside a local rectangle.
     virtual void drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb) = 0;
+    // Fills a local rectangle opaquely with the background and paints over it. A renderer may
+    // keep the result in the layer and show it again while the layer's version, the transform
+    // and the clip stay the same; the pixels are the same either way.
+    virtual void drawLayer(Layer& layer, const Rect& local, std::uint32_t background,
+                           const std::function<void(Renderer&)>& paint) {
+        (void)layer;
+        fillRect(local, background, 1);
+        paint(*this);
+    }
 };
 
 }  // namespace pf

@@ -205,6 +205,12 @@ litehtml::context& engineContext() {
     return c.ctx;
 }
 
+// Draw versions of every page, so that no two pages or states share one.
+std::uint64_t nextDrawVersion() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
+
 }  // namespace
 
 struct HtmlPage::Impl {
@@ -214,7 +220,7 @@ struct HtmlPage::Impl {
 };
 
 HtmlPage::HtmlPage(const std::string& html, const std::string& baseUrl, int width, int height)
-    : impl_(std::make_unique<Impl>()) {
+    : impl_(std::make_unique<Impl>()), drawVersion_(nextDrawVersion()) {
     Container& c = impl_->container;
     c.base = baseUrl;
     c.width = std::max(1, width);
@@ -237,6 +243,7 @@ void HtmlPage::setImages(std::map<std::string, BitmapDataPtr> images) {
     // that every image element asks for its size once more.
     impl_->doc = litehtml::document::createFromUTF8(impl_->source.c_str(), &impl_->container, &engineContext());
     if (impl_->doc) impl_->doc->render(impl_->container.width);
+    drawVersion_ = nextDrawVersion();
 }
 
 int HtmlPage::contentHeight() const { return impl_->doc ? impl_->doc->height() : 0; }
@@ -260,6 +267,8 @@ std::string HtmlPage::linkAt(int x, int y) {
     impl_->doc->on_lbutton_down(x, y, x, y, boxes);
     impl_->doc->on_lbutton_up(x, y, x, y, boxes);
     impl_->doc->on_mouse_leave(boxes);
+    // Hover and press states come and go; what shows is drawn afresh to be sure.
+    drawVersion_ = nextDrawVersion();
     return c.clicked;
 }
 

@@ -3,6 +3,8 @@
 // laid out on a worker thread, then handed to the main thread, which draws it through the
 // software renderer and asks it for the link under a point. Pictures are given to it as
 // decoded bitmaps by address; a page never runs scripts and never loads style sheets.
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +37,10 @@ public:
     bool hasImage(const std::string& url) const { return bitmaps_.count(url) > 0; }
 
     int contentHeight() const;
+    // Names what draw() draws: new for every page, and after each change of this page (its
+    // layout with pictures, the states a tap passes through). Renderers keep the picture
+    // while it stays the same.
+    std::uint64_t drawVersion() const { return drawVersion_.load(); }
 
     // Draws with the page's top-left at the viewport's, clipped to it (main thread).
     void draw(Renderer& r, const Rect& viewport) const;
@@ -49,6 +55,7 @@ private:
     std::unique_ptr<Impl> impl_;
     std::vector<std::string> images_;
     std::map<std::string, BitmapDataPtr> bitmaps_;
+    std::atomic<std::uint64_t> drawVersion_;
 };
 
 }  // namespace pf

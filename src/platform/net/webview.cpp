@@ -190,6 +190,7 @@ void WebView::start(const std::string& url) {
     status_ = 0;
     bodySize_ = 0;
     page_.reset();
+    layer_.store.reset();
     ++generation_;
     HttpRequest req{url, connectTimeoutMs, timeoutMs};
     token_ = net_.startTransfer(std::move(req), [this](const HttpOutcome& o) { finish(o); });
@@ -281,8 +282,9 @@ void WebView::fetchImages(std::shared_ptr<HtmlPage> page, std::uint64_t gen) {
 void WebView::draw(Renderer& r) const {
     if (!visible()) return;
     if (page_) {
-        r.fillRect(viewPort, 0xFFFFFF, 1);
-        page_->draw(r, viewPort);
+        // Drawing a laid-out page costs far more than showing it again.
+        layer_.version = page_->drawVersion();
+        r.drawLayer(layer_, viewPort, 0xFFFFFF, [this](Renderer& into) { page_->draw(into, viewPort); });
         return;
     }
     r.fillRect(viewPort, 0xF0F0F0, 1);

@@ -9,13 +9,13 @@
 
 #include "platform/display/events.hpp"
 #include "platform/display/geometry.hpp"
+#include "platform/display/renderer.hpp"
 #include "platform/net/http.hpp"
 
 namespace pf {
 
 class Net;
 class HtmlPage;
-class Renderer;
 
 namespace webev {
 inline constexpr const char* COMPLETE = "complete";
@@ -59,7 +59,8 @@ public:
 
     // The laid-out page once ready (null before, and while the next one is made).
     const std::shared_ptr<HtmlPage>& page() const { return page_; }
-    // Draws the page (or the placeholder) into the viewport.
+    // Draws the page (or the placeholder) into the viewport; the drawn page is kept by the
+    // renderer until the page, its layout or the viewport changes.
     void draw(Renderer& r) const;
 
     // A pointer-down at stage (x, y): false when outside the visible viewport. Inside, follows
@@ -89,6 +90,7 @@ private:
     bool inTap_ = false;
     bool tapUsed_ = false;
     std::shared_ptr<HtmlPage> page_;
+    mutable Layer layer_;
     std::uint64_t generation_ = 0;
     std::vector<std::shared_ptr<TransferToken>> imageTokens_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -73,6 +73,17 @@ inline std::uint32_t blendCoverage(std::uint32_t dst, std::uint32_t srcAG, std::
 
 bool isIdentity(const ColorTransform& ct) { return ct == ColorTransform{}; }
 
+// A layer's device pixels and what they were drawn for.
+struct KeptLayer final : Layer::Store {
+    std::uint64_t version = 0;
+    Matrix m;
+    int clip[4] = {0, 0, 0, 0};
+    Rect local;
+    std::uint32_t background = 0;
+    bool spills = false;
+    std::vector<std::uint32_t> pixels;
+};
+
 // Rendered text as coverage masks, by (text, pixel size, weight, wrap width). A typed line
 // makes a new run every frame, so the cache is bounded in runs and in bytes and drops the
 // least recently drawn first.
@@ -166,7 +177,10 @@ double linearScale(const Matrix& m) { return std::sqrt(std::abs(m.a * m.d - m.b 
 
 }  // namespace
 
-SoftwareRenderer::SoftwareRenderer(SDL_Surface* target) : target_(target) { begin(Matrix{}); }
+SoftwareRenderer::SoftwareRenderer(SDL_Surface* target) : target_(target) {
+    if (target_) window_ = {0, 0, target_->w, target_->h};
+    begin(Matrix{});
+}
 
 void SoftwareRenderer::begin(const Matrix& stageToSurface) {
     stack_.clear();
@@ -194,7 +208,22 @@ void SoftwareRenderer::finish() {
 }
 
 bool SoftwareRenderer::coversTarget(const Clip& c) const {
-    return c.x0 <= 0 && c.y0 <= 0 && c.x1 >= target_->w && c.y1 >= target_->h;
+    return c.x0 <= window_.x0 && c.y0 <= window_.y0 && c.x1 >= window_.x1 && c.y1 >= window_.y1;
+}
+
+SoftwareRenderer::Clip SoftwareRenderer::confine(Clip c) {
+    if (!windowed_ || c.empty()) return c;
+    if (c.x0 < window_.x0 || c.y0 < window_.y0 || c.x1 > window_.x1 || c.y1 > window_.y1) spilled_ = true;
+    c.x0 = std::max(c.x0, window_.x0);
+    c.y0 = std::max(c.y0, window_.y0);
+    c.x1 = std::min(c.x1, window_.x1);
+    c.y1 = std::min(c.y1, window_.y1);
+    return c;
+}
+
+std::uint32_t* SoftwareRenderer::pixelAt(int x, int y) const {
+    return static_cast<std::uint32_t*>(target_->pixels) + static_cast<std::ptrdiff_t>(y - window_.y0) * (target_->pitch / 4) +
+           (x - window_.x0);
 }
 
 SoftwareRenderer::Clip SoftwareRenderer::deviceSpan(const Rect& r, const Clip& within) const {
@@ -254,10 +283,8 @@ void SoftwareRenderer::fillRect(const Rect& local, std::uint32_t rgb, double alp
     int b = clampByte((rgb & 0xFF) * ct.blueMultiplier + ct.blueOffset);
     int a = clampByte(clampByte(255 * std::clamp(alpha, 0.0, 1.0) * ct.alphaMultiplier + ct.alphaOffset) * s.alpha);
     if (a <= 0) return;
-    Clip c = deviceSpan(s.m.applyBounds(local), s.clip);
+    Clip c = confine(deviceSpan(s.m.applyBounds(local), s.clip));
     if (c.empty()) return;
-    auto* px = static_cast<std::uint32_t*>(target_->pixels);
-    const int pitch = target_->pitch / 4;
     const bool axisAligned = s.m.b == 0 && s.m.c == 0;
     Matrix inv = s.m.inverted();
     if (axisAligned) {
@@ -266,22 +293,23 @@ void SoftwareRenderer::fillRect(const Rect& local, std::uint32_t rgb, double alp
         flushClear();
         const Premul src = premul(r, g, b, a);
         const std::uint32_t ia = static_cast<std::uint32_t>(255 - a);
+        const int n = c.x1 - c.x0;
         for (int y = c.y0; y < c.y1; ++y) {
-            std::uint32_t* row = px + static_cast<std::ptrdiff_t>(y) * pitch;
+            std::uint32_t* row = pixelAt(c.x0, y);
             if (a >= 255) {
-                std::fill(row + c.x0, row + c.x1, solid);
+                std::fill(row, row + n, solid);
                 continue;
             }
-            for (int x = c.x0; x < c.x1; ++x) row[x] = blendPremul(row[x], src, ia);
+            for (int i = 0; i < n; ++i) row[i] = blendPremul(row[i], src, ia);
         }
         return;
     }
     flushClear();
     for (int y = c.y0; y < c.y1; ++y) {
-        std::uint32_t* row = px + static_cast<std::ptrdiff_t>(y) * pitch;
+        std::uint32_t* row = pixelAt(c.x0, y);
         for (int x = c.x0; x < c.x1; ++x) {
             Point l = inv.apply({x + 0.5, y + 0.5});
-            if (local.contains(l.x, l.y)) row[x] = blendOver(row[x], r, g, b, a);
+            if (local.contains(l.x, l.y)) row[x - c.x0] = blendOver(row[x - c.x0], r, g, b, a);
         }
     }
 }
@@ -289,7 +317,7 @@ void SoftwareRenderer::fillRect(const Rect& local, std::uint32_t rgb, double alp
 void SoftwareRenderer::drawBitmap(const BitmapData& bmp, const Rect& src, const Rect& dst, bool smoothing) {
     if (!target_ || bmp.width() <= 0 || bmp.height() <= 0 || src.empty() || dst.empty()) return;
     const State& s = stack_.back();
-    Clip c = deviceSpan(s.m.applyBounds(dst), s.clip);
+    Clip c = confine(deviceSpan(s.m.applyBounds(dst), s.clip));
     if (c.empty()) return;
     // Sampling stays inside the source rectangle, so nine-slice pieces never bleed.
     const double su0 = std::max(0.0, src.x), sv0 = std::max(0.0, src.y);
@@ -306,8 +334,6 @@ void SoftwareRenderer::drawBitmap(const BitmapData& bmp, const Rect& src, const 
     const bool plain = isIdentity(ct) && s.alpha >= 1;
     const std::uint32_t* sp = bmp.pixels().data();
     const int sw = bmp.width();
-    auto* px = static_cast<std::uint32_t*>(target_->pixels);
-    const int pitch = target_->pitch / 4;
     if (plain && !smoothing && uy == 0 && vx == 0) {
         const bool opaque = bmp.opaque();
         // An opaque picture over the whole target hides what the clear would have drawn.
@@ -334,7 +360,7 @@ void SoftwareRenderer::drawBitmap(const BitmapData& bmp, const Rect& src, const 
             if (v < sv0 || v >= sv1) continue;
             const int sr = std::clamp(static_cast<int>(v), iv0, iv1);
             const std::uint32_t* srow = sp + static_cast<std::size_t>(sr) * sw;
-            std::uint32_t* row = px + static_cast<std::ptrdiff_t>(y) * pitch + firstX;
+            std::uint32_t* row = pixelAt(firstX, y);
             if (opaque) {
                 // Rows of an enlarged picture repeat: copy the one just made.
                 if (sr == lastSrcRow) {
@@ -357,7 +383,7 @@ void SoftwareRenderer::drawBitmap(const BitmapData& bmp, const Rect& src, const 
     }
     flushClear();
     for (int y = c.y0; y < c.y1; ++y) {
-        std::uint32_t* row = px + static_cast<std::ptrdiff_t>(y) * pitch;
+        std::uint32_t* row = pixelAt(c.x0, y);
         double cy = y + 0.5;
         double u = ux * (c.x0 + 0.5) + uy * cy + uc;
         double v = vx * (c.x0 + 0.5) + vy * cy + vc;
@@ -389,14 +415,66 @@ void SoftwareRenderer::drawBitmap(const BitmapData& bmp, const Rect& src, const 
                 b = clampByte(b * ct.blueMultiplier + ct.blueOffset);
                 a = clampByte(clampByte(a * ct.alphaMultiplier + ct.alphaOffset) * s.alpha);
             }
-            row[x] = blendOver(row[x], r, g, b, a);
+            row[x - c.x0] = blendOver(row[x - c.x0], r, g, b, a);
         }
     }
 }
 
+void SoftwareRenderer::drawLayer(Layer& layer, const Rect& local, std::uint32_t background,
+                                 const std::function<void(Renderer&)>& paint) {
+    const State& s = stack_.back();
+    const Clip win = deviceSpan(s.m.applyBounds(local), s.clip);
+    // Only there is every pixel of the window the background's or the painting's own.
+    if (!target_ || windowed_ || win.empty() || s.m.b != 0 || s.m.c != 0 || !isIdentity(s.ct) || s.alpha < 1) {
+        Renderer::drawLayer(layer, local, background, paint);
+        return;
+    }
+    const int clip[4] = {s.clip.x0, s.clip.y0, s.clip.x1, s.clip.y1};
+    auto* kept = dynamic_cast<KeptLayer*>(layer.store.get());
+    const bool same = kept && kept->version == layer.version && kept->m == s.m && std::equal(clip, clip + 4, kept->clip) &&
+                      kept->local == local && kept->background == background;
+    const int w = win.x1 - win.x0, h = win.y1 - win.y0;
+    if (!same) {
+        if (!kept) {
+            layer.store = std::make_unique<KeptLayer>();
+            kept = static_cast<KeptLayer*>(layer.store.get());
+        }
+        kept->version = layer.version;
+        kept->m = s.m;
+        std::copy(clip, clip + 4, kept->clip);
+        kept->local = local;
+        kept->background = background;
+        kept->pixels.assign(static_cast<std::size_t>(w) * h, 0);
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(kept->pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+        kept->spills = true;
+        if (surface) {
+            // The same transform and clip as here, so every pixel comes out as it would here.
+            SoftwareRenderer into(surface);
+            into.windowed_ = true;
+            into.window_ = win;
+            into.stack_ = {s};
+            into.fillRect(local, background, 1);
+            paint(into);
+            kept->spills = into.spilled_;
+            SDL_FreeSurface(surface);
+        }
+        if (kept->spills) std::vector<std::uint32_t>().swap(kept->pixels);
+    }
+    if (kept->spills) {
+        Renderer::drawLayer(layer, local, background, paint);
+        return;
+    }
+    if (coversTarget(win)) clearPending_ = false;
+    flushClear();
+    for (int y = win.y0; y < win.y1; ++y)
+        std::memcpy(pixelAt(win.x0, y), kept->pixels.data() + static_cast<std::ptrdiff_t>(y - win.y0) * w,
+                    static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+}
+
 void SoftwareRenderer::drawMask(const TextMask& mask, const Rect& local, std::uint32_t rgb, const Clip& clip) {
     const State& s = stack_.back();
-    Clip c = deviceSpan(s.m.applyBounds(local), clip);
+    Clip c = confine(deviceSpan(s.m.applyBounds(local), clip));
     if (c.empty()) return;
     const ColorTransform& ct = s.ct;
     int r = clampByte(((rgb >> 16) & 0xFF) * ct.redMultiplier + ct.redOffset);
@@ -410,8 +488,6 @@ void SoftwareRenderer::drawMask(const TextMask& mask, const Rect& local, std::ui
     const double ux = inv.a * kx, uy = inv.c * kx, uc = (inv.tx - local.x) * kx;
     const double vx = inv.b * ky, vy = inv.d * ky, vc = (inv.ty - local.y) * ky;
     const std::uint8_t* mp = mask.alpha.data();
-    auto* px = static_cast<std::uint32_t*>(target_->pixels);
-    const int pitch = target_->pitch / 4;
     const int ka = static_cast<int>(k * 256 + 0.5);
     const std::uint32_t solid = 0xFF000000u | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) | b;
     const std::uint32_t srcAG = 0x00FF0000u | static_cast<std::uint32_t>(g);
@@ -430,26 +506,26 @@ void SoftwareRenderer::drawMask(const TextMask& mask, const Rect& local, std::ui
             const int iv = static_cast<int>(v);
             if (iv >= mask.h) continue;
             const std::uint8_t* mrow = mp + static_cast<std::ptrdiff_t>(iv) * mask.w;
-            std::uint32_t* row = px + static_cast<std::ptrdiff_t>(y) * pitch;
+            std::uint32_t* row = pixelAt(c.x0, y);
             double u = ux * (c.x0 + 0.5) + uc;
             for (int x = c.x0; x < c.x1; ++x, u += ux) {
                 if (u < 0) continue;
                 const int iu = static_cast<int>(u);
                 if (iu >= mask.w) break;
-                if (std::uint8_t m = mrow[iu]) put(row[x], m);
+                if (std::uint8_t m = mrow[iu]) put(row[x - c.x0], m);
             }
         }
         return;
     }
     for (int y = c.y0; y < c.y1; ++y) {
-        std::uint32_t* row = px + static_cast<std::ptrdiff_t>(y) * pitch;
+        std::uint32_t* row = pixelAt(c.x0, y);
         double cy = y + 0.5;
         double u = ux * (c.x0 + 0.5) + uy * cy + uc;
         double v = vx * (c.x0 + 0.5) + vy * cy + vc;
         for (int x = c.x0; x < c.x1; ++x, u += ux, v += vx) {
             int iu = static_cast<int>(u), iv = static_cast<int>(v);
             if (u < 0 || v < 0 || iu >= mask.w || iv >= mask.h) continue;
-            if (std::uint8_t m = mp[static_cast<std::ptrdiff_t>(iv) * mask.w + iu]) put(row[x], m);
+            if (std::uint8_t m = mp[static_cast<std::ptrdiff_t>(iv) * mask.w + iu]) put(row[x - c.x0], m);
         }
     }
 }

@@ -40,6 +40,10 @@ public:
     void drawBitmap(const BitmapData& bmp, const Rect& src, const Rect& dstLocal, bool smoothing) override;
     void drawText(const std::string& utf8, double x, double y, double sizePx, std::uint32_t rgb, bool bold) override;
     void drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb) override;
+    // Kept as the device pixels of the rectangle while the transform is axis-aligned and
+    // untinted; a painting that reaches outside its rectangle is drawn every time instead.
+    void drawLayer(Layer& layer, const Rect& local, std::uint32_t background,
+                   const std::function<void(Renderer&)>& paint) override;
     // Ends the frame: a clear that nothing covered is done now.
     void finish();
 
@@ -55,6 +59,10 @@ private:
         Clip clip;
     };
     Clip deviceSpan(const Rect& deviceRect, const Clip& within) const;
+    // Drawing into a layer: what falls outside its window is noted and left out.
+    Clip confine(Clip c);
+    // The target pixel of device pixel (x, y); a layer's target holds only its window.
+    std::uint32_t* pixelAt(int x, int y) const;
     // Blends a coverage mask (rendered text) in the colour rgb into a local rect.
     void drawMask(const TextMask& mask, const Rect& local, std::uint32_t rgb, const Clip& clip);
     // The clear waits for the first drawing, which makes it needless when it covers the
@@ -63,6 +71,11 @@ private:
     bool coversTarget(const Clip& c) const;
 
     SDL_Surface* target_;
+    // For a layer's renderer: the device rectangle its target holds, and whether a drawing
+    // reached past it.
+    bool windowed_ = false;
+    Clip window_{0, 0, 0, 0};
+    bool spilled_ = false;
     bool clearPending_ = false;
     std::uint32_t clearColor_ = 0;
     std::vector<State> stack_;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "platform/core/clock.hpp"
 #include "platform/core/main_queue.hpp"
 #include "platform/display/stage.hpp"
+#include "platform/net/html_page.hpp"
 #include "platform/net/net.hpp"
 #include "platform/net/webview.hpp"
 #include "platform/render/png_renderer.hpp"
@@ -288,6 +290,71 @@ TEST_F(RenderFixture, WebViewsDrawOverTheStageWhileVisible) {
         EXPECT_EQ(at(15, 15), 0x0000FFu);
     }
     EXPECT_EQ(at(15, 15), 0x0000FFu);
+}
+
+// A laid-out page is kept as a picture between frames; every frame must still show exactly
+// what drawing the page afresh shows.
+struct KeptPageTest : ::testing::Test {
+    SurfacePtr kept = makeSurface(1080, 1920);
+    SurfacePtr fresh = makeSurface(1080, 1920);
+    Layer layer;
+    // Both surfaces over the same light ground: the kept one by its layer, the other directly.
+    void draw(HtmlPage& page, const Rect& viewport, const Matrix& m = {}) {
+        for (SDL_Surface* s : {kept.get(), fresh.get()}) {
+            SDL_FillRect(s, nullptr, 0xFFC0C0C0u);
+            SoftwareRenderer r(s);
+            r.begin(m);
+            if (s == kept.get()) {
+                layer.version = page.drawVersion();
+                r.drawLayer(layer, viewport, 0xFFFFFF, [&](Renderer& into) { page.draw(into, viewport); });
+            } else {
+                r.fillRect(viewport, 0xFFFFFF, 1);
+                page.draw(r, viewport);
+            }
+        }
+    }
+    bool same() const {
+        for (int y = 0; y < kept->h; ++y)
+            if (std::memcmp(static_cast<const std::uint8_t*>(kept->pixels) + y * kept->pitch,
+                            static_cast<const std::uint8_t*>(fresh->pixels) + y * fresh->pitch, kept->w * 4) != 0)
+                return false;
+        return true;
+    }
+};
+
+TEST_F(KeptPageTest, PageIsDrawnAgainAfterItsPicturesArriveAndWhereverItMoves) {
+    HtmlPage page("<body style=\"margin:0\"><img src=\"http://h/p.png\"><p>Play tonight.</p></body>", "http://h/", 300, 200);
+    const Rect at{10, 10, 300, 200};
+    draw(page, at);
+    EXPECT_TRUE(same());
+    EXPECT_EQ(rgbAt(kept.get(), 20, 15), 0xFFFFFFu);
+    // Laid out again with the picture: the kept picture of the page without it must go.
+    page.setImages({{"http://h/p.png", std::make_shared<BitmapData>(40, 30, 0xFFFF0000u)}});
+    draw(page, at);
+    EXPECT_TRUE(same());
+    EXPECT_EQ(rgbAt(kept.get(), 20, 15), 0xFF0000u);
+    draw(page, {50, 400, 300, 200});
+    EXPECT_TRUE(same());
+    EXPECT_EQ(rgbAt(kept.get(), 20, 15), 0xC0C0C0u);
+    draw(page, {50, 400, 300, 200}, {1.6875, 0, 0, 1.6875, 0, 150});  // a 1080 x 1920 screen
+    EXPECT_TRUE(same());
+    EXPECT_EQ(rgbAt(kept.get(), 100, 850), 0xFF0000u);
+    draw(page, at);
+    EXPECT_TRUE(same());
+    EXPECT_EQ(rgbAt(kept.get(), 20, 15), 0xFF0000u);
+}
+
+TEST_F(KeptPageTest, TextReachingPastTheViewportStillShowsThere) {
+    HtmlPage page("<body style=\"margin:0\"><p style=\"margin:0;white-space:nowrap\">MMMMMMMMMMMMMMMMMMMM</p></body>",
+                  "http://h/", 60, 40);
+    for (int frame = 0; frame < 2; ++frame) {
+        draw(page, {10, 10, 60, 40});
+        EXPECT_TRUE(same());
+        int dark = 0;
+        for (int x = 70; x < 200; ++x)
+            for (int y = 10; y < 30; ++y) dark += rgbAt(kept.get(), x, y) != 0xC0C0C0u;
+        EXPECT_GT(dark, 20);
+    }
 }
 
 TEST(RenderPng, WritesTheStageAndReportsFailures) {
