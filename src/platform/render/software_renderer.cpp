@@ -506,13 +506,13 @@ void SoftwareRenderer::drawMask(const TextMask& mask, const Rect& local, std::ui
             const int iv = static_cast<int>(v);
             if (iv >= mask.h) continue;
             const std::uint8_t* mrow = mp + static_cast<std::ptrdiff_t>(iv) * mask.w;
-            std::uint32_t* row = pixelAt(c.x0, y);
+            std::uint32_t* d = pixelAt(c.x0, y);
             double u = ux * (c.x0 + 0.5) + uc;
-            for (int x = c.x0; x < c.x1; ++x, u += ux) {
+            for (int x = c.x0; x < c.x1; ++x, u += ux, ++d) {
                 if (u < 0) continue;
                 const int iu = static_cast<int>(u);
                 if (iu >= mask.w) break;
-                if (std::uint8_t m = mrow[iu]) put(row[x - c.x0], m);
+                if (std::uint8_t m = mrow[iu]) put(*d, m);
             }
         }
         return;
