@@ -6,12 +6,15 @@
 #include "scenario/FadeController.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
+#include "scenario/ScenePopups.hpp"
 #include "scenario/SelectController.hpp"
 #include "scenario/TalkManager.hpp"
 #include "scenario/TextIDs.hpp"
 #include "story/HeaderManager.hpp"
 #include "story/MapScroll.hpp"
 #include "story/PhoneController.hpp"
+#include "story/RecordViewController.hpp"
+#include "story/ReviewRequest.hpp"
 #include "story/StartKaigiController.hpp"
 #include "system/AdFacade.hpp"
 #include "system/MyClickManager.hpp"
@@ -83,6 +86,7 @@ void FloorScene::_start() {
         header->_ini(clip("logAnime"), popup_, s_);
         header->setTitleMC(true);
     }
+    buildPopups();
     if (map_) {
         map_->_ini();
         map_->onRoomFunction = [this] { startTalkManager(); };
@@ -185,6 +189,23 @@ void FloorScene::_start() {
     }
 }
 
+void FloorScene::buildPopups() {
+    if (auto* rv = clip("recordPop.recordView")) record_ = std::make_unique<RecordViewController>(rv, popup_, s_);
+    else pf::trace("FloorScene: no record view recordPop.recordView");
+    setting_ = makeSettingController(s_, popup_, clip("settingViewAnime"));
+    if (auto* header = findAs<HeaderManager>("headerManager")) header->settingCon = setting_.get();
+    ReviewRequest::Services rs;
+    rs.library = s_.library;
+    rs.clickManager = s_.myClickManager;
+    if (s_.so) {
+        rs.saveData = &s_.so->data;
+        rs.flush = [so = s_.so] { so->flush(); };
+    }
+    rs.sinsaCheck = s_.talk.sinsaCheck;
+    rs.review = s_.review;
+    review_ = std::make_unique<ReviewRequest>(this, popup_, std::move(rs));
+}
+
 bool FloorScene::haveAllItem() {
     if (!s_.pro || !s_.foManager) return false;
     const Json& detail = s_.pro->itemDetail;
@@ -247,10 +268,8 @@ void FloorScene::finishStartTitleViewAnime() {
         if (auto* p = clip("footerMC.phoneButton.phone")) p->gotoAndPlay(1);
     }
     if (dayCount == 2 || dayCount == 4) {
-        const bool ask = s_.so && s_.so->data.is_object() && s_.so->data.value("review", 0) == 1 &&
-                         s_.talk.sinsaCheck && s_.talk.sinsaCheck();
-        if (ask) {
-            pf::trace("FloorScene: the review request popup is not part of this build yet");
+        if (review_ && review_->isDue(dayCount)) {
+            showReviewPop();
             return;
         }
     }
@@ -283,6 +302,10 @@ void FloorScene::finishStartTitleViewAnime() {
     }
 }
 
+void FloorScene::showReviewPop() {
+    if (review_) review_->showReviewPop(dayCount);
+}
+
 void FloorScene::play_loop(pf::Event&) {
     std::weak_ptr<pf::DisplayObject> alive = weak_from_this();
     if (map_) map_->play_loop();
@@ -292,6 +315,7 @@ void FloorScene::play_loop(pf::Event&) {
     if (popup_) popup_->play_loop();
     if (alive.expired()) return;
     if (startKaigi_) startKaigi_->play_loop();
+    if (record_) record_->play_loop();
     if (phone_) phone_->play_loop();
 }
 
@@ -337,7 +361,7 @@ void FloorScene::onFinishButton() {
 
 void FloorScene::onRecordButton() {
     if (s_.soundMaster) s_.soundMaster->playSE("click");
-    if (auto* rp = clip("recordPop"); rp && popup_) popup_->pushNewView(rp);
+    if (record_) record_->open();
 }
 
 void FloorScene::onPhoneButton() {

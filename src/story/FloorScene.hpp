@@ -19,7 +19,10 @@ class FadeController;
 class MapScroll;
 class PhoneController;
 class PopupView;
+class RecordViewController;
+class ReviewRequest;
 class SelectController;
+class SettingController;
 class StartKaigiController;
 class TalkManager;
 
@@ -42,6 +45,7 @@ public:
     void onRecordButton();
     void onPhoneButton();
     void finishStartTitleViewAnime();
+    void showReviewPop();
     void startNoEnterRoomText();
     void setFloorInfo();
     void setFooterLog();
@@ -60,10 +64,15 @@ public:
     PhoneController* phone() const { return phone_.get(); }
     StartKaigiController* startKaigi() const { return startKaigi_.get(); }
     PopupView* popupView() const { return popup_; }
+    RecordViewController* record() const { return record_.get(); }
+    SettingController* setting() const { return setting_.get(); }
+    ReviewRequest* review() const { return review_.get(); }
     bool titleCardShown() const { return titleCardShown_; }
 
 private:
     void construct();
+    // The records, settings and review popups, made once the popup stack is known.
+    void buildPopups();
     void onTalkResult(int result);
     void setNoTouch(bool noTouch);
     void showTalkAria();
@@ -84,4 +93,7 @@ private:
     std::unique_ptr<StartKaigiController> startKaigi_;
     std::unique_ptr<SelectController> select_;
     std::unique_ptr<PhoneController> phone_;
+    std::unique_ptr<RecordViewController> record_;
+    std::unique_ptr<SettingController> setting_;
+    std::unique_ptr<ReviewRequest> review_;
 };

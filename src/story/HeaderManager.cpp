@@ -11,6 +11,7 @@
 #include "system/MyClickManager.hpp"
 #include "system/MyScroll.hpp"
 #include "system/PopupView.hpp"
+#include "system/SettingController.hpp"
 #include "system/SoundMaster.hpp"
 
 namespace {
@@ -178,8 +179,8 @@ void HeaderManager::onLogButton() {
 
 void HeaderManager::onSettingButton() {
     if (s_.soundMaster) s_.soundMaster->playSE("click");
-    // The settings popup is wired by the scene once it exists.
-    if (!settingCon) pf::trace("HeaderManager: no settings popup in this scene");
+    if (settingCon) settingCon->startShowSettingView();
+    else pf::trace("HeaderManager: no settings popup in this scene");
 }
 
 void HeaderManager::onMyAppButton() { pf::trace("HeaderManager: the own-apps wall is not available here"); }

@@ -10,11 +10,13 @@
 #include "scenario/FadeController.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
+#include "scenario/ScenePopups.hpp"
 #include "scenario/SelectController.hpp"
 #include "scenario/SkipViewController.hpp"
 #include "scenario/TalkManager.hpp"
 #include "story/HeaderManager.hpp"
 #include "story/NextStoryViewController.hpp"
+#include "story/RecordViewController.hpp"
 #include "system/AdFacade.hpp"
 #include "system/AnimationController.hpp"
 #include "system/MyClickManager.hpp"
@@ -77,6 +79,10 @@ void RoomScene::_start() {
     MyFileObjectManager* fo = s_.foManager;
 
     headerMC_->_ini(parts_.get("logAnime"), popupView_, s_);
+    if (auto* rv = parts_.optional<pf::MovieClip>("recordPop.recordView"))
+        record_ = std::make_unique<RecordViewController>(rv, popupView_, s_);
+    setting_ = makeSettingController(s_, popupView_, parts_.optional<pf::MovieClip>("settingViewAnime"));
+    headerMC_->settingCon = setting_.get();
     roomNo = pro ? pro->roomNo : 0;
     dayCount = fo ? fo->getDayCount() : 0;
 
@@ -237,6 +243,7 @@ void RoomScene::play_loop(pf::Event&) {
     if (selectController_) selectController_->play_loop();
     popupView_->play_loop();
     if (phone_) phone_->play_loop();
+    if (record_) record_->play_loop();
     if (tempAnimation_) tempAnimation_->play_loop();
     if (backgroundCharacterController_) backgroundCharacterController_->play_loop();
     if (charaController_) charaController_->play_loop();
@@ -284,7 +291,8 @@ void RoomScene::onGoFloorButton() {
 
 void RoomScene::onRecordButton() {
     playSE("click");
-    pf::trace("RoomScene: the record view is not part of this room yet");
+    if (!record_) return pf::trace("RoomScene: this room has no record view");
+    record_->open();
 }
 
 void RoomScene::onPhoneButton() {

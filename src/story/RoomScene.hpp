@@ -24,7 +24,9 @@ class HeaderManager;
 class NextStoryViewController;
 class PhoneController;
 class PopupView;
+class RecordViewController;
 class SelectController;
+class SettingController;
 class SkipViewController;
 class TalkManager;
 namespace pf {
@@ -100,6 +102,8 @@ public:
 
     // For tests and the test player.
     TalkManager* talkManager() const { return talk_.get(); }
+    RecordViewController* record() const { return record_.get(); }
+    SettingController* setting() const { return setting_.get(); }
     HeaderManager* header() const { return headerMC_; }
     pf::DisplayObjectContainer* roomPicture() const { return picture_.get(); }
     bool started() const { return started_; }
@@ -155,6 +159,8 @@ private:
     std::unique_ptr<NextStoryViewController> nextStoryView_;
     std::unique_ptr<NextStoryViewController> emptyRoomView_;
     std::unique_ptr<PhoneController> phone_;
+    std::unique_ptr<RecordViewController> record_;
+    std::unique_ptr<SettingController> setting_;
     std::unique_ptr<AnimationController> tempAnimation_;
     pf::MovieClip* phoneAnime_ = nullptr;
     bool getItemSinsa_ = false;

@@ -10,6 +10,7 @@
 #include "scenario/FadeController.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
+#include "scenario/ScenePopups.hpp"
 #include "scenario/SkipViewController.hpp"
 #include "scenario/TalkManager.hpp"
 #include "scenario/TextIDs.hpp"
@@ -85,6 +86,8 @@ void StartScene::_start() {
     if (auto* header = findAs<HeaderManager>("headerManager")) {
         header->_ini(clip("logAnime"), popup, s_);
         header->setTitleMC(false);
+        setting_ = makeSettingController(s_, popup, clip("settingViewAnime"));
+        header->settingCon = setting_.get();
     }
 
     auto* talkAria = findAs<pf::DisplayObjectContainer>("talkAriaAnime.talkAria");

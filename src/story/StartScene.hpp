@@ -19,6 +19,7 @@ class SkipViewController;
 class StartPhoneController;
 class TalkManager;
 class PopupView;
+class SettingController;
 
 class StartScene : public pf::MovieClip, public IFScene {
 public:
@@ -44,6 +45,7 @@ public:
     bool talkHandedOver() const { return handedOver_; }
     TalkManager* talkManager() const { return talk_.get(); }
     StartPhoneController* phoneController() const { return phone_.get(); }
+    SettingController* setting() const { return setting_.get(); }
 
 private:
     // The construction steps; run once the layout's children are in.
@@ -73,4 +75,5 @@ private:
     std::unique_ptr<FadeController> fade_;
     std::unique_ptr<SkipViewController> skipView_;
     std::unique_ptr<StartPhoneController> phone_;
+    std::unique_ptr<SettingController> setting_;
 };

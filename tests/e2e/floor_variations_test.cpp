@@ -15,19 +15,6 @@ namespace {
 
 using vt::StoryApp;
 
-// A day's floor after its title card and tutorials (chapter state 2, tutorials done).
-FloorScene* openFloor(StoryApp& app, int day, int event = 1) {
-    app.fo().restartDay(day);
-    app.fo().setStartingChapter(day, 2);
-    app.fo().finishLineTutorial();
-    app.fo().finishFirstLine();
-    app.fo().setDayEvent(event);
-    app.go("FloorScene");
-    auto* floor = app.scene<FloorScene>();
-    if (floor) app.h.step(3);
-    return floor;
-}
-
 void playFloorTalk(StoryApp& app, FloorScene& floor) {
     for (int i = 0; i < 60 && app.part("talkAriaAnime")->visible; ++i)
         app.advance(*floor.talkManager(), "talkAriaAnime.talkAria.talkAriaBackground");
@@ -35,7 +22,7 @@ void playFloorTalk(StoryApp& app, FloorScene& floor) {
 
 TEST(FloorVariations, StaffRoomPlaysItsTalkAndTheMapStaysLive) {
     StoryApp app;
-    auto* floor = openFloor(app, 1);
+    auto* floor = app.openFloor(1);
     ASSERT_NE(floor, nullptr);
     EXPECT_FALSE(floor->titleCardShown());
     ASSERT_TRUE(app.tap("mapScroll.mapAria.roomButton7"));
@@ -51,7 +38,7 @@ TEST(FloorVariations, StaffRoomPlaysItsTalkAndTheMapStaysLive) {
 
 TEST(FloorVariations, FinishWithNoItemOfTheDayPlaysNoItemAndLocksTheMapUntilItEnds) {
     StoryApp app;
-    auto* floor = openFloor(app, 2);
+    auto* floor = app.openFloor(2);
     ASSERT_NE(floor, nullptr);
     EXPECT_FALSE(floor->startKaigi()->isItemList());
     ASSERT_TRUE(app.tap("footerMC.finishButton"));
@@ -95,7 +82,7 @@ class FloorRoomRules : public ::testing::TestWithParam<RoomCase> {};
 TEST_P(FloorRoomRules, OpenOrClosed) {
     const RoomCase c = GetParam();
     StoryApp app;
-    auto* floor = openFloor(app, c.day, c.event);
+    auto* floor = app.openFloor(c.day, c.event);
     ASSERT_NE(floor, nullptr);
     // Rows far down the map are dragged into view first.
     if (c.room >= 10) app.scene<FloorScene>()->findAs<MapScroll>("mapScroll")->mapAria->y = -500;
@@ -118,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FloorVariations, RoomEntrySetsRoomCharactersAndKeepsTheMapPosition) {
     StoryApp app;
-    auto* floor = openFloor(app, 1);
+    auto* floor = app.openFloor(1);
     ASSERT_NE(floor, nullptr);
     auto* map = app.scene<FloorScene>()->findAs<MapScroll>("mapScroll");
     map->mapAria->y = -100;  // as after a drag
@@ -134,7 +121,7 @@ TEST(FloorVariations, RoomEntrySetsRoomCharactersAndKeepsTheMapPosition) {
 
 TEST(FloorVariations, MemberIconsStand40ApartAboveTheirRoom) {
     StoryApp app;
-    auto* floor = openFloor(app, 1);
+    auto* floor = app.openFloor(1);
     ASSERT_NE(floor, nullptr);
     // Dining hall at event 1: bits 65 = members 1 and 7.
     auto* button = app.part("mapScroll.mapAria.roomButton3");
@@ -163,7 +150,7 @@ TEST(FloorVariations, SecondLaunchContinuesOnTheFloorWithoutCard) {
 
 TEST(FloorVariations, TallDisplayShowsTheFloorAndThePhone) {
     StoryApp app(vt::tallPhone());
-    auto* floor = openFloor(app, 1);
+    auto* floor = app.openFloor(1);
     ASSERT_NE(floor, nullptr);
     app.png("floor_map_1080");
     ASSERT_TRUE(app.tap("footerMC.phoneButton"));
@@ -177,7 +164,7 @@ namespace {
 
 TEST(FloorVariations, ADragOfTheMapEntersNoRoomAndCoasts) {
     vt::StoryApp app;
-    auto* floor = openFloor(app, 1);
+    auto* floor = app.openFloor(1);
     ASSERT_NE(floor, nullptr);
     auto* map = floor->findAs<MapScroll>("mapScroll");
     auto from = app.h.tapPoint(app.path("mapScroll.mapAria.roomButton4"));

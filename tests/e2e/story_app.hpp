@@ -13,6 +13,7 @@
 
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
+#include "story/FloorScene.hpp"
 #include "support/player/player.hpp"
 #include "system/TextManager.hpp"
 
@@ -38,6 +39,18 @@ public:
     template <class T>
     T* scene() {
         return dynamic_cast<T*>(scenes().currentScene());
+    }
+    // A day's floor after its title card and tutorials (chapter state 2, tutorials done).
+    FloorScene* openFloor(int day, int event = 1) {
+        fo().restartDay(day);
+        fo().setStartingChapter(day, 2);
+        fo().finishLineTutorial();
+        fo().finishFirstLine();
+        fo().setDayEvent(event);
+        go("FloorScene");
+        auto* floor = scene<FloorScene>();
+        if (floor) h.step(3);
+        return floor;
     }
     std::string sceneName() { return scenes().currentClass(); }
     MyFileObjectManager& fo() { return *main->foManager(); }

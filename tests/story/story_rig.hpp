@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display/library.hpp"
 #include "platform/display/stage.hpp"
@@ -18,8 +19,8 @@
 #include "scenario/TextWrite.hpp"
 #include "story/HeaderManager.hpp"
 #include "support/harness/harness.hpp"
+#include "support/scenes/scene_rig.hpp"
 #include "system/MyClickManager.hpp"
-#include "system/PlaceholderScene.hpp"
 #include "system/PopupView.hpp"
 #include "system/SceneController.hpp"
 #include "system/SoundMaster.hpp"
@@ -98,11 +99,7 @@ public:
     }
     void placeholder(const std::string& cls) {
         registered_[cls] = true;
-        sc->registScence(cls, [cls] {
-            auto p = std::make_shared<PlaceholderScene>("x");
-            p->name = cls;
-            return p;
-        });
+        sc->registScence(cls, [this, cls] { return std::make_shared<scene_test::StubScene>(cls, &standIns_); });
     }
 
     // Changes to the scene and steps until its _start ran and the curtain opened.
@@ -164,6 +161,8 @@ public:
 private:
     std::map<std::string, std::string> files_;
     std::map<std::string, bool> registered_;
+    // What the stand-ins for scenes a test does not build were asked to do.
+    std::vector<std::string> standIns_;
 };
 
 }  // namespace story_test
