@@ -20,74 +20,16 @@
 #include "story/StartScene.hpp"
 #include "story/TalkScroll.hpp"
 #include "story/TitleScene.hpp"
+#include "e2e/road_steps.hpp"
 #include "support/player/player.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/PopupView.hpp"
 
+using namespace vt::road;
+
 namespace {
 
 using nlohmann::json;
-
-template <class T>
-T* current(vt::Player& p) {
-    return dynamic_cast<T*>(p.scenes().currentScene());
-}
-
-// The tutorial road up to day 1's opening, as the title-to-day-1 road plays it.
-void playToDayOne(vt::Player& p) {
-    ASSERT_TRUE(p.waitForScene("TitleScene"));
-    auto* title = current<TitleScene>(p);
-    ASSERT_TRUE(p.h.stepUntil([&] { return title->buttonsLive(); }, 200));
-    ASSERT_TRUE(p.tap("titleAnime.startButton"));
-    ASSERT_TRUE(p.waitForScene("OPScene"));
-    auto* op = current<OPScene>(p);
-    ASSERT_TRUE(p.readUntil(*op->talkManager(), [&] { return op->finished(); }, 200));
-    ASSERT_TRUE(p.waitForScene("RoomScene"));
-    auto* room = current<RoomScene>(p);
-    const std::string spots = "backAnime.image.RoomBack0.itemList.";
-    ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene." + spots + "item1"); }));
-    ASSERT_TRUE(p.tap(spots + "item1"));
-    ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene.getItemView.closeButton"); }));
-    ASSERT_TRUE(p.tap("getItemView.closeButton"));
-    ASSERT_TRUE(p.tapWhenReady(spots + "item2"));
-    ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.scenes().currentClass() != "RoomScene"; }, 200));
-}
-
-// Taps through the day opening: the talk area while it shows, the phone while it is up.
-void playOpening(vt::Player& p, StartScene& start, const std::function<void()>& each) {
-    ASSERT_TRUE(p.h.stepUntil([&] { return start.talkHandedOver(); }, 400));
-    TalkManager& talk = *start.talkManager();
-    for (int i = 0; i < 300 && current<StartScene>(p) == &start && !p.scenes().changing(); ++i) {
-        if (p.hittable("main.StartScene.talkAriaAnime.talkAria.talkAriaBackground")) {
-            p.advanceTalk(talk);
-        } else if (start.phoneController()->isShow && !start.phoneController()->phonePop()->isPlaying() &&
-                   talk.isEnabled && !(talk.textWrite && talk.textWrite->isStart())) {
-            p.h.step(TalkManager::TAP_DELAY_FRAMES + 1);
-            p.tap("phonePop");
-        } else {
-            p.h.step();
-        }
-        if (each) each();
-    }
-}
-
-void readFloorTalk(vt::Player& p, FloorScene& floor) {
-    ASSERT_TRUE(p.readUntil(*floor.talkManager(), [&] { return !floor.findAs<pf::DisplayObject>("talkAriaAnime")->visible; }));
-}
-
-// Steps the first chat with the reply bar and the phone's talk area until it waits for a
-// choice or has ended.
-void readChat(vt::Player& p, PhoneController& phone) {
-    for (int i = 0; i < 80 && phone.isEvent; ++i) {
-        if (p.hittable("main.FloorScene.selectView.select1.aSelect")) return;
-        if (phone.talkAnime->visible) {
-            p.advanceTalk(*phone.talkManager, [] { return false; }, "phoneAnime.phoneView.talkAnime");
-        } else {
-            p.h.step(2);
-            if (p.hittable("main.FloorScene.phoneAnime.phoneView.talkScroll.replyButton")) p.tap("phoneAnime.phoneView.talkScroll.replyButton");
-        }
-    }
-}
 
 class DayOneRoad : public ::testing::TestWithParam<const char*> {};
 

@@ -18,6 +18,7 @@
 #include "scenario/SelectController.hpp"
 #include "scenario/TalkManager.hpp"
 #include "scenario/TextWrite.hpp"
+#include "e2e/road_steps.hpp"
 #include "support/harness/harness.hpp"
 #include "system/Main.hpp"
 #include "system/MyFileObject.hpp"
@@ -36,7 +37,8 @@ vt::HarnessOptions shotOptions() {
     return o;
 }
 
-struct Meeting : ::testing::Test {
+struct Meeting : ::testing::Test, vt::MeetingSteps {
+    Meeting() : vt::MeetingSteps(h, main) {}
     vt::Harness h{shotOptions()};
     void shot(const std::string& name) {
         const char* dir = std::getenv("VELMORA_SHOTS");
@@ -55,7 +57,6 @@ struct Meeting : ::testing::Test {
         h.stage().removeChild(main.get());
         main.reset();
     }
-    void settle() { ASSERT_TRUE(h.stepUntil([&] { return !main->sceneController()->changing(); }, 600)); }
     MyFileObjectManager& fo() { return *main->foManager(); }
     nlohmann::json& data() { return main->so()->data; }
     // Day 1 with every item of the day collected, as the floor map leaves it.
@@ -71,40 +72,6 @@ struct Meeting : ::testing::Test {
         for (int i = 1; i <= 4; ++i) fo().setItem(day, 0, i, i, 1);
         data()["op"] = 2;
         main->so()->flush();
-    }
-    std::string scenePath() {
-        auto* s = dynamic_cast<pf::DisplayObject*>(main->sceneController()->currentScene());
-        std::string path;
-        for (pf::DisplayObject* at = s; at && at != &h.stage(); at = at->parent())
-            path = at->name + (path.empty() ? "" : "." + path);
-        return path;
-    }
-    pf::DisplayObject* part(const std::string& p) {
-        auto* s = dynamic_cast<pf::DisplayObjectContainer*>(main->sceneController()->currentScene());
-        return s ? s->find(p) : nullptr;
-    }
-    pf::MovieClip* clip(const std::string& p) { return dynamic_cast<pf::MovieClip*>(part(p)); }
-    bool tap(const std::string& p) { return h.tap(scenePath() + "." + p); }
-    GameScene* game() { return dynamic_cast<GameScene*>(main->sceneController()->currentScene()); }
-    bool openAt(const std::string& p, int frame) {
-        auto* c = clip(p);
-        return c && c->visible && c->currentFrame() == frame && !c->isPlaying();
-    }
-    // Taps the talk area until the predicate holds (waiting out each line's tap delay).
-    bool talkUntil(const std::function<bool()>& holds, int maxTaps = 60) {
-        for (int i = 0; i < maxTaps; ++i) {
-            if (holds()) return true;
-            h.step(6);
-            if (holds()) return true;
-            auto* t = part("talkAriaAnime.talkAria.talkAriaBackground");
-            auto* popup = part("popupView");
-            auto* fade = part("fadeInOutPop");
-            auto* area = part("talkAriaAnime");
-            if (t && t->visible && area && area->visible && game() && game()->talkManager()->isEnabled && !(popup && popup->visible) &&
-                !(fade && fade->visible))
-                tap("talkAriaAnime.talkAria.talkAriaBackground");
-        }
-        return holds();
     }
     void toMeeting(int day = 1, const char* firstLine = "Let us begin. Who ruined my book?") {
         readyFor(day);
@@ -122,17 +89,6 @@ struct Meeting : ::testing::Test {
         // Cut-in, start card, intro: the first line comes by itself.
         ASSERT_TRUE(h.stepUntil([&] { return game()->talkManager()->lastLine() == firstLine; }, 400))
             << game()->talkManager()->lastLine();
-    }
-    GiwakuController& meter() { return *game()->giwakuController(); }
-    void reply(int n) {
-        ASSERT_TRUE(talkUntil([&] { return openAt("selectView", 35); }));
-        ASSERT_TRUE(tap("selectView.select" + std::to_string(n)));
-        ASSERT_TRUE(h.stepUntil([&] { return !openAt("selectView", 35); }, 100));
-    }
-    void opinion(int n) {
-        ASSERT_TRUE(talkUntil([&] { return openAt("ikenAnime", 36); }));
-        ASSERT_TRUE(tap("ikenAnime.select" + std::to_string(n) + ".button"));
-        ASSERT_TRUE(h.stepUntil([&] { return !part("ikenAnime")->visible; }, 100));
     }
 };
 
@@ -244,6 +200,24 @@ TEST_F(Meeting, SuspicionAt100IsABadEndStoredForDay1WithTheDayUnchanged) {
     EXPECT_EQ(fo().getDayCount(), 1);
     EXPECT_FALSE(fo().getClearChapter(1));
     EXPECT_EQ(main->pro()->badendNo, 1);
+    // The ending scene's bad end: a tap on its story text brings the title strip, whose close
+    // button leads back to the floor map of the same day.
+    ASSERT_TRUE(h.stepUntil([&] { return !main->sceneController()->curtain().parent(); }, 400));
+    for (int i = 0; i < 60 && !part("closeButton")->visible; ++i) {
+        h.step(12);
+        if (part("tapAria")->visible) {
+            auto* tapAria = dynamic_cast<pf::DisplayObjectContainer*>(part("tapAria"));
+            pf::DisplayObject* got = h.stage().hitTestPoint(320, 480);
+            if (got == tapAria || (tapAria && tapAria->contains(got))) tap("tapAria");
+        }
+    }
+    ASSERT_TRUE(h.stepUntil([&] { return part("closeButton")->visible; }, 400));
+    shot("bad_end");
+    ASSERT_TRUE(tap("closeButton"));
+    settle();
+    ASSERT_EQ(main->sceneController()->currentClass(), "FloorScene");
+    EXPECT_EQ(fo().getDayCount(), 1);
+    EXPECT_TRUE(fo().getBadEnd(1));
 }
 
 TEST_F(Meeting, GivingUpSavesNothingAndRetryLeadsBackToTheFloor) {
