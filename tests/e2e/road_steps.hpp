@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "meeting/GameScene.hpp"
 #include "meeting/GiwakuController.hpp"
@@ -150,3 +151,48 @@ private:
 };
 
 }  // namespace vt
+
+namespace vt::road {
+
+// The floor's first visit of day 1 after its title card: part 1 of the chat tutorial, the
+// first chat with reply 1, and part 2 once the phone is closed.
+inline void playFirstChat(Player& p, FloorScene& floor) {
+    ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.FloorScene.talkAriaAnime.talkAria.talkAriaBackground"); }, 200));
+    readFloorTalk(p, floor);
+    ASSERT_TRUE(p.tapWhenReady("footerMC.phoneButton"));
+    auto* phoneAnime = floor.findAs<pf::MovieClip>("phoneAnime");
+    ASSERT_TRUE(p.h.stepUntil([&] { return !phoneAnime->isPlaying(); }, 60));
+    ASSERT_TRUE(p.tapWhenReady("phoneAnime.phoneView.cell1"));
+    readChat(p, *floor.phone());
+    auto* selectView = floor.findAs<pf::MovieClip>("selectView");
+    ASSERT_TRUE(p.h.stepUntil([&] { return selectView->visible && !selectView->isPlaying(); }, 120));
+    p.h.step(2);
+    ASSERT_TRUE(p.tap("selectView.select1.aSelect"));
+    ASSERT_TRUE(p.h.stepUntil([&] { return !selectView->visible; }, 120));
+    readChat(p, *floor.phone());
+    ASSERT_TRUE(p.tapWhenReady("phoneAnime.phoneView.closeButton"));
+    ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.FloorScene.talkAriaAnime.talkAria.talkAriaBackground"); }, 120));
+    readFloorTalk(p, floor);
+}
+
+// In a room: taps a hotspot and reads its talk, closing the item and story popups, until the
+// room is free again.
+inline void searchSpot(Player& p, RoomScene& room, const std::string& spot) {
+    ASSERT_TRUE(p.readUntil(*room.talkManager(), [&] { return p.hittable("main.RoomScene." + spot); }));
+    ASSERT_TRUE(p.tap(spot));
+    const std::vector<std::string> popups = {"getItemView.closeButton", "nextStoryAnime.closeButton"};
+    for (int k = 0; k < 6; ++k) {
+        auto popup = [&]() -> std::string {
+            for (const auto& b : popups)
+                if (p.hittable("main.RoomScene." + b)) return b;
+            return "";
+        };
+        ASSERT_TRUE(p.readUntil(*room.talkManager(),
+                                [&] { return !popup().empty() || p.hittable("main.RoomScene.footer.goFloorButton"); }));
+        const std::string b = popup();
+        if (b.empty()) break;
+        p.tap(b);
+    }
+}
+
+}  // namespace vt::road
