@@ -192,20 +192,12 @@ TEST(DayOneRoom, APhoneOpenedByTheRoomHandsItsTalkBackAndTheItemIsGot) {
     p.scenes().toScene("RoomScene");
     ASSERT_TRUE(p.waitForScene("RoomScene"));
     auto* room = current<RoomScene>(p);
-    const std::string spot = "backAnime.image.RoomBack9.itemList.item1";
-    ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene." + spot); }));
-    ASSERT_TRUE(p.tap(spot));
-    auto* phoneAnime = room->findAs<pf::MovieClip>("phoneAnime");
-    ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return phoneAnime->visible; }));
-    ASSERT_TRUE(p.h.stepUntil([&] { return !phoneAnime->isPlaying(); }, 60));
+    openRoomChat(p, *room, "backAnime.image.RoomBack9.itemList.item1");
+    ASSERT_FALSE(HasFatalFailure());
     // Closed and back are off while a room's chat is open.
     EXPECT_FALSE(p.main->myClickManager()->recordOf(room->find("phoneAnime.phoneView.closeButton"))->clickFlg);
-    ASSERT_TRUE(p.tap("phoneAnime.phoneView.cell1"));
-    for (int i = 0; i < 30 && phoneAnime->visible; ++i) {
-        p.h.step(4);
-        if (p.hittable("main.RoomScene.phoneAnime.phoneView.talkScroll.replyButton")) p.tap("phoneAnime.phoneView.talkScroll.replyButton");
-    }
-    ASSERT_TRUE(p.h.stepUntil([&] { return !phoneAnime->visible; }, 60));
+    playRoomChat(p, *room);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(fo.getLineEvent(), 3);
     ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene.getItemView.closeButton"); }));
     EXPECT_GT(fo.getItemInAll(1, 3), 0);

@@ -45,18 +45,10 @@ TEST(FirstDayPlaythrough, FromAFreshFolderThroughTheMeetingToDayTwo) {
     ASSERT_TRUE(p.tapWhenReady("mapScroll.mapAria.roomButton9"));
     ASSERT_TRUE(p.waitForScene("RoomScene"));
     auto* room = current<RoomScene>(p);
-    const std::string spot = "backAnime.image.RoomBack9.itemList.item1";
-    ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene." + spot); }));
-    ASSERT_TRUE(p.tap(spot));
-    auto* phoneAnime = room->findAs<pf::MovieClip>("phoneAnime");
-    ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return phoneAnime->visible; }));
-    ASSERT_TRUE(p.h.stepUntil([&] { return !phoneAnime->isPlaying(); }, 60));
-    ASSERT_TRUE(p.tap("phoneAnime.phoneView.cell1"));
-    for (int i = 0; i < 30 && phoneAnime->visible; ++i) {
-        p.h.step(4);
-        if (p.hittable("main.RoomScene.phoneAnime.phoneView.talkScroll.replyButton"))
-            p.tap("phoneAnime.phoneView.talkScroll.replyButton");
-    }
+    openRoomChat(p, *room, "backAnime.image.RoomBack9.itemList.item1");
+    ASSERT_FALSE(HasFatalFailure());
+    playRoomChat(p, *room);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene.getItemView.closeButton"); }));
     EXPECT_GT(fo.getItemInAll(1, 3), 0);
     ASSERT_TRUE(p.tap("getItemView.closeButton"));

@@ -196,3 +196,27 @@ inline void searchSpot(Player& p, RoomScene& room, const std::string& spot) {
 }
 
 }  // namespace vt::road
+
+namespace vt::road {
+
+// In a room: taps a hotspot whose talk opens the phone, and waits until the phone has opened.
+inline void openRoomChat(Player& p, RoomScene& room, const std::string& spot) {
+    ASSERT_TRUE(p.readUntil(*room.talkManager(), [&] { return p.hittable("main.RoomScene." + spot); }));
+    ASSERT_TRUE(p.tap(spot));
+    auto* phoneAnime = room.findAs<pf::MovieClip>("phoneAnime");
+    ASSERT_TRUE(p.readUntil(*room.talkManager(), [&] { return phoneAnime->visible; }));
+    ASSERT_TRUE(p.h.stepUntil([&] { return !phoneAnime->isPlaying(); }, 60));
+}
+
+// Plays the room's chat with its replies until the phone has closed again.
+inline void playRoomChat(Player& p, RoomScene& room) {
+    auto* phoneAnime = room.findAs<pf::MovieClip>("phoneAnime");
+    ASSERT_TRUE(p.tap("phoneAnime.phoneView.cell1"));
+    for (int i = 0; i < 30 && phoneAnime->visible; ++i) {
+        p.h.step(4);
+        if (p.hittable("main.RoomScene.phoneAnime.phoneView.talkScroll.replyButton")) p.tap("phoneAnime.phoneView.talkScroll.replyButton");
+    }
+    ASSERT_TRUE(p.h.stepUntil([&] { return !phoneAnime->visible; }, 60));
+}
+
+}  // namespace vt::road
