@@ -16,6 +16,7 @@
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
 #include "scenario/SelectController.hpp"
+#include "scenario/RecordView.hpp"
 #include "scenario/SkipViewController.hpp"
 #include "scenario/TalkManager.hpp"
 #include "system/AdFacade.hpp"
@@ -135,6 +136,7 @@ void GameScene::_start() {
 
     skipButtonController_ = std::make_unique<AnimationController>(this, part<pf::MovieClip>("skipButton"));
     skipViewController_ = std::make_unique<SkipViewController>(popupView_, part<pf::MovieClip>("skipView"), s_.myClickManager);
+    if (auto* rv = part<pf::MovieClip>("recordPop.recordView"); rv && s_.makeRecordView) recordView_ = s_.makeRecordView(rv, popupView_, s_);
 
     talkManager_ = std::make_unique<TalkManager>(part<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
                                                  part<pf::TextField>("talkAriaAnime.talkAria.nameText"),
@@ -205,6 +207,8 @@ void GameScene::registerTaps() {
         cm->addEventListener(k, ClickHandler(pf::ListenerKey{this, "skip"}, [this](pf::Event&) { onSkip(); }));
     if (auto* g = find("giveupButton"))
         cm->addEventListener(g, ClickHandler(pf::ListenerKey{this, "giveup"}, [this](pf::Event&) { onGiveup(); }));
+    if (auto* r = find("recordButton"))
+        cm->addEventListener(r, ClickHandler(pf::ListenerKey{this, "record"}, [this](pf::Event&) { onRecordButton(); }));
     if (auto* c = find("giveUpAnime.giveUpView.continueButton"))
         cm->addEventListener(c, ClickHandler(pf::ListenerKey{this, "continue"}, [this](pf::Event&) { onContinue(); }));
     if (auto* g = find("giveUpAnime.giveUpView.giveUpButton"))
@@ -245,6 +249,12 @@ void GameScene::finishStartAnimeFade() {
     backAnimeController_->finishFunc = [this] { finishBigBack(); };
     backAnimeController_->startAnimation("scaleUp");
     if (auto* n = find("noTouchView")) n->visible = true;
+    if (auto* r = find("recordButton"); r && recordView_) r->visible = true;
+}
+
+void GameScene::onRecordButton() {
+    if (s_.soundMaster) s_.soundMaster->playSE("click");
+    if (recordView_) recordView_->open(true);
 }
 
 void GameScene::finishBigBack() {
@@ -415,6 +425,7 @@ void GameScene::play_loop(pf::Event&) {
     kaigiResultController_->play_loop();
     skipButtonController_->play_loop();
     if (!alive.lock()) return;
+    if (recordView_) recordView_->play_loop();
     memberView_->play_loop();
 }
 

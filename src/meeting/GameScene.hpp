@@ -20,6 +20,7 @@ class IkenController;
 class KaigiResultController;
 class MemberView;
 class PopupView;
+class RecordView;
 class SelectController;
 class SkipViewController;
 class ShowItemController;
@@ -68,6 +69,7 @@ private:
     void finishCompleteFadeIn();
     void onTalkTap();
     void onSkip();
+    void onRecordButton();
     void onGiveup();
     void onContinue();
     void onGiveUpConfirm();
@@ -103,6 +105,7 @@ private:
     std::unique_ptr<KaigiResultController> kaigiResultController_;
     std::unique_ptr<AnimationController> skipButtonController_;
     std::unique_ptr<SkipViewController> skipViewController_;
+    std::unique_ptr<RecordView> recordView_;
     std::unique_ptr<TalkManager> talkManager_;
     std::unique_ptr<MemberView> memberView_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

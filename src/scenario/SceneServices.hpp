@@ -10,6 +10,8 @@
 
 class AdFacade;
 class BitmapDataMaster;
+class PopupView;
+class RecordView;
 class MyClickManager;
 class MyFileObject;
 class MyFileObjectManager;
@@ -20,6 +22,7 @@ class TextManager;
 
 namespace pf {
 class Library;
+class MovieClip;
 class Runtime;
 }  // namespace pf
 
@@ -48,6 +51,11 @@ struct SceneServices {
 
     // Opens the store-review page of the app server in the system browser.
     std::function<void()> review;
+
+    // Makes the record view on a layout's `recordView` and the scene's popup stack (set by the
+    // composition root; a scene without it has no record view).
+    std::function<std::unique_ptr<RecordView>(pf::MovieClip* view, PopupView* popup, const SceneServices& services)>
+        makeRecordView;
 
     // Extra height split over the upper and lower margin (ceiling of half).
     int marginY() const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/display/geometry.hpp"
+#include "scenario/RecordView.hpp"
 #include "scenario/SceneServices.hpp"
 
 class PopupView;
@@ -31,7 +32,7 @@ inline constexpr const char* MEMBER_DETAIL_TAB = "memberDetailTab";
 inline constexpr const char* STORY_TAB = "storyTab";
 }  // namespace TabStatus
 
-class RecordViewController {
+class RecordViewController : public RecordView {
 public:
     static constexpr int TAB_COUNT = 3;
     static constexpr int SLOT_COUNT = 10;
@@ -39,11 +40,11 @@ public:
 
     // viewMC is the record view (`recordView` inside the scene's `recordPop`).
     RecordViewController(pf::MovieClip* viewMC, PopupView* popup, const SceneServices& services);
-    ~RecordViewController();
+    ~RecordViewController() override;
     RecordViewController(const RecordViewController&) = delete;
     RecordViewController& operator=(const RecordViewController&) = delete;
 
-    void play_loop();
+    void play_loop() override;
     void setRecordItem(int dayCount);
     void setItemTexts(int dayCount, int itemNo);
     void setProfile(int charaNo);
@@ -53,7 +54,7 @@ public:
 
     // What the scenes do to open it: push `recordPop`, the current day's page, and the
     // popup stack's finish callback; the meeting then keeps the evidence tab only.
-    void open(bool onlyItemTab = false);
+    void open(bool onlyItemTab = false) override;
 
     // Taps.
     void onTabButton(int k);

@@ -22,6 +22,7 @@
 #include "story/FloorScene.hpp"
 #include "story/HeaderManager.hpp"
 #include "story/OPScene.hpp"
+#include "story/RecordViewController.hpp"
 #include "story/RoomScene.hpp"
 #include "story/MapScroll.hpp"
 #include "story/StartScene.hpp"
@@ -94,8 +95,13 @@ void Main::regist(const std::string& name) {
     // A scene class that takes its services is handed them when it is made; they are read
     // then, not at registration, because step 10 makes most of them after this step.
     auto make = [this]() -> std::shared_ptr<T> {
-        if constexpr (std::is_constructible_v<T, const SceneServices&>)
-            return std::make_shared<T>(SceneServices::fromMain(*this));
+        if constexpr (std::is_constructible_v<T, const SceneServices&>) {
+            SceneServices s = SceneServices::fromMain(*this);
+            s.makeRecordView = [](pf::MovieClip* view, PopupView* popup, const SceneServices& services) -> std::unique_ptr<RecordView> {
+                return std::make_unique<RecordViewController>(view, popup, services);
+            };
+            return std::make_shared<T>(s);
+        }
         else
             return std::make_shared<T>();
     };

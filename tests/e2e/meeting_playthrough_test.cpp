@@ -141,6 +141,26 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     EXPECT_EQ(main->sceneController()->currentClass(), "StartScene");
 }
 
+TEST_F(Meeting, TheRecordButtonOpensTheEvidenceTabAlone) {
+    toMeeting();
+    ASSERT_TRUE(h.stepUntil([&] { return part("recordButton")->visible; }, 200));
+    ASSERT_TRUE(tap("recordButton"));
+    ASSERT_TRUE(h.stepUntil([&] { return openAt("recordPop", 13); }, 100));
+    h.step(2);
+    shot("meeting_record_view");
+    EXPECT_FALSE(part("recordPop.recordView.tabButton2")->visible);
+    EXPECT_FALSE(part("recordPop.recordView.tabButton3")->visible);
+    ASSERT_TRUE(tap("recordPop.recordView.itemView.itemButton3"));
+    EXPECT_EQ(dynamic_cast<pf::TextField*>(part("recordPop.recordView.itemView.itemDetail.titleText"))->text(), "Hinata's photo");
+    // The arrows still turn to the other days' pages.
+    ASSERT_TRUE(tap("recordPop.recordView.itemView.RArrowButton"));
+    EXPECT_EQ(dynamic_cast<pf::MovieClip*>(part("recordPop.recordView.itemView.chapterTitle"))->currentFrame(), 2);
+    ASSERT_TRUE(tap("recordPop.recordView.closeButton"));
+    ASSERT_TRUE(h.stepUntil([&] { return !part("recordPop")->visible; }, 100));
+    // The meeting goes on.
+    reply(1);
+}
+
 TEST_F(Meeting, RepliesThatRaiseSuspicionLowerTheRateByTheFormula) {
     toMeeting();
     reply(2);    // "I can't remember" +20, then asked again
