@@ -17,6 +17,8 @@
 #include "scenario/Pro.hpp"
 #include "scenario/SelectController.hpp"
 #include "scenario/RecordView.hpp"
+#include "scenario/SceneHeader.hpp"
+#include "scenario/ScenePopups.hpp"
 #include "scenario/SkipViewController.hpp"
 #include "scenario/TalkManager.hpp"
 #include "system/AdFacade.hpp"
@@ -137,6 +139,7 @@ void GameScene::_start() {
     skipButtonController_ = std::make_unique<AnimationController>(this, part<pf::MovieClip>("skipButton"));
     skipViewController_ = std::make_unique<SkipViewController>(popupView_, part<pf::MovieClip>("skipView"), s_.myClickManager);
     if (auto* rv = part<pf::MovieClip>("recordPop.recordView"); rv && s_.makeRecordView) recordView_ = s_.makeRecordView(rv, popupView_, s_);
+    settingController_ = makeSettingController(s_, popupView_, part<pf::MovieClip>("settingViewAnime"));
 
     talkManager_ = std::make_unique<TalkManager>(part<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
                                                  part<pf::TextField>("talkAriaAnime.talkAria.nameText"),
@@ -164,6 +167,11 @@ void GameScene::_start() {
     tm.skipButtonController = skipButtonController_.get();
     tm.skipViewController = skipViewController_.get();
 
+    header_ = dynamic_cast<SceneHeader*>(find("headerManager"));
+    if (header_) {
+        header_->_ini(part<pf::MovieClip>("logAnime"), popupView_, s_);
+        header_->setSettingController(settingController_.get());
+    }
     memberView_ = std::make_unique<MemberView>(this, s_.library, s_.soundMaster);
     if (auto* c = part<pf::MovieClip>("completeAnime"))
         c->addFrameScript(66, [this] {
@@ -413,6 +421,7 @@ void GameScene::play_loop(pf::Event&) {
     talkAriaAnimeController_->play_loop();
     if (fadeController_) fadeController_->play_loop();
     if (!alive.lock()) return;
+    if (header_) header_->play_loop();
     if (!held) giwakuController_->play_loop();
     if (charaController_) charaController_->play_loop();
     // The reply countdown waits while the give-up popup is open.

@@ -21,7 +21,9 @@ class KaigiResultController;
 class MemberView;
 class PopupView;
 class RecordView;
+class SceneHeader;
 class SelectController;
+class SettingController;
 class SkipViewController;
 class ShowItemController;
 class TalkManager;
@@ -106,6 +108,8 @@ private:
     std::unique_ptr<AnimationController> skipButtonController_;
     std::unique_ptr<SkipViewController> skipViewController_;
     std::unique_ptr<RecordView> recordView_;
+    std::unique_ptr<SettingController> settingController_;
+    SceneHeader* header_ = nullptr;
     std::unique_ptr<TalkManager> talkManager_;
     std::unique_ptr<MemberView> memberView_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

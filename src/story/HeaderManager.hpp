@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "scenario/SceneHeader.hpp"
 #include "scenario/SceneServices.hpp"
 #include "system/Base_pop.hpp"
 
@@ -43,7 +44,7 @@ private:
     bool ready_ = false;
 };
 
-class HeaderManager : public pf::MovieClip {
+class HeaderManager : public pf::MovieClip, public SceneHeader {
 public:
     HeaderManager();
     ~HeaderManager() override;
@@ -51,8 +52,9 @@ public:
     // Makes the library build these two names as these classes.
     static void bindClasses(pf::Library& library);
 
-    void _ini(pf::MovieClip* logMC, PopupView* popupView, const SceneServices& services);
-    void play_loop();
+    void _ini(pf::MovieClip* logMC, PopupView* popupView, const SceneServices& services) override;
+    void setSettingController(SettingController* controller) override { settingCon = controller; }
+    void play_loop() override;
     void setTitleMC(bool showTitle = false);
 
     pf::DisplayObject* logButton = nullptr;

@@ -22,6 +22,7 @@
 #include "support/harness/harness.hpp"
 #include "system/Main.hpp"
 #include "system/MyFileObject.hpp"
+#include "system/PopupView.hpp"
 #include "system/SceneController.hpp"
 #include "system/TextManager.hpp"
 
@@ -157,6 +158,28 @@ TEST_F(Meeting, TheRecordButtonOpensTheEvidenceTabAlone) {
     EXPECT_EQ(dynamic_cast<pf::MovieClip*>(part("recordPop.recordView.itemView.chapterTitle"))->currentFrame(), 2);
     ASSERT_TRUE(tap("recordPop.recordView.closeButton"));
     ASSERT_TRUE(h.stepUntil([&] { return !part("recordPop")->visible; }, 100));
+    // The meeting goes on.
+    reply(1);
+}
+
+TEST_F(Meeting, TheHeaderOpensTheTalkLogAndTheSettings) {
+    toMeeting();
+    ASSERT_TRUE(part("headerManager")->visible);
+    shot("meeting_header");
+    ASSERT_TRUE(tap("headerManager.logButton"));
+    ASSERT_TRUE(h.stepUntil([&] { return openAt("logAnime", 13); }, 100));
+    auto* logText = dynamic_cast<pf::TextField*>(part("logAnime.logView.container.logText"));
+    ASSERT_NE(logText, nullptr);
+    EXPECT_NE(logText->text().find("Who ruined my book?"), std::string::npos) << logText->text();
+    shot("meeting_log");
+    ASSERT_TRUE(tap("logAnime.logView.closeButton"));
+    ASSERT_TRUE(h.stepUntil([&] { return !part("popupView")->visible; }, 100));
+    ASSERT_TRUE(tap("headerManager.settingButton"));
+    auto* stack = dynamic_cast<PopupView*>(part("popupView"));
+    ASSERT_TRUE(h.stepUntil([&] { return openAt("settingViewAnime", 13) && stack->popupViewStatus == PopupViewStatus::SHOWING; }, 100));
+    shot("meeting_settings");
+    ASSERT_TRUE(tap("settingViewAnime.settingView.closeButton"));
+    ASSERT_TRUE(h.stepUntil([&] { return !part("popupView")->visible && !part("settingViewAnime")->visible; }, 100));
     // The meeting goes on.
     reply(1);
 }
