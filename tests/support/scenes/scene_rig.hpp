@@ -67,15 +67,17 @@ inline std::string packageText(const std::string& name) {
 
 class Rig {
 public:
-    // overrides: script texts by file name ("Day7.txt") in place of the package's.
-    explicit Rig(vt::HarnessOptions o = {}, std::map<std::string, std::string> overrides = {})
-        : h(std::move(o)), overrides_(std::move(overrides)) {
+    // overrides: script texts by file name ("Day7.txt") in place of the package's; with
+    // onlyThese, a file not given reads as "{}" (a fixture story).
+    explicit Rig(vt::HarnessOptions o = {}, std::map<std::string, std::string> overrides = {}, bool onlyThese = false)
+        : h(std::move(o)), overrides_(std::move(overrides)), onlyThese_(onlyThese) {
         host.layer->name = "main";
         h.stage().addChild(host.layer);
         PopupView::bindClass(h.runtime().library());
         pro = std::make_unique<Pro>(Pro::TextSource{[this](const std::string& n) {
                                                         auto it = overrides_.find(n);
-                                                        return it == overrides_.end() ? packageText(n) : it->second;
+                                                        if (it != overrides_.end()) return it->second;
+                                                        return onlyThese_ ? std::string("{}") : packageText(n);
                                                     },
                                                     [] {}});
         pro->setText1();
@@ -192,6 +194,7 @@ public:
 
 private:
     std::map<std::string, std::string> overrides_;
+    bool onlyThese_ = false;
     std::map<std::string, bool> real_;
 };
 
