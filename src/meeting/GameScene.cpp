@@ -4,6 +4,7 @@
 
 #include "meeting/GiwakuController.hpp"
 #include "meeting/KaigiResultController.hpp"
+#include "meeting/MeetingKit.hpp"
 #include "meeting/MeetingPickers.hpp"
 #include "meeting/MemberView.hpp"
 #include "meeting/AdoptParts.hpp"
@@ -79,6 +80,8 @@ GameScene::GameScene(const SceneServices& services) : s_(services) {
 
 GameScene::~GameScene() { *alive_ = false; }
 
+VSController* GameScene::vsController() const { return kit_ ? kit_->vs.get() : nullptr; }
+
 void GameScene::_start() {
     started_ = true;
     auto* startAnime = part<pf::MovieClip>("startAnime");
@@ -89,8 +92,9 @@ void GameScene::_start() {
     talkAriaAnimeController_ = std::make_unique<AnimationController>(this, talkAriaAnime);
     backAnimeController_ = std::make_unique<AnimationController>(this, backAnime);
     fadeController_ = std::make_unique<FadeController>(part<pf::MovieClip>("fadeInOutPop"), this);
-    if (s_.library && part<pf::MovieClip>("charaAnime"))
-        charaController_ = std::make_unique<CharacterController>(part<pf::MovieClip>("charaAnime"), this, *s_.library);
+    kit_ = std::make_unique<MeetingKit>(*this, popupView_, s_);
+    kit_->showItem->showDecideItemViewFunc = [this](const std::string& n) { startShowItem(n); };
+    kit_->showItem->closeDecideItemViewFunc = [this] { closeShowItem(); };
     giwakuController_ = std::make_unique<GiwakuController>(part<pf::MovieClip>("giwakuMeter"),
                                                            part<pf::MovieClip>("giwakuUpAnime"),
                                                            part<pf::MovieClip>("giwakuDownAnime"), dayCount, s_.library,
@@ -98,22 +102,10 @@ void GameScene::_start() {
     if (s_.myClickManager && part<pf::MovieClip>("selectView"))
         selectController_ = std::make_unique<SelectController>(part<pf::MovieClip>("selectView"), talkAriaAnime,
                                                                *s_.myClickManager, s_.soundMaster);
-    PickerServices ps{s_.myClickManager, s_.soundMaster, s_.library, s_.foManager, s_.pro, s_.marginY()};
-    showItemController_ = std::make_unique<ShowItemController>(part<pf::MovieClip>("showItemAnime.showItemView"),
-                                                               part<pf::MovieClip>("showItemAnime"), ps);
-    showItemController_->showDecideItemViewFunc = [this](const std::string& n) { startShowItem(n); };
-    showItemController_->closeDecideItemViewFunc = [this] { closeShowItem(); };
+    const PickerServices& ps = kit_->pickers;
     charaSelectController_ = std::make_unique<CharaSelectController>(
         part<pf::MovieClip>("charaSelectAnime"), part<pf::MovieClip>("charaSelectAnime.charaSelectView"), ps);
-    VSController::Services vss{s_.myClickManager, s_.soundMaster, s_.library, s_.foManager, s_.pro, this};
-    vsController_ = std::make_unique<VSController>(
-        find("noTouchView"),
-        std::vector<pf::MovieClip*>{nullptr, part<pf::MovieClip>("vsStart1"), part<pf::MovieClip>("vsStart2"),
-                                    part<pf::MovieClip>("vsStart3")},
-        part<pf::MovieClip>("vsStart4"), find("biteButton"), part<pf::MovieClip>("biteAnime"), popupView_,
-        part<pf::MovieClip>("fastButton"), vss);
     ikenController_ = std::make_unique<IkenController>(part<pf::MovieClip>("ikenAnime"), ps);
-    ronpaAnimeController_ = std::make_unique<AnimationController>(this, part<pf::MovieClip>("ronpaAnime"));
     KaigiResultController::Services rs;
     rs.clickManager = s_.myClickManager;
     rs.soundMaster = s_.soundMaster;
@@ -150,22 +142,19 @@ void GameScene::_start() {
     tm.usingItemView = part<pf::MovieClip>("usingItemView");
     tm.backgroundController = backAnimeController_.get();
     tm.fadeController = fadeController_.get();
-    tm.charaController = charaController_.get();
     tm.giwakuController = giwakuController_.get();
     tm.selectController = selectController_.get();
-    tm.showItemController = showItemController_.get();
     tm.charaSelectController = charaSelectController_.get();
     tm.selectObjectArray = selects_;
     tm.nextObjectArray = next_;
     tm.itemTextObjectArray = item_;
     tm.charaSelectTextObject = chara_;
-    tm.vsController = vsController_.get();
     tm.ikenController = ikenController_.get();
-    tm.ronpaAnimeController = ronpaAnimeController_.get();
     tm.giveupButton = find("giveupButton");
     tm.popupView = popupView_;
     tm.skipButtonController = skipButtonController_.get();
     tm.skipViewController = skipViewController_.get();
+    kit_->handTo(tm);
 
     header_ = dynamic_cast<SceneHeader*>(find("headerManager"));
     if (header_) {
@@ -302,7 +291,7 @@ void GameScene::onGiveup() {
         popupView_->pushNewView(g);
         giveUpOpen_ = true;
         if (giwakuController_) giwakuController_->setPaused(true);
-        if (vsController_) vsController_->setPaused(true);
+        if (kit_) kit_->vs->setPaused(true);
     }
 }
 
@@ -311,7 +300,7 @@ void GameScene::onContinue() {
     if (popupView_) popupView_->popView();
     giveUpOpen_ = false;
     if (giwakuController_) giwakuController_->setPaused(false);
-    if (vsController_) vsController_->setPaused(false);
+    if (kit_) kit_->vs->setPaused(false);
 }
 
 void GameScene::onGiveUpConfirm() {
@@ -423,14 +412,14 @@ void GameScene::play_loop(pf::Event&) {
     if (!alive.lock()) return;
     if (header_) header_->play_loop();
     if (!held) giwakuController_->play_loop();
-    if (charaController_) charaController_->play_loop();
+    if (kit_->chara) kit_->chara->play_loop();
     // The reply countdown waits while the give-up popup is open.
     if (selectController_ && !held) selectController_->play_loop();
-    showItemController_->play_loop();
+    kit_->showItem->play_loop();
     charaSelectController_->play_loop();
-    vsController_->play_loop();
+    kit_->vs->play_loop();
     ikenController_->play_loop();
-    ronpaAnimeController_->play_loop();
+    kit_->ronpa->play_loop();
     kaigiResultController_->play_loop();
     skipButtonController_->play_loop();
     if (!alive.lock()) return;

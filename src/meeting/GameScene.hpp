@@ -18,6 +18,7 @@ class FadeController;
 class GiwakuController;
 class IkenController;
 class KaigiResultController;
+class MeetingKit;
 class MemberView;
 class PopupView;
 class RecordView;
@@ -58,7 +59,7 @@ public:
     GiwakuController* giwakuController() const { return giwakuController_.get(); }
     MemberView* memberView() const { return memberView_.get(); }
     KaigiResultController* resultController() const { return kaigiResultController_.get(); }
-    VSController* vsController() const { return vsController_.get(); }
+    VSController* vsController() const;
 
 private:
     template <class T = pf::MovieClip>
@@ -96,14 +97,11 @@ private:
     std::unique_ptr<AnimationController> talkAriaAnimeController_;
     std::unique_ptr<AnimationController> backAnimeController_;
     std::unique_ptr<FadeController> fadeController_;
-    std::unique_ptr<CharacterController> charaController_;
+    std::unique_ptr<MeetingKit> kit_;
     std::unique_ptr<GiwakuController> giwakuController_;
     std::unique_ptr<SelectController> selectController_;
-    std::unique_ptr<ShowItemController> showItemController_;
     std::unique_ptr<CharaSelectController> charaSelectController_;
-    std::unique_ptr<VSController> vsController_;
     std::unique_ptr<IkenController> ikenController_;
-    std::unique_ptr<AnimationController> ronpaAnimeController_;
     std::unique_ptr<KaigiResultController> kaigiResultController_;
     std::unique_ptr<AnimationController> skipButtonController_;
     std::unique_ptr<SkipViewController> skipViewController_;

@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "meeting/MeetingKit.hpp"
+#include "meeting/VSController.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/EndingStatus.hpp"
+#include "scenario/CharacterController.hpp"
 #include "scenario/FadeController.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
@@ -54,8 +57,9 @@ void TrueEndScene::build() {
     skipButton_ = parts_.get("skipButton");
     popupView_ = parts_.get<PopupView>("popupView");
     timeLimitView_->stop();
-    for (const char* p : {"fadeInOutPop", "popupView", "noTouchView", "showItemView", "skipButton", "selectView",
-                          "getItemView", "skipView", "timeLimitView"})
+    for (const char* p : {"fadeInOutPop", "popupView", "noTouchView", "charaAnime", "showItemAnime", "showItemView",
+                          "skipButton", "biteButton", "selectView", "usingItemView", "biteAnime", "getItemView", "vsStart1",
+                          "vsStart2", "vsStart3", "vsStart4", "ronpaAnime", "skipView", "fastButton", "timeLimitView"})
         parts_.get<pf::DisplayObject>(p)->visible = false;
 }
 
@@ -78,6 +82,10 @@ void TrueEndScene::_start() {
     fade_ = std::make_unique<FadeController>(parts_.get("fadeInOutPop"), this);
     if (s_.myClickManager)
         select_ = std::make_unique<SelectController>(parts_.get("selectView"), talkAriaAnime_, *s_.myClickManager, s_.soundMaster);
+    // One picture view serves the talk's picture command and the presented evidence.
+    kit_ = std::make_unique<MeetingKit>(*this, popupView_, s_);
+    kit_->showItem->showDecideItemViewFunc = guard([this](const std::string& n) { startShowItem(n); });
+    kit_->showItem->closeDecideItemViewFunc = guard([this] { closeShowItem(); });
     skipButtonCon_ = std::make_unique<AnimationController>(this, skipButton_);
     popupView_->_init(this);
     SkipViewController::Ads ads;
@@ -89,6 +97,7 @@ void TrueEndScene::_start() {
                                           parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk);
     talk_->talkAriaAnime = talkAriaAnime_;
     talk_->backgroundAnime = backAnime_;
+    talk_->usingItemView = parts_.get("usingItemView");
     talk_->backgroundController = backCon_.get();
     talk_->fadeController = fade_.get();
     talk_->selectController = select_.get();
@@ -104,6 +113,7 @@ void TrueEndScene::_start() {
     talk_->closeItemViewFunc = guard([this] { closeShowItem(); });
     talk_->interceptFunc = guard([this](const std::string& n) { startShowGetItem(n); });
     talk_->finishFinalAnimation = guard([this] { finishEnding(); });
+    kit_->handTo(*talk_);
 
     // A taller display: the talk area and the popups go down into the lower margin.
     const double shift = s_.marginY();
@@ -157,7 +167,13 @@ void TrueEndScene::play_loop(pf::Event&) {
     if (popupView_) popupView_->play_loop();
     if (talkAriaCon_) talkAriaCon_->play_loop();
     if (fade_) fade_->play_loop();
+    if (kit_ && kit_->chara) kit_->chara->play_loop();
     if (select_) select_->play_loop();
+    if (kit_) {
+        kit_->showItem->play_loop();
+        kit_->vs->play_loop();
+        kit_->ronpa->play_loop();
+    }
     if (skipButtonCon_) skipButtonCon_->play_loop();
     if (backCon_) backCon_->play_loop();
 }

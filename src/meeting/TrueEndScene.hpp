@@ -1,6 +1,6 @@
 #pragma once
 // The final meeting of the true route (day 7): the time-limit card, then the Kaigi talk of
-// day 7 with its reply choices, picture view and item popup; its final fade leads to the true
+// day 7 with its reply choices, portraits, evidence picker, debate, picture view and item popup; its final fade leads to the true
 // ending on top, a bad end is shown on top and comes back here, and a talk that runs to its
 // end leads to the title (or, in an album replay, back to the scene the album was opened from).
 //
@@ -17,6 +17,7 @@
 
 class AnimationController;
 class FadeController;
+class MeetingKit;
 class PopupView;
 class SelectController;
 class SkipViewController;
@@ -52,6 +53,7 @@ public:
     int dayCount = 7;
     bool sinsaCheck = true;
     TalkManager* talkManager() const { return talk_.get(); }
+    MeetingKit* meetingKit() const { return kit_.get(); }
 
 private:
     void build();
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<AnimationController> talkAriaCon_, backCon_, skipButtonCon_, timeLimitCon_;
     std::unique_ptr<FadeController> fade_;
     std::unique_ptr<SelectController> select_;
+    std::unique_ptr<MeetingKit> kit_;
     std::unique_ptr<SkipViewController> skipView_;
     std::unique_ptr<TalkManager> talk_;
     std::uint64_t frameListener_ = 0;
