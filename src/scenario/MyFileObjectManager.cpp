@@ -214,7 +214,8 @@ std::optional<std::array<int, 2>> MyFileObjectManager::getClearScore(int day) {
 
 void MyFileObjectManager::initDayEvent() { data()["dayEvent"] = filled(6, 1); }
 void MyFileObjectManager::setDayEvent(int v) { setEntry("dayEvent", &MyFileObjectManager::initDayEvent, getDayCount(), v); }
-int MyFileObjectManager::getDayEvent() { return asInt(getEntry("dayEvent", &MyFileObjectManager::initDayEvent, getDayCount())); }
+int MyFileObjectManager::getDayEvent() { return getDayEvent(getDayCount()); }
+int MyFileObjectManager::getDayEvent(int day) { return asInt(getEntry("dayEvent", &MyFileObjectManager::initDayEvent, day)); }
 
 void MyFileObjectManager::initLineEvent() { data()["lineEvent"] = filled(6, 0); }
 void MyFileObjectManager::setLineEvent(int v) { setEntry("lineEvent", &MyFileObjectManager::initLineEvent, getDayCount(), v); }

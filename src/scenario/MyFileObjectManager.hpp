@@ -89,6 +89,7 @@ public:
     void initDayEvent();
     void setDayEvent(int value);
     int getDayEvent();
+    int getDayEvent(int day);
 
     void initMultiEvent();
     bool addMultiEvent(int nextNo, int addNo, int goalNo);

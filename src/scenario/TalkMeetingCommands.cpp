@@ -36,6 +36,7 @@ const Json* entryOf(const Json* array, int index) {
 }  // namespace
 
 // --- guards and lists ----------------------------------------------------------------
+// Every day-dependent read goes by storyDay(): a replay is judged by the day it replays.
 
 bool TalkManager::giwakuAtMax() const { return giwakuController && giwakuController->giwakuValue >= 100; }
 
@@ -45,7 +46,7 @@ const Json* TalkManager::nextList(int index) const {
 }
 
 void TalkManager::playBadEndList() {
-    const int day = services_.foManager ? services_.foManager->getDayCount() : 0;
+    const int day = storyDay();
     const Json* list = nullptr;
     if (services_.pro) {
         const Json& kaigi = services_.pro->dayScript(day);
@@ -70,7 +71,7 @@ void TalkManager::setNextObject(const std::string& arg) {
 void TalkManager::setBranchForItem(const std::string& arg) {
     const auto a = readInts(arg);
     if (a.size() < 3) return abandonList("setBranchForItem needs item, list and list: " + arg);
-    const int day = services_.foManager ? services_.foManager->getDayCount() : 0;
+    const int day = storyDay();
     const bool got = services_.foManager && services_.foManager->getItemInAll(day, a[0]) > 0;
     const Json* list = nextList(got ? a[1] : a[2]);
     if (!list) return abandonList("setBranchForItem names no list " + arg);
@@ -85,7 +86,7 @@ void TalkManager::branchEventNo(const std::string& arg) {
         if (a.size() < 3) {
             abandonList("branchEventNo needs event, list and list: " + arg);
         } else {
-            const int event = services_.foManager ? services_.foManager->getDayEvent() : 0;
+            const int event = services_.foManager ? services_.foManager->getDayEvent(storyDay()) : 0;
             const Json* list = nextList(a[0] > event ? a[1] : a[2]);
             if (list) branchTo(list);
             else abandonList("branchEventNo names no list " + arg);
@@ -103,7 +104,7 @@ void TalkManager::retrySelectWithLimit(const std::string& arg) {
 
 void TalkManager::gotoBadEnd(const std::string&) {
     cancelSkip();
-    const int day = services_.foManager ? services_.foManager->getDayCount() : 0;
+    const int day = storyDay();
     if (services_.foManager) services_.foManager->setBadEnd(badEndNo_ + (day - 1) * 3, true);
     if (services_.pro) services_.pro->badendNo = badEndNo_;
     startBadEndFade(false);
@@ -111,8 +112,7 @@ void TalkManager::gotoBadEnd(const std::string&) {
 
 void TalkManager::addToBad(const std::string&) {
     cancelSkip();
-    int day = services_.foManager ? services_.foManager->getDayCount() : 0;
-    if (services_.pro && services_.pro->isPlayingAlbum) day = services_.pro->albumPlayDay;
+    const int day = storyDay();
     if (services_.foManager) services_.foManager->setBadEnd(badEndNo_ + (day - 1) * 3, true);
     if (services_.pro) {
         services_.pro->badendNo = badEndNo_;
@@ -228,7 +228,7 @@ void TalkManager::decideItem(int itemNo) {
     isEnabled = true;
     bool wrong = itemNo != succeedItem_;
     if (!wrong && succeedVersion_ != 0) {
-        const int day = services_.foManager ? services_.foManager->getDayCount() : 0;
+        const int day = storyDay();
         wrong = !services_.foManager || services_.foManager->getItemVersion(day, succeedItem_) != succeedVersion_;
     }
     if (wrong) {

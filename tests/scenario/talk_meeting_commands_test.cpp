@@ -425,4 +425,41 @@ TEST_F(Meeting, DebatePushesTheTalkAreaWhenTheRollRunsOutAndARetryPopsOnlyThat) 
     EXPECT_EQ(tm->lastLine(), "bad1");
 }
 
+// The days differ: the present day is 3, the album replays day 1, and the two days' saved
+// versions, events and items disagree, so a judgement by the wrong day shows.
+TEST_F(Meeting, AReplayJudgesEvidenceEventsAndItemsByTheReplayedDay) {
+    struct Case {
+        const char* what;
+        std::string records;
+        int presented;  // 0: no picker
+        std::string replayed, present;
+    };
+    const std::vector<Case> cases = {
+        {"evidence with its version", listOf({cmd("setSuceedItem", joined({4, 2})), cmd("startShowItem", "1", false), line("right item")}),
+         4, "right item", "wrong item"},
+        {"branchEventNo", listOf({cmd("branchEventNo", joined({2, 1, 2}), false)}), 0, "next2", "next1"},
+        {"setBranchForItem", listOf({cmd("setBranchForItem", joined({3, 1, 2}))}), 0, "next1", "next2"},
+    };
+    for (const auto& c : cases) {
+        for (bool replay : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (replay ? " in a replay of day 1" : " on the present day 3"));
+            data = nlohmann::json::object();
+            fo._ini();
+            fo.setDayCount(1);
+            fo.setDayEvent(3);
+            fo.setItemVersion(1, 4, 2);
+            fo.setItem(1, 1, 0, 3, 1);
+            fo.setDayCount(3);
+            fo.setDayEvent(1);
+            fo.setItemVersion(3, 4, 1);
+            pro.isPlayingAlbum = replay;
+            pro.albumPlayDay = 1;
+            play(c.records);
+            EXPECT_EQ(tap(), c.presented || c.records.find("branchEventNo") != std::string::npos ? TALK_WAITING : TALK_TEXT_SHOWN);
+            if (c.presented) call(item.finishFunc, c.presented);
+            EXPECT_EQ(tm->lastLine(), replay ? c.replayed : c.present);
+        }
+    }
+}
+
 }  // namespace
