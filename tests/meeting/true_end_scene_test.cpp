@@ -144,4 +144,43 @@ TEST(TrueEndSceneScreens, TallDisplay) {
     rig.shot("final_meeting_1080x1920");
 }
 
+// An album replay of the final meeting while the player's own game stands on day 3, whose
+// item 1 is saved at another version: the evidence is judged by day 7, the day replayed.
+const char* kDay7Evidence = R"({"Kaigi": {
+  "Start": [
+    {"ID": "1", "Name": "Akane", "Body": "Show us.", "Next": ""},
+    {"ID": "5", "Name": "setSuceedItem", "Body": "1\\t2", "Next": "True"},
+    {"ID": "5", "Name": "startShowItem", "Body": "1", "Next": ""},
+    {"ID": "1", "Name": "Sora", "Body": "The guest book, as it is now.", "Next": ""}
+  ],
+  "Selects": [], "Next": [], "Chara": [], "VS": [], "GameOver": [],
+  "Item": [[], [[{"ID": "1", "Name": "Akane", "Body": "That is not it.", "Next": ""}]]]
+}})";
+
+TEST(TrueEndSceneReplay, TheEvidenceIsJudgedByTheReplayedDay) {
+    Rig rig({}, {{"Day7.txt", kDay7Evidence}});
+    rig.scene<TrueEndScene>(SceneNames::TrueEndScene);
+    rig.fo->setDayCount(3);
+    rig.fo->setItemVersion(3, 1, 1);
+    rig.go(SceneNames::FloorScene);
+    rig.pro->isPlayingAlbum = true;
+    rig.pro->albumPlayDay = 7;
+    rig.add(SceneNames::TrueEndScene);
+    auto* s = rig.current<TrueEndScene>();
+    ASSERT_NE(s, nullptr);
+    auto body = [&] { return static_cast<pf::TextField*>(rig.find("talkAriaAnime.talkAria.bodyText"))->text(); };
+    ASSERT_TRUE(rig.until([&] { return body() == "Show us."; }, 600));
+    TalkManager* t = s->talkManager();
+    ASSERT_TRUE(rig.until([&] { return t->isEnabled && !t->textWrite->isStart(); }, 600));
+    rig.h.step(TalkManager::TAP_DELAY_FRAMES + 1);
+    ASSERT_TRUE(rig.tap("talkAriaAnime.talkAria.talkAriaBackground"));
+    ASSERT_TRUE(rig.until([&] { return rig.hittable("showItemAnime.showItemView.itemList.icon1"); }, 100));
+    ASSERT_TRUE(rig.tap("showItemAnime.showItemView.itemList.icon1"));
+    ASSERT_TRUE(rig.tap("showItemAnime.showItemView.itemDetail.decideButton"));
+    ASSERT_TRUE(rig.until([&] { return body() == "The guest book, as it is now." || body() == "That is not it."; }, 300));
+    EXPECT_EQ(body(), "The guest book, as it is now.");
+    EXPECT_EQ(rig.fo->getDayCount(), 3);
+}
+
 }  // namespace
+
