@@ -287,8 +287,10 @@ void VSController::startShowVSAnime(int a, int c, int s) {
         try {
             if (s_.library) {
                 auto dim = s_.library->create("BlackBackground");
-                dim->x = 320;
-                dim->y = 480;
+                // Its centre on the design area's centre, whatever the picture's origin.
+                const pf::Rect b = dim->getBounds(dim.get());
+                dim->x = 320 - (b.x + b.width / 2);
+                dim->y = 480 - (b.y + b.height / 2);
                 dim->alpha = 0.3;
                 vsAnime_->addChild(dim);
             }
