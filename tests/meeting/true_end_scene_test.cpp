@@ -29,6 +29,15 @@ const char* kDay7 = R"({"Kaigi": {
   "GameOver": [[], [[], ["The old story stays buried."], ["The Secret Kept"]]]
 }})";
 
+// The album's true-ending replay, added over the floor map.
+TrueEndScene* replayOverTheFloor(Rig& rig) {
+    rig.go(SceneNames::FloorScene);
+    rig.pro->isPlayingAlbum = true;
+    rig.pro->albumPlayDay = 7;
+    rig.add(SceneNames::TrueEndScene);
+    return rig.current<TrueEndScene>();
+}
+
 class TrueEndSceneTest : public ::testing::Test {
 protected:
     TrueEndSceneTest() : rig({}, {{"Day7.txt", kDay7}}) {
@@ -99,11 +108,7 @@ TEST_F(TrueEndSceneTest, ABadEndOnTopComesBackWithItsMusicThenTheItemAndTheTrueE
 }
 
 TEST_F(TrueEndSceneTest, TheEndOfATalkInAReplayGoesBackToTheSceneThatWaits) {
-    rig.go(SceneNames::FloorScene);
-    rig.pro->isPlayingAlbum = true;
-    rig.pro->albumPlayDay = 7;
-    rig.add(SceneNames::TrueEndScene);
-    auto* s = rig.current<TrueEndScene>();
+    auto* s = replayOverTheFloor(rig);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(rig.fo->getItemVersion(7, 1), 2) << "written in a replay too";
     s->finishTalk(TalkResult::TALK_END);
@@ -162,11 +167,7 @@ TEST(TrueEndSceneReplay, TheEvidenceIsJudgedByTheReplayedDay) {
     rig.scene<TrueEndScene>(SceneNames::TrueEndScene);
     rig.fo->setDayCount(3);
     rig.fo->setItemVersion(3, 1, 1);
-    rig.go(SceneNames::FloorScene);
-    rig.pro->isPlayingAlbum = true;
-    rig.pro->albumPlayDay = 7;
-    rig.add(SceneNames::TrueEndScene);
-    auto* s = rig.current<TrueEndScene>();
+    auto* s = replayOverTheFloor(rig);
     ASSERT_NE(s, nullptr);
     auto body = [&] { return static_cast<pf::TextField*>(rig.find("talkAriaAnime.talkAria.bodyText"))->text(); };
     ASSERT_TRUE(rig.until([&] { return body() == "Show us."; }, 600));
