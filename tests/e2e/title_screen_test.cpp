@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "scenario/MyFileObjectManager.hpp"
+#include "scenario/Pro.hpp"
+#include "scenario/TalkManager.hpp"
 #include "story/OPScene.hpp"
+#include "story/StartScene.hpp"
 #include "story/TitleScene.hpp"
 #include "support/player/player.hpp"
 
@@ -121,6 +124,42 @@ TEST(TitleScreen, ChapterSelectWithItsCaution) {
     EXPECT_EQ(p.scenes().currentClass(), "StartScene");
     EXPECT_EQ(p.main->foManager()->getDayCount(), 3);
 }
+
+// Each chapter of the list starts its own day's opening: its picture, its card, its talk.
+class ChapterSelectDay : public ::testing::TestWithParam<int> {};
+
+TEST_P(ChapterSelectDay, StartsThatDaysOpening) {
+    const int day = GetParam();
+    vt::Player p;
+    launchOn(p, 5, 2, 2, true);
+    ASSERT_TRUE(p.tap("titleAnime.selectButton"));
+    ASSERT_TRUE(p.tapWhenReady("daySelectAnime.daySelectView.daySelectButton" + std::to_string(day)));
+    ASSERT_TRUE(p.tapWhenReady("daySelectCautionAnime.daySelectCautionView.yesButton"));
+    ASSERT_TRUE(p.waitForScene("StartScene"));
+    auto* start = dynamic_cast<StartScene*>(p.scenes().currentScene());
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->day(), day);
+    EXPECT_EQ(p.main->foManager()->getDayCount(), day);
+    EXPECT_EQ(p.main->foManager()->getStartingChapter(day), 1);
+    auto* picture = dynamic_cast<pf::DisplayObjectContainer*>(p.h.stage().find("main.StartScene.backAnime.image"));
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->numChildren(), 1);
+    EXPECT_EQ(picture->getChildAt(0)->className, "Day" + std::to_string(day) + "Start1");
+    EXPECT_EQ(dynamic_cast<pf::MovieClip*>(p.h.stage().find("main.StartScene.timeLimitView.timeMC"))->currentFrame(), day);
+    // Its own talk comes once the card is over: the first line of the day's Start.
+    std::string first;
+    for (const auto& r : p.main->pro()->dayScript(day)["Start"])
+        if (r.value("ID", "") == "1") {
+            first = r.value("Body", "");
+            break;
+        }
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(p.h.stepUntil([&] { return start->talkHandedOver() && start->talkManager()->lastLine() == first; }, 400))
+        << start->talkManager()->lastLine();
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, ChapterSelectDay, ::testing::Range(1, 6),
+                         [](const auto& info) { return "Day" + std::to_string(info.param); });
 
 TEST(TitleScreen, AChapterSelectAfterAnUnfinishedNewGameIsNotWipedByContinue) {
     vt::Player p;
