@@ -1,29 +1,39 @@
 #pragma once
 // Steps of the road a player takes, shared by the playthroughs: the tutorial road to day 1,
-// the day opening, the floor's talks and the first chat, and a meeting's talk, replies and
-// opinions, each by taps through hit testing.
+// the day opening, the floor's talks and the first chat, a meeting's talk, replies, opinions,
+// evidence, witness and debate, the record view's album and a bad end read to its close, each
+// by taps through hit testing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "meeting/ENDScene.hpp"
 #include "meeting/GameScene.hpp"
 #include "meeting/GiwakuController.hpp"
+#include "meeting/VSController.hpp"
+#include "platform/text/text_field.hpp"
 #include "scenario/TalkManager.hpp"
 #include "scenario/TextWrite.hpp"
 #include "story/FloorScene.hpp"
 #include "story/OPScene.hpp"
 #include "story/PhoneController.hpp"
+#include "story/RecordViewController.hpp"
 #include "story/RoomScene.hpp"
 #include "story/StartPhoneController.hpp"
 #include "story/StartScene.hpp"
+#include "story/StoryView.hpp"
 #include "story/TalkScroll.hpp"
 #include "story/TitleScene.hpp"
 #include "support/harness/harness.hpp"
 #include "support/player/player.hpp"
 #include "system/Main.hpp"
+#include "system/MyScroll.hpp"
+#include "system/PopupView.hpp"
 #include "system/SceneController.hpp"
 
 namespace vt::road {
@@ -145,6 +155,34 @@ public:
         ASSERT_TRUE(h_.stepUntil([&] { return !part("ikenAnime")->visible; }, 100));
     }
 
+    // Presents the day's item `n` from the evidence picker.
+    void evidence(int n) {
+        ASSERT_TRUE(talkUntil([&] { return openAt("showItemAnime", 10); }));
+        ASSERT_TRUE(tap("showItemAnime.showItemView.itemList.icon" + std::to_string(n)));
+        ASSERT_TRUE(tap("showItemAnime.showItemView.itemDetail.decideButton"));
+    }
+    // Turns the witness ring with its arrow until `name` stands in the middle, and names them.
+    void witness(const std::string& name) {
+        ASSERT_TRUE(talkUntil([&] { return openAt("charaSelectAnime", 10); }));
+        auto* shown = dynamic_cast<pf::TextField*>(part("charaSelectAnime.charaSelectView.nameMC.nameText"));
+        ASSERT_NE(shown, nullptr);
+        for (int i = 0; i < 8 && shown->text() != name; ++i) {
+            ASSERT_TRUE(h_.stepUntil([&] { return tap("charaSelectAnime.charaSelectView.rightArrow"); }, 60));
+            ASSERT_TRUE(h_.stepUntil([&] { return shown->text() != "" && !clip("charaSelectAnime.charaSelectView.charaList")->isPlaying(); }, 60));
+            h_.step(2);
+        }
+        ASSERT_EQ(shown->text(), name);
+        ASSERT_TRUE(tap("charaSelectAnime.charaSelectView.selectButton"));
+    }
+    // In the debate, bites the statement of exchange `exchange` as it rolls by.
+    void bite(int exchange) {
+        auto* vs = game()->vsController();
+        ASSERT_TRUE(talkUntil([&] { return vs->vsTextRollCon() && part("biteButton")->visible; }));
+        ASSERT_TRUE(h_.stepUntil([&] { return vs->vsTextRollCon()->getTalkNo() == exchange && part("biteButton")->visible; }, 900));
+        h_.step(30);
+        ASSERT_TRUE(tap("biteButton"));
+    }
+
 private:
     Harness& h_;
     std::shared_ptr<Main>& main_;
@@ -217,6 +255,101 @@ inline void playRoomChat(Player& p, RoomScene& room) {
         if (p.hittable("main.RoomScene.phoneAnime.phoneView.talkScroll.replyButton")) p.tap("phoneAnime.phoneView.talkScroll.replyButton");
     }
     ASSERT_TRUE(p.h.stepUntil([&] { return !phoneAnime->visible; }, 60));
+}
+
+}  // namespace vt::road
+
+namespace vt::road {
+
+// Day 5's meeting answered right all the way: the receipt, oppose, the ledger, Shion, and the
+// bite on the game corner; it ends on the result with no rise (an event of 4 or more: the
+// manuscript was found, so no bad end comes on top).
+inline void playDayFiveMeeting(MeetingSteps& m) {
+    m.reply(1);
+    m.opinion(2);
+    m.evidence(6);
+    m.witness("Shion");
+    m.bite(3);
+    ASSERT_TRUE(m.talkUntil([&] { return m.part("resultPop")->visible; }, 120));
+}
+
+// From the floor: the finish button, the start-meeting popup and the save interlude, to the
+// meeting scene.
+inline void floorToMeeting(Player& p) {
+    ASSERT_TRUE(p.tapWhenReady("footerMC.finishButton"));
+    ASSERT_TRUE(p.tapWhenReady("startKaigiAnime.startKaigiView.startKaigiButton"));
+    ASSERT_TRUE(p.waitForScene("SaveScene"));
+    ASSERT_TRUE(p.tapWhenReady("startButton"));
+    ASSERT_TRUE(p.waitForScene("GameScene"));
+}
+
+// A day's first visit to the floor without the chat tutorial: the focus on the phone, the
+// day's first chat read with its first replies, and whatever the floor says after it.
+inline void readFirstChat(Player& p, FloorScene& floor) {
+    ASSERT_TRUE(p.tapWhenReady("footerMC.phoneButton"));
+    auto* phoneAnime = floor.findAs<pf::MovieClip>("phoneAnime");
+    ASSERT_TRUE(p.h.stepUntil([&] { return !phoneAnime->isPlaying(); }, 60));
+    ASSERT_TRUE(p.tapWhenReady("phoneAnime.phoneView.cell1"));
+    auto* selectView = floor.findAs<pf::MovieClip>("selectView");
+    for (int i = 0; i < 6; ++i) {
+        readChat(p, *floor.phone());
+        if (!p.h.stepUntil([&] { return selectView->visible && !selectView->isPlaying(); }, 60)) break;
+        p.h.step(2);
+        ASSERT_TRUE(p.tap("selectView.select1.aSelect"));
+        ASSERT_TRUE(p.h.stepUntil([&] { return !selectView->visible; }, 120));
+    }
+    ASSERT_TRUE(p.tapWhenReady("phoneAnime.phoneView.closeButton"));
+    ASSERT_TRUE(p.h.stepUntil([&] { return !phoneAnime->visible; }, 120));
+    p.h.step(4);
+    if (floor.findAs<pf::DisplayObject>("talkAriaAnime")->visible) readFloorTalk(p, floor);
+}
+
+// The record view opened from the scene's records button, on its album tab.
+inline StoryView* openAlbum(Player& p, const std::string& recordButton = "footerMC.recordButton") {
+    StoryView* album = nullptr;
+    [&] {
+        ASSERT_TRUE(p.tapWhenReady(recordButton));
+        auto* popup = dynamic_cast<PopupView*>(p.h.stage().find(p.scenePath() + ".popupView"));
+        ASSERT_NE(popup, nullptr);
+        ASSERT_TRUE(p.h.stepUntil([&] { return popup->popupViewStatus == PopupViewStatus::SHOWING; }, 100));
+        ASSERT_TRUE(p.tapWhenReady("recordPop.recordView.tabButton3"));
+        album = dynamic_cast<StoryView*>(p.h.stage().find(p.scenePath() + ".recordPop.recordView.storyView"));
+        ASSERT_NE(album, nullptr);
+    }();
+    return album;
+}
+
+inline std::string albumEntry(const std::string& entry) { return "recordPop.recordView.storyView.container." + entry; }
+
+// Drags the album until the entry stands well inside its window, lets the list come to rest,
+// then taps the entry.
+inline void tapAlbumEntry(Player& p, StoryView& album, const std::string& entry) {
+    const std::string path = p.scenePath() + "." + albumEntry(entry);
+    pf::DisplayObject* target = p.h.stage().find(path);
+    pf::DisplayObject* mask = p.h.stage().find(p.scenePath() + ".recordPop.recordView.storyView.scrollMask");
+    ASSERT_NE(target, nullptr) << entry;
+    ASSERT_NE(mask, nullptr);
+    const pf::Rect window = mask->getBounds(&p.h.stage());
+    const double x = window.x + window.width / 2, mid = window.y + window.height / 2;
+    for (int i = 0; i < 16; ++i) {
+        const pf::Rect b = target->getBounds(&p.h.stage());
+        const double off = b.y + b.height / 2 - mid;
+        if (std::abs(off) < window.height / 4) break;
+        const double d = std::max(-window.height / 3, std::min(window.height / 3, off));
+        p.h.drag({x, mid + d / 2}, {x, mid - d / 2}, 8);
+        // Coasting over; the next press clears the drag.
+        ASSERT_TRUE(p.h.stepUntil([&] { return album.myScroll->loopMovementY == 0; }, 600));
+    }
+    ASSERT_TRUE(p.tap(albumEntry(entry))) << entry;
+}
+
+// An ending scene's bad end: its typed story, the title strip, and the close button.
+inline void readBadEnd(Player& p) {
+    auto* end = current<ENDScene>(p);
+    ASSERT_NE(end, nullptr);
+    ASSERT_TRUE(p.h.stepUntil([&] { return !end->isTextStart; }, 3000));
+    ASSERT_TRUE(p.tapWhenReady("tapAria"));
+    ASSERT_TRUE(p.tapWhenReady("closeButton", 600));
 }
 
 }  // namespace vt::road
