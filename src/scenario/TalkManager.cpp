@@ -203,7 +203,7 @@ int TalkManager::runStep() {
         const std::string body = rec.body().value_or("");
         setNameString(name);
         setBodyString(body);
-        if (services_.foManager) services_.foManager->setTalkLog(name, body);
+        if (services_.foManager && keepsTalkLog && !isReplay()) services_.foManager->setTalkLog(name, body);
         return TALK_TEXT_SHOWN;
     }
 }

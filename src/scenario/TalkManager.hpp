@@ -179,6 +179,10 @@ public:
     // replayed day, and it moves no story progress on.
     bool isReplay() const;
     int storyDay() const;
+    // Whether the lines shown go to the stored talk log. A replay keeps the player's log and
+    // save as they were: never in an album replay, and the opening, which the album replays
+    // with no day of its own, switches it off itself.
+    bool keepsTalkLog = true;
 
     // --- commands (record Name -> method, one text argument) ----------------
     // Presentation.

@@ -66,6 +66,8 @@ void OPScene::_start() {
         if (alive.lock()) finishOP();
     };
     talk_->skipViewController = skipView_.get();
+    // Added over a waiting scene, the opening is the album's replay.
+    if (s_.sceneController && s_.sceneController->getTaikiScene()) talk_->keepsTalkLog = false;
 
     frameListener_ = addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event& e) { play_loop(e); });
     register_(parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground"), [this] { onTalkAria(); }, false);
