@@ -77,6 +77,24 @@ std::map<std::string, pf::Bytes> storedFiles(vt::Player& p) {
     return files;
 }
 
+// The save in memory and every file of it on disk, taken once the backup that follows the
+// last flush by its quiet spell has been written.
+struct StoreSnapshot {
+    json data;
+    std::map<std::string, pf::Bytes> files;
+
+    static StoreSnapshot take(vt::Player& p) {
+        EXPECT_TRUE(p.h.stepUntil([&] { return p.main->so()->backupStatus() == MyFileObject::IDLE; }, 2000));
+        return {p.save(), storedFiles(p)};
+    }
+    void expectSame(vt::Player& p) const {
+        EXPECT_TRUE(p.save() == data) << json::diff(data, p.save()).dump();
+        const auto now = storedFiles(p);
+        for (const auto& [name, bytes] : files) EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name << " changed on disk";
+        for (const auto& f : now) EXPECT_TRUE(files.count(f.first)) << f.first << " came on disk";
+    }
+};
+
 const std::array<std::array<int, 2>, 6> kScores = {{{}, {0, 100}, {40, 56}, {10, 88}, {1, 100}, {20, 20}}};
 
 // Days cleared with the scores above, every bad end seen, both endings seen; day 5 played
@@ -219,10 +237,8 @@ TEST_P(WholeStoryReplay, PlaysToItsEndAndReturnsToTheFloorWithTheStoreUntouched)
     ASSERT_FALSE(HasFatalFailure());
     StoryView* album = openAlbum(p);
     ASSERT_FALSE(HasFatalFailure());
-    // The backup that follows the last flush of the set-up by its quiet spell is written first.
-    ASSERT_TRUE(p.h.stepUntil([&] { return p.main->so()->backupStatus() == MyFileObject::IDLE; }, 2000));
-    const json before = p.save();
-    const auto files = storedFiles(p);
+    const StoreSnapshot before = StoreSnapshot::take(p);
+    ASSERT_FALSE(HasFatalFailure());
 
     tapAlbumEntry(p, *album, GetParam().entry);
     ASSERT_FALSE(HasFatalFailure());
@@ -235,13 +251,33 @@ TEST_P(WholeStoryReplay, PlaysToItsEndAndReturnsToTheFloorWithTheStoreUntouched)
     EXPECT_FALSE(p.main->pro()->isPlayingAlbum);
     EXPECT_EQ(floor->record()->tabStatus, TabStatus::STORY_TAB);
     EXPECT_EQ(p.main->soundMaster()->sm->nowBGM, "floor");
-    EXPECT_TRUE(p.save() == before) << json::diff(before, p.save()).dump();
-    const auto after = storedFiles(p);
-    for (const auto& [name, bytes] : files) EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name << " changed on disk";
-    for (const auto& f : after) EXPECT_TRUE(files.count(f.first)) << f.first << " came on disk";
+    before.expectSame(p);
     // The floor takes taps again: the album closes and the map is live.
     ASSERT_TRUE(p.tapWhenReady("recordPop.recordView.closeButton"));
     EXPECT_TRUE(p.h.stepUntil([&] { return p.hittable("main.FloorScene.footerMC.finishButton"); }, 200));
+}
+
+// The album opened in a room: the opening replayed from there comes back to that room.
+TEST(WholeStoryAlbum, TheOpeningReplayedFromARoomReturnsToThatRoom) {
+    vt::Player p;
+    launchAfterTheWholeStory(p);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(p.tapWhenReady("mapScroll.mapAria.roomButton0"));
+    ASSERT_TRUE(p.waitForScene("RoomScene"));
+    auto* room = current<RoomScene>(p);
+    StoryView* album = openAlbum(p, "footer.recordButton");
+    ASSERT_FALSE(HasFatalFailure());
+    const StoreSnapshot before = StoreSnapshot::take(p);
+    tapAlbumEntry(p, *album, "opButton");
+    ASSERT_FALSE(HasFatalFailure());
+    playOpeningReplay(p);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(p.waitForScene("RoomScene"));
+    EXPECT_EQ(current<RoomScene>(p), room);
+    EXPECT_EQ(p.main->soundMaster()->sm->nowBGM, "room");
+    before.expectSame(p);
+    ASSERT_TRUE(p.tapWhenReady("recordPop.recordView.closeButton"));
+    EXPECT_TRUE(p.h.stepUntil([&] { return p.hittable("main.RoomScene.footer.goFloorButton"); }, 200));
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, WholeStoryReplay, ::testing::ValuesIn(replayCases()),
