@@ -62,21 +62,15 @@ TEST(FirstDayPlaythrough, FromAFreshFolderThroughTheMeetingToDayTwo) {
     EXPECT_TRUE(floor->isTutorial2);
     readFloorTalk(p, *floor);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(p.tapWhenReady("footerMC.finishButton"));
-    ASSERT_TRUE(p.tapWhenReady("startKaigiAnime.startKaigiView.startKaigiButton"));
-    ASSERT_TRUE(p.waitForScene("SaveScene"));
-    ASSERT_TRUE(p.tapWhenReady("startButton"));
-    ASSERT_TRUE(p.waitForScene("GameScene"));
+    floorToMeeting(p);
+    ASSERT_FALSE(HasFatalFailure());
 
     // The meeting, answered right: the reply, oppose, the photo, the witness.
     vt::MeetingSteps m(p.h, p.main);
     m.reply(1);
     m.opinion(2);
-    ASSERT_TRUE(m.talkUntil([&] { return m.openAt("showItemAnime", 10); }));
-    ASSERT_TRUE(m.tap("showItemAnime.showItemView.itemList.icon3"));
-    ASSERT_TRUE(m.tap("showItemAnime.showItemView.itemDetail.decideButton"));
-    ASSERT_TRUE(m.talkUntil([&] { return m.openAt("charaSelectAnime", 10); }));
-    ASSERT_TRUE(m.tap("charaSelectAnime.charaSelectView.selectButton"));
+    m.evidence(3);
+    m.witness("Midori");
     ASSERT_TRUE(m.talkUntil([&] { return m.part("resultPop")->visible; }, 120));
     ASSERT_TRUE(p.h.stepUntil([&] { return m.part("resultPop.nextButton")->visible; }, 400));
 
