@@ -210,9 +210,10 @@ TEST_F(Commands, AReplayReadsTheReplayedDayAndMovesNoProgress) {
     fo.setLineEvent(1);
     pro.isPlayingAlbum = true;
     pro.albumPlayDay = 2;
-    play(listOf({cmd("setReadTalk", "1"), cmd("increaseEvent", "3"), cmd("increaseLineEvent", "2"),
+    play(listOf({cmd("setReadTalk", "1"), line("replayed"), cmd("increaseEvent", "3"), cmd("increaseLineEvent", "2"),
                  cmd("increaseItumenEvent", "1"), cmd("setTrueRoot", "2"), cmd("addMultiEvent", "4\\\\t1\\\\t11")}));
     EXPECT_EQ(toEnd(), TALK_END);
+    EXPECT_TRUE(fo.getTalkLog().empty()) << "the player's talk log keeps only their own game";
     EXPECT_TRUE(fo.getReadTalk(2, 1));
     EXPECT_FALSE(fo.getReadTalk(4, 1));
     EXPECT_EQ(fo.getDayEvent(), 1);
@@ -223,10 +224,17 @@ TEST_F(Commands, AReplayReadsTheReplayedDayAndMovesNoProgress) {
 
     // Played normally, the same list moves the player's day on.
     pro.isPlayingAlbum = false;
-    play(listOf({cmd("setReadTalk", "1"), cmd("increaseEvent", "3")}));
+    play(listOf({cmd("setReadTalk", "1"), line("played"), cmd("increaseEvent", "3")}));
     EXPECT_EQ(toEnd(), TALK_NEXT_EVENT);
     EXPECT_TRUE(fo.getReadTalk(4, 1));
     EXPECT_EQ(fo.getDayEvent(), 3);
+    EXPECT_EQ(fo.getTalkLog().size(), 1u);
+
+    // A scene that knows it is replayed (the opening has no day of its own) switches the log off.
+    play(listOf({line("opening")}));
+    tm->keepsTalkLog = false;
+    toEnd();
+    EXPECT_EQ(fo.getTalkLog().size(), 1u);
 }
 
 TEST_F(Commands, ReloadRoomReadsTheCharactersOfTheRoomAtTheEvent) {
