@@ -57,8 +57,10 @@ void launchOnDayFiveFloor(vt::Player& p, bool normalEndingSeen) {
     ASSERT_TRUE(p.waitForScene("FloorScene"));
 }
 
-// Day 5's meeting from the floor's finish button to its result, answered right throughout.
-void clearDayFive(vt::Player& p, vt::MeetingSteps& m) {
+// Day 5's meeting from that floor's finish button to its result, answered right throughout.
+void clearDayFive(vt::Player& p, vt::MeetingSteps& m, bool normalEndingSeen) {
+    launchOnDayFiveFloor(p, normalEndingSeen);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     floorToMeeting(p);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     playDayFiveMeeting(m);
@@ -67,21 +69,23 @@ void clearDayFive(vt::Player& p, vt::MeetingSteps& m) {
     ASSERT_TRUE(p.h.stepUntil([&] { return m.part("resultPop.nextButton")->visible; }, 400));
 }
 
-TEST(EndingRoad, TheFirstDayFiveClearLeadsThroughDaySixToTheNormalEndingAndTheTitle) {
-    vt::Player p;
-    launchOnDayFiveFloor(p, false);
-    ASSERT_FALSE(HasFatalFailure());
-    vt::MeetingSteps m(p.h, p.main);
-    clearDayFive(p, m);
-    ASSERT_FALSE(HasFatalFailure());
-
-    json disk = p.savedOnDisk();
-    EXPECT_EQ(disk["dayCount"], 6);
-    EXPECT_EQ(disk["ending"], 1);
-    EXPECT_EQ(disk["firstClear"], 1);
+// The clear as the files hold it once the result shows.
+void expectClearOnDisk(vt::Player& p, int dayAfter, int ending, int firstClear) {
+    const json disk = p.savedOnDisk();
+    EXPECT_EQ(disk["dayCount"], dayAfter);
+    EXPECT_EQ(disk["ending"], ending);
+    EXPECT_EQ(disk["firstClear"], firstClear);
     EXPECT_EQ(disk["hadClear"], true);
     EXPECT_EQ(disk["clearChapters"][5], true);
     EXPECT_EQ(disk["clearScores"][5], json::array({0, 100}));
+}
+
+TEST(EndingRoad, TheFirstDayFiveClearLeadsThroughDaySixToTheNormalEndingAndTheTitle) {
+    vt::Player p;
+    vt::MeetingSteps m(p.h, p.main);
+    clearDayFive(p, m, false);
+    ASSERT_FALSE(HasFatalFailure());
+    expectClearOnDisk(p, 6, 1, 1);
 
     // Day 6's opening, its final fade, the normal ending over it.
     ASSERT_TRUE(m.tap("resultPop.nextButton"));
@@ -105,7 +109,7 @@ TEST(EndingRoad, TheFirstDayFiveClearLeadsThroughDaySixToTheNormalEndingAndTheTi
     ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.TitleScene.clearPop.closeButton"); }, 600));
     ASSERT_TRUE(p.tap("clearPop.closeButton"));
     EXPECT_TRUE(p.tapWhenReady("titleAnime.selectButton"));
-    disk = p.savedOnDisk();
+    json disk = p.savedOnDisk();
     EXPECT_EQ(disk["dayCount"], 6);
     EXPECT_EQ(disk["ending"], 1);
 
@@ -120,17 +124,10 @@ TEST(EndingRoad, TheFirstDayFiveClearLeadsThroughDaySixToTheNormalEndingAndTheTi
 
 TEST(EndingRoad, ALaterPerfectDayFiveClearOpensTheFinalMeetingAndTheAlbumShowsTheRoute) {
     vt::Player p;
-    launchOnDayFiveFloor(p, true);
-    ASSERT_FALSE(HasFatalFailure());
     vt::MeetingSteps m(p.h, p.main);
-    clearDayFive(p, m);
+    clearDayFive(p, m, true);
     ASSERT_FALSE(HasFatalFailure());
-
-    json disk = p.savedOnDisk();
-    EXPECT_EQ(disk["dayCount"], 7);
-    EXPECT_EQ(disk["ending"], 3);  // the true-ending bit: the route is open
-    EXPECT_EQ(disk["firstClear"], 2);
-    EXPECT_EQ(disk["clearScores"][5], json::array({0, 100}));
+    expectClearOnDisk(p, 7, 3, 2);  // ending 3: the true-ending bit, the route is open
 
     ASSERT_TRUE(m.tap("resultPop.nextButton"));
     ASSERT_TRUE(p.waitForScene("TrueEndScene"));
