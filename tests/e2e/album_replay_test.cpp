@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -143,8 +144,16 @@ TEST(WholeStoryAlbum, EveryEntryShowsWhatThePlayerHasSeen) {
     vt::Player p;
     launchAfterTheWholeStory(p);
     ASSERT_FALSE(HasFatalFailure());
-    openAlbum(p);
+    StoryView* album = openAlbum(p);
     ASSERT_FALSE(HasFatalFailure());
+    // A person looks at the full album with VELMORA_SHOTS=<folder>: its top and its end.
+    if (const char* dir = std::getenv("VELMORA_SHOTS")) {
+        p.h.step(12);
+        p.savePng(std::filesystem::path(dir) / "album_whole_story_top.png");
+        scrollAlbumTo(p, *album, "endButton2");
+        p.h.step(24);
+        p.savePng(std::filesystem::path(dir) / "album_whole_story_end.png");
+    }
     auto at = [&](const std::string& e) { return p.h.stage().find(p.scenePath() + "." + albumEntry(e)); };
     auto text = [&](const std::string& e) { return dynamic_cast<pf::TextField*>(at(e))->text(); };
     for (int i = 1; i <= 15; ++i) {

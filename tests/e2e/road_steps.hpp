@@ -321,9 +321,8 @@ inline StoryView* openAlbum(Player& p, const std::string& recordButton = "footer
 
 inline std::string albumEntry(const std::string& entry) { return "recordPop.recordView.storyView.container." + entry; }
 
-// Drags the album until the entry stands well inside its window, lets the list come to rest,
-// then taps the entry.
-inline void tapAlbumEntry(Player& p, StoryView& album, const std::string& entry) {
+// Drags the album until the entry stands well inside its window and lets the list come to rest.
+inline void scrollAlbumTo(Player& p, StoryView& album, const std::string& entry) {
     const std::string path = p.scenePath() + "." + albumEntry(entry);
     pf::DisplayObject* target = p.h.stage().find(path);
     pf::DisplayObject* mask = p.h.stage().find(p.scenePath() + ".recordPop.recordView.storyView.scrollMask");
@@ -340,6 +339,12 @@ inline void tapAlbumEntry(Player& p, StoryView& album, const std::string& entry)
         // Coasting over; the next press clears the drag.
         ASSERT_TRUE(p.h.stepUntil([&] { return album.myScroll->loopMovementY == 0; }, 600));
     }
+}
+
+// Scrolls the album to the entry and taps it.
+inline void tapAlbumEntry(Player& p, StoryView& album, const std::string& entry) {
+    scrollAlbumTo(p, album, entry);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_TRUE(p.tap(albumEntry(entry))) << entry;
 }
 
