@@ -1,6 +1,6 @@
 // The opening on a fixture talk: taps wait for the talk area's entry, the first line comes
 // without a tap, the end hands over to the tutorial room, and an album replay returns to the
-// scene it was started from with the day left as it was.
+// scene it was started from with the save left as it was.
 #include <gtest/gtest.h>
 
 #include "scenario/TalkManager.hpp"
@@ -42,6 +42,7 @@ TEST_F(OPTest, FirstLineWithoutATapThenTheTutorialRoom) {
 TEST_F(OPTest, AlbumReplayReturnsToTheWaitingScene) {
     rig.fo->setDayCount(3);
     rig.open<pf::DisplayObject>("FloorScene");
+    const nlohmann::json before = rig.data;
     rig.sc->addScene("OPScene");
     ASSERT_TRUE(rig.until([&] { return !rig.sc->changing() && rig.sc->currentClass() == "OPScene" && rig.sc->started(); }, 400));
     auto* op = dynamic_cast<OPScene*>(rig.sc->currentScene());
@@ -51,6 +52,8 @@ TEST_F(OPTest, AlbumReplayReturnsToTheWaitingScene) {
     ASSERT_TRUE(rig.until([&] { return !rig.sc->changing(); }, 400));
     EXPECT_EQ(rig.sc->currentClass(), "FloorScene");
     EXPECT_EQ(rig.fo->getDayCount(), 3);
+    // Its lines stay out of the player's talk log: the save is as it was.
+    EXPECT_EQ(rig.data, before);
 }
 
 TEST(OPScript, AnOpeningWithoutItsTalkGoesStraightToTheRoom) {
