@@ -88,11 +88,25 @@ struct StoreSnapshot {
         EXPECT_TRUE(p.h.stepUntil([&] { return p.main->so()->backupStatus() == MyFileObject::IDLE; }, 2000));
         return {p.save(), storedFiles(p)};
     }
+    // The primary file keeps its bytes. A scene that flushes what it found already there (the
+    // final meeting's item version) arms the backup, which then writes the same save to the
+    // other backup file: every file still holds the save as it was.
     void expectSame(vt::Player& p) const {
         EXPECT_TRUE(p.save() == data) << json::diff(data, p.save()).dump();
         const auto now = storedFiles(p);
-        for (const auto& [name, bytes] : files) EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name << " changed on disk";
-        for (const auto& f : now) EXPECT_TRUE(files.count(f.first)) << f.first << " came on disk";
+        for (const auto& [name, bytes] : files) EXPECT_TRUE(now.count(name)) << name << " went from disk";
+        ASSERT_TRUE(now.count("vexa_prim") && files.count("vexa_prim"));
+        EXPECT_TRUE(now.at("vexa_prim") == files.at("vexa_prim")) << "the primary file changed";
+        for (const auto& [name, bytes] : now) {
+            if (name != "vexa_prim" && name.rfind("vexa_reserve", 0) != 0) {
+                EXPECT_TRUE(files.count(name) && files.at(name) == bytes) << name << " changed on disk";
+                continue;
+            }
+            json v;
+            ASSERT_EQ(pf::decodeValue(bytes, v), pf::DecodeStatus::Ok) << name;
+            if (v.contains("data") && v["data"].is_object() && !v.contains("op")) v = v["data"];
+            EXPECT_TRUE(v == data) << name << " holds another save: " << json::diff(data, v).dump();
+        }
     }
 };
 
@@ -224,6 +238,15 @@ void playNormalEndingReplay(vt::Player& p) {
     ASSERT_TRUE(p.tapWhenReady("tapAria", 1200));
 }
 
+void playTrueEndingReplay(vt::Player& p) {
+    ASSERT_TRUE(p.waitForScene("TrueEndScene"));
+    playFinalMeetingRight(p);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(p.waitForScene("ENDScene"));
+    EXPECT_EQ(p.main->pro()->endingStatus, EndingStatus::TRUEEND);
+    ASSERT_TRUE(p.tapWhenReady("tapAria", 1200));
+}
+
 std::vector<ReplayCase> replayCases() {
     std::vector<ReplayCase> cases = {{"Opening", "opButton", playOpeningReplay}};
     static const char* days[] = {"", "Day1", "Day2", "Day3", "Day4", "Day5"};
@@ -235,6 +258,7 @@ std::vector<ReplayCase> replayCases() {
     for (int i = 1; i <= 15; ++i)
         cases.push_back({bads[i], "badendButton" + std::to_string(i), [i](vt::Player& p) { playBadEndReplay(p, i); }});
     cases.push_back({"NormalEnding", "endButton1", playNormalEndingReplay});
+    cases.push_back({"TrueEnding", "endButton2", playTrueEndingReplay});
     return cases;
 }
 
