@@ -682,6 +682,9 @@ void RoomScene::startClose2PhoneView() {
 
 void RoomScene::finishClose2PhoneView() {
     phoneAnime_->visible = false;
+    // The phone hid the talk area; the talk goes on with a line the player must be able to
+    // see and tap, as after a phone the player closes.
+    talkAriaAnime_->visible = true;
     talk_->isEnabled = true;
     talk_->shouldNextTalk();
     // Dropped after this frame's tick: the call may come from inside it.

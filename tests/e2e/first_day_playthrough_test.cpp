@@ -4,6 +4,7 @@
 // opening. The save on disk is checked after the meeting.
 #include <gtest/gtest.h>
 
+#include "e2e/day_steps.hpp"
 #include "e2e/road_steps.hpp"
 #include "meeting/GameScene.hpp"
 #include "platform/text/text_field.hpp"
@@ -25,42 +26,7 @@ TEST(FirstDayPlaythrough, FromAFreshFolderThroughTheMeetingToDayTwo) {
     playOpening(p, *current<StartScene>(p), nullptr);
     ASSERT_FALSE(HasFatalFailure());
 
-    ASSERT_TRUE(p.waitForScene("FloorScene"));
-    playFirstChat(p, *current<FloorScene>(p));
-    ASSERT_FALSE(HasFatalFailure());
-
-    // The men's bath: the towel and the sign, then the drain, which moves the day on.
-    ASSERT_TRUE(p.tapWhenReady("mapScroll.mapAria.roomButton0"));
-    ASSERT_TRUE(p.waitForScene("RoomScene"));
-    searchSpot(p, *current<RoomScene>(p), "backAnime.image.RoomBack0.itemList.item1");
-    ASSERT_FALSE(HasFatalFailure());
-    searchSpot(p, *current<RoomScene>(p), "backAnime.image.RoomBack0.itemList.item2");
-    ASSERT_FALSE(HasFatalFailure());
-    MyFileObjectManager& fo = *p.main->foManager();
-    EXPECT_EQ(fo.getDayEvent(), 2);
-    ASSERT_TRUE(p.tapWhenReady("footer.goFloorButton"));
-
-    // The game corner: the camera's note opens the chat that gives Hinata's photo.
-    ASSERT_TRUE(p.waitForScene("FloorScene"));
-    ASSERT_TRUE(p.tapWhenReady("mapScroll.mapAria.roomButton9"));
-    ASSERT_TRUE(p.waitForScene("RoomScene"));
-    auto* room = current<RoomScene>(p);
-    openRoomChat(p, *room, "backAnime.image.RoomBack9.itemList.item1");
-    ASSERT_FALSE(HasFatalFailure());
-    playRoomChat(p, *room);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene.getItemView.closeButton"); }));
-    EXPECT_GT(fo.getItemInAll(1, 3), 0);
-    ASSERT_TRUE(p.tap("getItemView.closeButton"));
-    ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene.footer.goFloorButton"); }));
-    ASSERT_TRUE(p.tap("footer.goFloorButton"));
-
-    // Every item of the day is held: the all-items tutorial first. Then finish, the
-    // start-meeting popup, the save interlude.
-    ASSERT_TRUE(p.waitForScene("FloorScene"));
-    auto* floor = current<FloorScene>(p);
-    EXPECT_TRUE(floor->isTutorial2);
-    readFloorTalk(p, *floor);
+    vt::day::playFloorOfDayOne(p);
     ASSERT_FALSE(HasFatalFailure());
     floorToMeeting(p);
     ASSERT_FALSE(HasFatalFailure());
