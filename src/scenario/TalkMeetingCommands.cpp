@@ -286,13 +286,15 @@ void TalkManager::startVS(const std::string&) {
 }
 
 void TalkManager::retryShowVS(const std::string& arg) {
-    // Only the talk area the debate pushed comes off the stack; whatever else is on top stays.
-    if (talkAriaPushed_ && popupView) popupView->popView(false);
-    talkAriaPushed_ = false;
     if (giwakuAtMax()) {
+        // The bad-end talk plays where the outcome did: popping the talk area here would
+        // hide it with the lead-in still to read, and nothing left to tap.
         if (vsController) vsController->hideVSView();
         return playBadEndList();
     }
+    // Only the talk area the debate pushed comes off the stack; whatever else is on top stays.
+    if (talkAriaPushed_ && popupView) popupView->popView(false);
+    talkAriaPushed_ = false;
     if (!vsController) return abandonList("no debate");
     const auto a = readInts(arg);
     setTalkAriaVisible(false);

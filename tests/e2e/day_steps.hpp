@@ -175,8 +175,22 @@ inline void toMeeting(Player& p) {
     ASSERT_TRUE(p.waitForScene("FloorScene"));
     settleFloor(p);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    ASSERT_TRUE(p.tap("footerMC.finishButton"));
-    ASSERT_TRUE(p.tapWhenReady("startKaigiAnime.startKaigiView.startKaigiButton"));
+    // Finish; a talk the floor plays first (the all-items tutorial) is read, then finish again.
+    auto* floor = current<FloorScene>(p);
+    const std::string at = "main.FloorScene.";
+    bool started = false;
+    for (int i = 0; i < 1000 && !started; ++i) {
+        if (p.hittable(at + "startKaigiAnime.startKaigiView.startKaigiButton")) {
+            started = p.tap("startKaigiAnime.startKaigiView.startKaigiButton");
+        } else if (p.hittable(at + "talkAriaAnime.talkAria.talkAriaBackground")) {
+            p.advanceTalk(*floor->talkManager());
+        } else if (p.hittable(at + "footerMC.finishButton")) {
+            p.tap("footerMC.finishButton");
+        } else {
+            p.h.step();
+        }
+    }
+    ASSERT_TRUE(started) << "the start-meeting popup never opened\n" << p.h.dumpTree();
     ASSERT_TRUE(p.waitForScene("SaveScene"));
     ASSERT_TRUE(p.tapWhenReady("startButton"));
     ASSERT_TRUE(p.waitForScene("GameScene"));
@@ -212,19 +226,28 @@ public:
         ASSERT_TRUE(tap("charaSelectAnime.charaSelectView.selectButton"));
         ASSERT_TRUE(h_.stepUntil([&] { return !part("charaSelectAnime")->visible; }, 200));
     }
-    // Waits for the debate roll, then bites during exchange `at` (0: lets the roll run out).
+    // Lets a timed reply run out without a tap.
+    void timeOut() {
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(talkUntil([&] { return openAt("selectView", 35); }));
+        ASSERT_TRUE(h_.stepUntil([&] { return !openAt("selectView", 35); }, 600));
+    }
+    // Waits for the debate roll, then bites during exchange `at` (0: lets the roll run out),
+    // and waits until the talk has the outcome.
     void debate(int at) {
         if (::testing::Test::HasFatalFailure()) return;
         auto* vs = game()->vsController();
-        ASSERT_TRUE(talkUntil([&] { return vs->vsTextRollCon() && part("biteButton") && part("biteButton")->visible; }));
-        if (at == 0) {
-            ASSERT_TRUE(h_.stepUntil([&] { return !part("biteButton")->visible; }, 3000));
-            return;
+        // After a roll ran out its talk stands on the popup stack over the debate view.
+        ASSERT_TRUE(readUntil([&] { return vs->vsTextRollCon() && part("biteButton") && part("biteButton")->visible; }))
+            << game()->talkManager()->lastLine();
+        auto outcome = [&] { return part("talkAriaAnime")->visible && !part("biteButton")->visible; };
+        if (at != 0) {
+            ASSERT_TRUE(
+                h_.stepUntil([&] { return vs->vsTextRollCon()->getTalkNo() == at && hittable("biteButton"); }, 3000));
+            h_.step(20);
+            ASSERT_TRUE(tap("biteButton"));
         }
-        ASSERT_TRUE(h_.stepUntil([&] { return vs->vsTextRollCon()->getTalkNo() == at && hittable("biteButton"); }, 3000));
-        h_.step(20);
-        ASSERT_TRUE(tap("biteButton"));
-        ASSERT_TRUE(h_.stepUntil([&] { return !part("biteButton")->visible; }, 300));
+        ASSERT_TRUE(h_.stepUntil(outcome, 3000));
     }
     // Reads on until the result can be left, the day's clear being written by then.
     void toResult() {
@@ -233,6 +256,10 @@ public:
         ASSERT_TRUE(h_.stepUntil([&] { return part("resultPop.nextButton")->visible; }, 600));
     }
     bool hittable(const std::string& inScene) { return p_.hittable(scenePath() + "." + inScene); }
+    // Reads the talk as a player does, wherever its area stands, until the predicate holds.
+    bool readUntil(const std::function<bool()>& holds) {
+        return p_.readUntil(*game()->talkManager(), holds);
+    }
 
 private:
     Player& p_;

@@ -415,11 +415,14 @@ TEST_F(Meeting, DebatePushesTheTalkAreaWhenTheRollRunsOutAndARetryPopsOnlyThat) 
     ASSERT_EQ(popup->viewQueue.size(), 2u);
     EXPECT_EQ(popup->viewQueue.back().get(), talkAria.get());
     EXPECT_EQ(tm->lastLine(), "ran out");
-    // At 100 the retry pops the pushed talk area, takes the debate away and plays the bad end.
+    // At 100 the retry takes the debate away and plays the bad end in the talk area, which
+    // stays up on the stack where the player can tap through the lead-in.
     meter.giwakuValue = 100;
     play(listOf({cmd("retryShowVS", joined({0, 2, 1}), false)}));
     EXPECT_EQ(tap(), TALK_WAITING);
-    EXPECT_EQ(popup->viewQueue.size(), 1u);
+    ASSERT_EQ(popup->viewQueue.size(), 2u);
+    EXPECT_EQ(popup->viewQueue.back().get(), talkAria.get());
+    EXPECT_TRUE(talkAria->visible);
     EXPECT_TRUE(vs.hidden);
     EXPECT_EQ(tap(), TALK_TEXT_SHOWN);
     EXPECT_EQ(tm->lastLine(), "bad1");
