@@ -137,6 +137,8 @@ TEST_P(BadEnds, AWrongPathThroughTheMeetingEndsThereAndLeadsBack) {
     ASSERT_TRUE(app.waitForScene("ENDScene", 1200))
         << (m.game() ? m.game()->talkManager()->lastLine() + " at " + std::to_string(m.meter().giwakuValue) : "");
     EXPECT_EQ(app.pro().badendNo, c.badEnd);
+    const std::string picture = "BadendImage" + std::to_string(c.day) + "_" + std::to_string(c.badEnd);
+    EXPECT_NE(app.part("badendImage." + picture), nullptr) << picture;
 
     // On disk while the ending shows: the bad end as seen, and no clear of the day.
     const int index = c.badEnd + (c.day - 1) * 3;
