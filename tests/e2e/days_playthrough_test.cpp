@@ -2,7 +2,8 @@
 // floor and rooms, the meeting won. At each day's end (the result on screen) the save on disk
 // is checked and the process is killed there: its storage folder is taken as it stands and a
 // new process started on it, whose title screen's continue must resume at the next day's
-// opening, where that day is played.
+// opening, where that day is played. Day 3 is also killed on its floor once its evidence is
+// found, and goes on from there.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -56,6 +57,15 @@ TEST(DaysPlaythrough, DaysOneToFiveInTurnWithAKillAtEachDaysEnd) {
     std::uint64_t frames = 0;
     Folders folders;
     auto p = std::make_unique<vt::Player>();
+    // Killed now; the next process starts on what the disk holds and continues from the title.
+    auto killAndContinue = [&](const std::string& tag, bool firstClear) {
+        const std::filesystem::path folder = killedCopy(*p, tag);
+        folders.made.push_back(folder);
+        frames += p->h.runtime().frameCount();
+        p.reset();
+        p = std::make_unique<vt::Player>(on(folder));
+        continueFromTitle(*p, firstClear);
+    };
     playToDayOne(*p);
     ASSERT_FALSE(HasFatalFailure());
     for (int day = 1; day <= 5; ++day) {
@@ -66,6 +76,15 @@ TEST(DaysPlaythrough, DaysOneToFiveInTurnWithAKillAtEachDaysEnd) {
         ASSERT_FALSE(HasFatalFailure());
         playFloor(*p, day);
         ASSERT_FALSE(HasFatalFailure());
+        if (day == 3) {
+            // Killed on the floor with the day's evidence found: continue comes back to the
+            // floor with every item still held.
+            killAndContinue("day3-floor", false);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(p->waitForScene("FloorScene"));
+            for (int item = 1; item <= 3; ++item) EXPECT_GT(p->main->foManager()->getItemInAll(3, item), 0) << item;
+            EXPECT_EQ(p->main->foManager()->getItemVersion(3, 1), 2);
+        }
         toMeeting(*p);
         ASSERT_FALSE(HasFatalFailure());
         winMeeting(*p, day);
@@ -82,13 +101,9 @@ TEST(DaysPlaythrough, DaysOneToFiveInTurnWithAKillAtEachDaysEnd) {
             EXPECT_EQ(disk["hadClear"], true);
         }
 
-        // Killed here; the next process continues on what the disk holds.
-        const std::filesystem::path folder = killedCopy(*p, "day" + std::to_string(day));
-        folders.made.push_back(folder);
-        frames += p->h.runtime().frameCount();
-        p.reset();
-        p = std::make_unique<vt::Player>(on(folder));
-        continueFromTitle(*p, day == 5);
+        // Killed here: continue opens the next day (after the first clear, the title's
+        // popup first).
+        killAndContinue("day" + std::to_string(day), day == 5);
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(p->waitForScene("StartScene"));
         EXPECT_EQ(current<StartScene>(*p)->day(), day + 1);
