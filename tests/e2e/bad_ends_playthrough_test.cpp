@@ -1,8 +1,8 @@
 // Every bad end of days 1 to 5, reached by taps along a wrong path through the day's meeting:
 // from the floor map with the day's evidence held, finish, the start-meeting popup, the save
-// interlude and the meeting. The bad end is on disk when the ending scene shows (a kill there
-// keeps it) and nothing of a clear is; the ending's story text, its title strip and its close
-// button lead back to the floor map of the same day. Day 5's third bad end is shown over the
+// interlude and the meeting. The bad end is on disk when the ending scene shows and nothing of
+// a clear is; a process killed there continues on the same day's floor. The ending's story
+// text, its title strip and its close button lead back to the floor map of the same day. Day 5's third bad end is shown over the
 // meeting (when the game corner was never searched), which goes on to its clear.
 #include <gtest/gtest.h>
 
@@ -112,9 +112,12 @@ class BadEnds : public ::testing::TestWithParam<BadEndCase> {};
 
 TEST_P(BadEnds, AWrongPathThroughTheMeetingEndsThereAndLeadsBack) {
     const BadEndCase& c = GetParam();
-    vt::StoryApp app;
+    auto running = std::make_unique<vt::StoryApp>();
+    vt::StoryApp& app = *running;
     // The day's floor after its tutorials, with the day's evidence held as its rooms give it
     // (day 3's page read again).
+    app.fo().setIsReset(false);  // past the title's start and the tutorial, as a player's save
+    app.fo().setOP(2);
     app.fo().restartDay(c.day);
     app.fo().setStartingChapter(c.day, 2);
     app.fo().finishLineTutorial();
@@ -150,6 +153,10 @@ TEST_P(BadEnds, AWrongPathThroughTheMeetingEndsThereAndLeadsBack) {
     for (size_t b = 1; b < disk["badends"].size(); ++b)
         if (static_cast<int>(b) != index) EXPECT_NE(disk["badends"][b], true) << "bad end " << b;
 
+    // Killed while the ending shows (the next process is started once this one has gone).
+    Folders folders;
+    folders.made.push_back(killedCopy(app, "badend"));
+
     // The story text, typed; a tap brings the title strip, whose close button leads back.
     // Taps while the text is typed are not taken: the tap area is tapped until the strip
     // has brought the close button.
@@ -167,12 +174,23 @@ TEST_P(BadEnds, AWrongPathThroughTheMeetingEndsThereAndLeadsBack) {
         EXPECT_EQ(app.savedOnDisk()["clearChapters"][5], true);
         EXPECT_EQ(app.fo().getDayCount(), 6);
         EXPECT_TRUE(app.fo().getBadEnd(index));
-        return;
+    } else {
+        ASSERT_TRUE(app.waitForScene("FloorScene"));
+        EXPECT_EQ(app.fo().getDayCount(), c.day);
+        EXPECT_EQ(app.savedOnDisk()["dayCount"], c.day);
+        EXPECT_TRUE(app.savedOnDisk()["badends"][index]);
     }
-    ASSERT_TRUE(app.waitForScene("FloorScene"));
-    EXPECT_EQ(app.fo().getDayCount(), c.day);
-    EXPECT_EQ(app.savedOnDisk()["dayCount"], c.day);
-    EXPECT_TRUE(app.savedOnDisk()["badends"][index]);
+
+    // The process killed during the ending continues on the same day's floor, the bad end
+    // kept as seen and the day not cleared.
+    running.reset();
+    vt::Player again(on(folders.made.back()));
+    continueFromTitle(again, false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(again.waitForScene("FloorScene"));
+    EXPECT_EQ(again.main->foManager()->getDayCount(), c.day);
+    EXPECT_TRUE(again.main->foManager()->getBadEnd(index));
+    EXPECT_FALSE(again.main->foManager()->getClearChapter(c.day));
 }
 
 INSTANTIATE_TEST_SUITE_P(DaysOneToFive, BadEnds, ::testing::ValuesIn(kCases),

@@ -22,6 +22,7 @@
 #include "story/FloorScene.hpp"
 #include "story/MapScroll.hpp"
 #include "story/RoomScene.hpp"
+#include "story/TitleScene.hpp"
 #include "support/player/player.hpp"
 
 namespace vt::day {
@@ -265,6 +266,35 @@ private:
     Player& p_;
     Harness& h_;
 };
+
+// A storage folder for a new process.
+inline HarnessOptions on(const std::filesystem::path& folder) {
+    HarnessOptions o;
+    o.storageFolder = folder;
+    return o;
+}
+
+// Folders of killed processes, removed when it goes.
+struct Folders {
+    std::vector<std::filesystem::path> made;
+    ~Folders() {
+        std::error_code ec;
+        for (auto& f : made) std::filesystem::remove_all(f, ec);
+    }
+};
+
+// A new process on a killed folder: the title (after the first clear, its popup is closed
+// once its text is written), then continue.
+inline void continueFromTitle(Player& p, bool firstClear) {
+    ASSERT_TRUE(p.waitForScene("TitleScene"));
+    auto* title = current<TitleScene>(p);
+    ASSERT_TRUE(p.h.stepUntil([&] { return title->buttonsLive(); }, 200));
+    if (firstClear) {
+        ASSERT_TRUE(p.tapWhenReady("clearPop.closeButton", 2000));
+        EXPECT_EQ(p.main->foManager()->getFirstClear(), 2);
+    }
+    ASSERT_TRUE(p.tapWhenReady("titleAnime.continueButton"));
+}
 
 // A copy of a storage folder as it stands (the game's writes under way have reached the
 // disk; nothing more is flushed): what a process killed at this moment leaves behind.

@@ -24,34 +24,6 @@ using namespace vt::day;
 
 namespace {
 
-vt::HarnessOptions on(const std::filesystem::path& folder) {
-    vt::HarnessOptions o;
-    o.storageFolder = folder;
-    return o;
-}
-
-// The killed folders of the run, removed at its end.
-struct Folders {
-    std::vector<std::filesystem::path> made;
-    ~Folders() {
-        std::error_code ec;
-        for (auto& f : made) std::filesystem::remove_all(f, ec);
-    }
-};
-
-// A new process on a killed folder: the title (after the first clear, its popup is closed
-// once its text is written), then continue.
-void continueFromTitle(vt::Player& p, bool firstClear) {
-    ASSERT_TRUE(p.waitForScene("TitleScene"));
-    auto* title = current<TitleScene>(p);
-    ASSERT_TRUE(p.h.stepUntil([&] { return title->buttonsLive(); }, 200));
-    if (firstClear) {
-        ASSERT_TRUE(p.tapWhenReady("clearPop.closeButton", 2000));
-        EXPECT_EQ(p.main->foManager()->getFirstClear(), 2);
-    }
-    ASSERT_TRUE(p.tapWhenReady("titleAnime.continueButton"));
-}
-
 TEST(DaysPlaythrough, DaysOneToFiveInTurnWithAKillAtEachDaysEnd) {
     const auto started = std::chrono::steady_clock::now();
     std::uint64_t frames = 0;
