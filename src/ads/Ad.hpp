@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/display/events.hpp"
+#include "system/AdFacade.hpp"
 
 namespace pf {
 class DisplayObject;
@@ -16,7 +17,7 @@ class WebView;
 
 class AdManager;
 
-class Ad : public pf::EventDispatcher {
+class Ad : public pf::EventDispatcher, public AdUnitFacade {
 public:
     static constexpr const char* DISPLAY_OK = "DISPLAY_OK";
     static constexpr const char* DISPLAY_NG = "DISPLAY_NG";
@@ -47,10 +48,10 @@ public:
     void _set_position_old(int x, int y, int width, int height);
     void _setDisplayFotter();
     void _reload();
-    void _reload_sec_over();
+    void _reload_sec_over() override;
     bool is_conmplete() const { return ngFlg == 0 && compFlg == 1; }
-    void _start(const pf::DisplayObject* guide = nullptr);
-    void _stop();
+    void _start(const pf::DisplayObject* guide = nullptr) override;
+    void _stop() override;
     void _chudan();
     void _onActive();
 

@@ -52,10 +52,6 @@ public:
     Ad* addNativeWide(int width = 150, const std::string& bgcolor = "000000", const std::string& textcolor = "FFFFFF");
     Ad* addIcon(int width = 100, const std::string& bgcolor = "000000");
 
-    bool sinsaCheck() const { return checkOKFlg == 1; }
-
-    void _start_jishaZengamen();
-    void _start_jishaWall();
 
     // The framework's interface.
     InterAdFacade* interAd() override { return interAdMC.get(); }
@@ -69,6 +65,9 @@ public:
     void _stop_interAdMC() override;
     void _stop_jishaZengamen() override;
     void _stop_jishaWall() override;
+    bool sinsaCheck() const override { return checkOKFlg == 1; }
+    void _start_jishaZengamen() override;
+    void _start_jishaWall() override;
     int getZengamenCnt() const override { return zengamenCnt; }
     void setZengamenCnt(int count) override { zengamenCnt = count; }
 

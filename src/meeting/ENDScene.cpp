@@ -64,7 +64,7 @@ void ENDScene::_start() {
     badEndTitleCon = std::make_unique<AnimationController>(this, badEndTitle_);
     badEndTextCon = std::make_unique<AnimationController>(this, badEndTextAnime_);
     badEndTextWrite = std::make_unique<TextWrite>(*badEndtext_);
-    // The footer banner is the advert layer's to start; the scene only stops adverts on leaving.
+    if (s_.ad_fotter && s_.talk.sinsaCheck && s_.talk.sinsaCheck()) s_.ad_fotter->_start();
 
     frameListener_ = addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event& e) { play_loop(e); });
     register_(closeButton_, &ENDScene::onCloseButton);
@@ -182,7 +182,7 @@ void ENDScene::onNarrativeClosed() {
 void ENDScene::onTitleOpened() {
     badEndTitleCon->finishFunc = [this] { onTitleDone(); };
     badEndTitleCon->startAnimationWithNumber(badEndTitle_->currentFrame() + 1);
-    // The rectangle advert in the strip's `ad` area is the advert layer's to start.
+    if (sinsaCheck && s_.ad_rectan_360) s_.ad_rectan_360->_start(parts_.optional<pf::DisplayObject>("badEndTitle.ad"));
 }
 
 void ENDScene::onTitleDone() {

@@ -24,6 +24,7 @@ GameOverScene::GameOverScene(const SceneServices& services) : s_(services) {
 GameOverScene::~GameOverScene() = default;
 
 void GameOverScene::_start() {
+    if (s_.ad_fotter && s_.talk.sinsaCheck && s_.talk.sinsaCheck()) s_.ad_fotter->_start();
     if (s_.soundMaster) s_.soundMaster->playBGM("gameover");
     addEventListener(pf::ev::ENTER_FRAME, pf::ListenerKey{this, "play_loop"}, [this](pf::Event& e) { play_loop(e); });
     if (auto* b = find("retyrButton"); b && s_.myClickManager)
@@ -45,6 +46,7 @@ void GameOverScene::finishFirstPart() {
     animeController_->finishFunc = [this] {
         if (auto* b = find("retyrButton")) b->visible = true;
     };
+    if (ads_ && s_.ad_rectan_600) s_.ad_rectan_600->_start(find("gameoverAnime.ad"));
     animeController_->startAnimationWithNumber(a->currentFrame() + 1);
 }
 

@@ -111,6 +111,7 @@ void GameScene::_start() {
     rs.soundMaster = s_.soundMaster;
     rs.foManager = s_.foManager;
     rs.sinsaCheck = s_.talk.sinsaCheck;
+    rs.rectangle = s_.ad_rectan_600;
     rs.toScene = s_.talk.toScene;
     if (s_.talk.sendForImage) {
         auto send = s_.talk.sendForImage;
@@ -129,7 +130,9 @@ void GameScene::_start() {
     kaigiResultController_ = std::make_unique<KaigiResultController>(part<pf::MovieClip>("resultPop"), rs);
 
     skipButtonController_ = std::make_unique<AnimationController>(this, part<pf::MovieClip>("skipButton"));
-    skipViewController_ = std::make_unique<SkipViewController>(popupView_, part<pf::MovieClip>("skipView"), s_.myClickManager);
+    skipViewController_ = std::make_unique<SkipViewController>(
+        popupView_, part<pf::MovieClip>("skipView"), s_.myClickManager,
+        SkipViewController::Ads::forUnit(s_.talk.sinsaCheck, s_.ad_rectan_360));
     if (auto* rv = part<pf::MovieClip>("recordPop.recordView"); rv && s_.makeRecordView) recordView_ = s_.makeRecordView(rv, popupView_, s_);
     settingController_ = makeSettingController(s_, popupView_, part<pf::MovieClip>("settingViewAnime"));
 
@@ -169,6 +172,7 @@ void GameScene::_start() {
     fitDisplay();
     for (const char* n : {"giwakuMeter", "giveupButton", "skipButton", "recordButton"})
         if (auto* p = find(n)) charaSelectController_->visibleMC.push_back(p);
+    if (s_.ad_fotter) s_.ad_fotter->_start();
     addEventListener(pf::ev::ENTER_FRAME, pf::ListenerKey{this, "play_loop"}, [this](pf::Event& e) { play_loop(e); });
     registerTaps();
 
@@ -439,5 +443,6 @@ void GameScene::_taiki() {
 }
 
 void GameScene::_fukki() {
+    if (s_.ad_fotter) s_.ad_fotter->_start();
     if (talkManager_) talkManager_->playLastBGM();
 }

@@ -6,6 +6,7 @@
 #include "platform/text/text_field.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
+#include "system/AdFacade.hpp"
 #include "system/AnimationController.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/SceneNames.hpp"
@@ -127,6 +128,7 @@ void KaigiResultController::startShowNumber1() {
         wait_->startAnimation("showNumber1");
     };
     roll1_->startNumberRoll(24, number1Value);
+    if (sinsaCheck && s_.rectangle) s_.rectangle->_start(at(pop_, "ad"));
 }
 
 void KaigiResultController::startStart() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+class AdUnitFacade;
 class AnimationController;
 class MyClickManager;
 class MyFileObjectManager;
@@ -46,6 +47,8 @@ public:
         std::function<void(const std::string&)> toScene;  // with the interstitial check
         std::function<void(const std::string&)> share;    // message; the picture is SNSImage0
         int marginY = 0;
+        // The rectangle shown in the popup's `ad` place while adverts are allowed.
+        AdUnitFacade* rectangle = nullptr;
     };
 
     KaigiResultController(pf::MovieClip* resultAnime, Services services);

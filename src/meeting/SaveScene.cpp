@@ -34,6 +34,10 @@ void SaveScene::_start() {
     if (auto* m = dynamic_cast<pf::MovieClip*>(find("saveMC"))) m->gotoAndPlay(1);
     const bool ads = s_.talk.sinsaCheck && s_.talk.sinsaCheck();
     if (auto* b = find("adBack")) b->visible = ads;
+    if (ads) {
+        if (s_.ad_fotter) s_.ad_fotter->_start();
+        if (s_.ad_rectan_540) s_.ad_rectan_540->_start(find("ad"));
+    }
     if (auto* t = dynamic_cast<pf::TextField*>(find("charaTalk.interText")); t && s_.pro && s_.foManager) {
         const auto& save = s_.pro->saveObject;
         const int d = s_.foManager->getDayCount();

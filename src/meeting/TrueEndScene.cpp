@@ -88,9 +88,8 @@ void TrueEndScene::_start() {
     kit_->showItem->closeDecideItemViewFunc = guard([this] { closeShowItem(); });
     skipButtonCon_ = std::make_unique<AnimationController>(this, skipButton_);
     popupView_->_init(this);
-    SkipViewController::Ads ads;
-    ads.sinsaCheck = s_.talk.sinsaCheck;
-    skipView_ = std::make_unique<SkipViewController>(popupView_, parts_.get("skipView"), s_.myClickManager, ads);
+    skipView_ = std::make_unique<SkipViewController>(popupView_, parts_.get("skipView"), s_.myClickManager,
+                                                     SkipViewController::Ads::forUnit(s_.talk.sinsaCheck, s_.ad_rectan_360));
     timeLimitCon_ = std::make_unique<AnimationController>(this, timeLimitView_);
     talk_ = std::make_unique<TalkManager>(parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
                                           parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText"),
@@ -119,6 +118,7 @@ void TrueEndScene::_start() {
     const double shift = s_.marginY();
     for (const char* p : {"talkAriaAnime", "skipButton", "skipView", "getItemView"}) parts_.get<pf::DisplayObject>(p)->y += shift;
 
+    if (s_.ad_fotter) s_.ad_fotter->_start();
     frameListener_ = addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event& e) { play_loop(e); });
     listen(parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground"), &TrueEndScene::onTalkAria, false);
     listen(skipButton_, &TrueEndScene::onSkipButton);
@@ -266,7 +266,7 @@ void TrueEndScene::startShowGetItem(const std::string& gettingItem) {
             s_.myClickManager->setClickFlg(close, true);
             s_.myClickManager->setClickFlg(tweet, true);
         }
-        // The rectangle advert in `ad` is the advert layer's to start.
+        if (sinsaCheck && s_.ad_rectan_360) s_.ad_rectan_360->_start(parts_.optional<pf::DisplayObject>("getItemView.ad"));
     };
 }
 
@@ -282,6 +282,7 @@ void TrueEndScene::onItemCloseButton() {
     talkAriaAnime_->visible = true;
     stepDropped();
     talk_->isInterceptItem = false;
+    if (s_.ad_rectan_360) s_.ad_rectan_360->_stop();
 }
 
 void TrueEndScene::startShowItem(const std::string& imageName) {
@@ -307,6 +308,7 @@ void TrueEndScene::finishEnding() {
 
 // Back from a bad end shown on top: its music again, and the talk goes on by one step.
 void TrueEndScene::_fukki() {
+    if (s_.ad_fotter) s_.ad_fotter->_start();
     if (talk_) talk_->playLastBGM();
     stepDropped();
 }

@@ -9,6 +9,7 @@
 #include "scenario/TalkManager.hpp"
 
 class AdFacade;
+class AdUnitFacade;
 class BitmapDataMaster;
 class PopupView;
 class RecordView;
@@ -38,6 +39,13 @@ struct SceneServices {
     TextManager* textManager = nullptr;
     BitmapDataMaster* bitmapDataMaster = nullptr;
     AdFacade* adManager = nullptr;
+    // The advert units a scene starts and stops; each may be null (no advert layer).
+    AdUnitFacade* ad_fotter = nullptr;
+    AdUnitFacade* ad_rectan_360 = nullptr;
+    AdUnitFacade* ad_rectan_420 = nullptr;
+    AdUnitFacade* ad_rectan_450 = nullptr;
+    AdUnitFacade* ad_rectan_540 = nullptr;
+    AdUnitFacade* ad_rectan_600 = nullptr;
 
     // The design size and the real display in design pixels.
     int stageWidth = 640;
@@ -85,6 +93,12 @@ SceneServices SceneServices::fromMain(M& m) {
     s.textManager = m.textManager();
     s.bitmapDataMaster = m.bitmapDataMaster();
     s.adManager = m.adManager();
+    s.ad_fotter = m.ad_fotter();
+    s.ad_rectan_360 = m.ad_rectan_360();
+    s.ad_rectan_420 = m.ad_rectan_420();
+    s.ad_rectan_450 = m.ad_rectan_450();
+    s.ad_rectan_540 = m.ad_rectan_540();
+    s.ad_rectan_600 = m.ad_rectan_600();
     s.stageWidth = M::stageWidth;
     s.stageHeight = M::stageHeight;
     s.displayWidth = m.displayWidth();

@@ -1,8 +1,19 @@
 #include "scenario/SkipViewController.hpp"
 
 #include "platform/core/trace.hpp"
+#include "system/AdFacade.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/PopupView.hpp"
+
+SkipViewController::Ads SkipViewController::Ads::forUnit(std::function<bool()> sinsaCheck, AdUnitFacade* unit) {
+    Ads ads;
+    ads.sinsaCheck = std::move(sinsaCheck);
+    if (unit) {
+        ads.start = [unit](pf::DisplayObjectContainer* place) { unit->_start(place); };
+        ads.stop = [unit] { unit->_stop(); };
+    }
+    return ads;
+}
 
 SkipViewController::SkipViewController(PopupView* popupView, pf::MovieClip* skipView, MyClickManager* clickManager,
                                        Ads ads)

@@ -6,6 +6,7 @@
 
 #include "platform/display/movie_clip.hpp"
 
+class AdUnitFacade;
 class MyClickManager;
 class PopupView;
 
@@ -16,6 +17,9 @@ public:
         std::function<bool()> sinsaCheck;
         std::function<void(pf::DisplayObjectContainer* holder)> start;
         std::function<void()> stop;
+
+        // The popup's rectangle unit, started in the popup's `ad` place while adverts are allowed.
+        static Ads forUnit(std::function<bool()> sinsaCheck, AdUnitFacade* unit);
     };
 
     SkipViewController(PopupView* popupView, pf::MovieClip* skipView, MyClickManager* clickManager = nullptr,

@@ -111,6 +111,7 @@ void FloorScene::_start() {
         phone_->parentTalkManager = talk_.get();
         phone_->parentTalkResultFunc = [this](int r) { onTalkResult(r); };
     }
+    if (s_.ad_fotter) s_.ad_fotter->_start();
 
     addEventListener(pf::ev::ENTER_FRAME, {this, kFrame}, [this](pf::Event& e) { play_loop(e); });
     if (MyClickManager* clicks = s_.myClickManager) {
@@ -496,5 +497,6 @@ void FloorScene::_taiki() {
 }
 
 void FloorScene::_fukki() {
+    if (s_.ad_fotter) s_.ad_fotter->_start();
     if (s_.soundMaster) s_.soundMaster->playBGM("floor");
 }

@@ -8,6 +8,7 @@
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
 #include "story/SceneParts.hpp"
+#include "system/AdFacade.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/MyScroll.hpp"
 #include "system/PopupView.hpp"
@@ -183,7 +184,9 @@ void HeaderManager::onSettingButton() {
     else pf::trace("HeaderManager: no settings popup in this scene");
 }
 
-void HeaderManager::onMyAppButton() { pf::trace("HeaderManager: the own-apps wall is not available here"); }
+void HeaderManager::onMyAppButton() {
+    if (s_.adManager) s_.adManager->_start_jishaWall();
+}
 
 void HeaderManager::onLogClose() {
     if (s_.soundMaster) s_.soundMaster->playSE("click");

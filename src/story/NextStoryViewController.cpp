@@ -2,6 +2,7 @@
 
 #include "platform/text/text_field.hpp"
 #include "story/SceneParts.hpp"
+#include "system/AdFacade.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/PopupView.hpp"
 #include "system/SoundMaster.hpp"
@@ -44,6 +45,7 @@ void NextStoryViewController::startShowAnimation(const std::string& text) {
 }
 
 void NextStoryViewController::finishShowAnimation() {
+    if (sinsaCheck && services_.rectangle) services_.rectangle->_start(nextStoryAnime->getChildByName("ad"));
     std::weak_ptr<bool> alive = alive_;
     viewAnimeCon->finishFunc = [this, alive] {
         if (alive.lock()) finishShowTitle();
@@ -66,6 +68,7 @@ void NextStoryViewController::onCloseButton() {
 
 void NextStoryViewController::finishCloseAnimation() {
     if (nextStoryAnime) nextStoryAnime->visible = false;
+    if (services_.rectangle) services_.rectangle->_stop();
     if (finishCloseFunc) {
         auto fn = std::move(finishCloseFunc);
         finishCloseFunc = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/display/movie_clip.hpp"
 #include "system/AnimationController.hpp"
 
+class AdUnitFacade;
 class MyClickManager;
 class PopupView;
 class SoundMaster;
@@ -23,6 +24,8 @@ public:
         std::function<bool()> sinsaCheck;
         // Bottom offset of tall displays (ceil of half the extra height).
         int marginY = 0;
+        // The rectangle shown in the popup's `ad` place while adverts are allowed.
+        AdUnitFacade* rectangle = nullptr;
     };
 
     NextStoryViewController(pf::MovieClip* nextStoryAnime, PopupView* popupView, Services services);

@@ -41,9 +41,8 @@ void OPScene::build() {
 void OPScene::_start() {
     build();
     popupView_->_init(this);
-    SkipViewController::Ads ads;
-    ads.sinsaCheck = s_.talk.sinsaCheck;
-    skipView_ = std::make_unique<SkipViewController>(popupView_, parts_.get("skipView"), s_.myClickManager, ads);
+    skipView_ = std::make_unique<SkipViewController>(popupView_, parts_.get("skipView"), s_.myClickManager,
+                                                     SkipViewController::Ads::forUnit(s_.talk.sinsaCheck, s_.ad_rectan_360));
     talk_ = std::make_unique<TalkManager>(parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
                                           parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText"),
                                           parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk);
@@ -79,6 +78,7 @@ void OPScene::_start() {
     talk_->isEnabled = false;
     isAnimationTalkAria = true;
     autoTalk = true;
+    if (s_.ad_fotter) s_.ad_fotter->_start();
     // A talk with nothing to play, or no talk area to play it in, ends the opening at once:
     // the player is never left waiting.
     const bool noTalkArea = !parts_.optional("talkAriaAnime.talkAria.talkAriaBackground");

@@ -109,6 +109,9 @@ void RoomScene::_start() {
     skipButton_->y += shift;
     phoneAnime_ = parts_.optional<pf::MovieClip>("phoneAnime");
     if (phoneAnime_) phoneAnime_->y += shift;
+    // The room's popups may start any rectangle: have their pages ready (or fresh) by then.
+    for (AdUnitFacade* unit : {s_.ad_rectan_360, s_.ad_rectan_420, s_.ad_rectan_450, s_.ad_rectan_540, s_.ad_rectan_600})
+        if (unit) unit->_reload_sec_over();
 
     // Start.
     const Json* rooms = member(pro ? &pro->dayScript(dayCount) : nullptr, "Room");
@@ -135,10 +138,11 @@ void RoomScene::_start() {
         selectController_ = std::make_unique<SelectController>(parts_.get("selectView"), talkAriaAnime_,
                                                                *s_.myClickManager, s_.soundMaster);
     skipButtonController_ = std::make_unique<AnimationController>(this, skipButton_);
-    SkipViewController::Ads skipAds;
-    skipAds.sinsaCheck = s_.talk.sinsaCheck;
-    skipViewController_ = std::make_unique<SkipViewController>(popupView_, parts_.get("skipView"), s_.myClickManager, skipAds);
-    NextStoryViewController::Services ns{s_.myClickManager, s_.soundMaster, s_.talk.sinsaCheck, s_.marginY()};
+    skipViewController_ = std::make_unique<SkipViewController>(
+        popupView_, parts_.get("skipView"), s_.myClickManager,
+        SkipViewController::Ads::forUnit(s_.talk.sinsaCheck, s_.ad_rectan_360));
+    NextStoryViewController::Services ns{s_.myClickManager, s_.soundMaster, s_.talk.sinsaCheck, s_.marginY(),
+                                         s_.ad_rectan_420};
     nextStoryView_ = std::make_unique<NextStoryViewController>(parts_.get("nextStoryAnime"), popupView_, ns);
     emptyRoomView_ = std::make_unique<NextStoryViewController>(parts_.get("emptyRoomAnime"), popupView_, ns);
 
@@ -217,6 +221,7 @@ void RoomScene::_start() {
             s_.soundMaster->playBGM("kakuzail");
     }
     headerMC_->setTitleMC(true);
+    if (s_.ad_fotter && s_.talk.sinsaCheck && s_.talk.sinsaCheck()) s_.ad_fotter->_start();
     // A room the day's script or the layout does not know cannot be played: back where the
     // player came from.
     if (layoutMissing) pf::trace("RoomScene: the room's layout is missing; leaving the room");
@@ -557,6 +562,7 @@ void RoomScene::finishShowGetItem() {
         cm->setClickFlg(getItemClose_, true);
         cm->setClickFlg(getItemTweet_, true);
     }
+    if (getItemSinsa_ && s_.ad_rectan_360) s_.ad_rectan_360->_start(parts_.optional<pf::DisplayObject>("getItemView.ad"));
 }
 
 void RoomScene::onCloseButtonForGetItem() {
@@ -567,6 +573,7 @@ void RoomScene::onCloseButtonForGetItem() {
         cm->setClickFlg(getItemClose_, false);
         cm->setClickFlg(getItemTweet_, false);
     }
+    if (s_.ad_rectan_360) s_.ad_rectan_360->_stop();
     if (talk_->isInterceptItem) {
         talkAriaAnime_->visible = true;
         talk_->isInterceptItem = false;
@@ -810,4 +817,5 @@ void RoomScene::_taiki() {
 
 void RoomScene::_fukki() {
     if (s_.soundMaster) s_.soundMaster->playBGM("room");
+    if (s_.ad_fotter) s_.ad_fotter->_start();
 }

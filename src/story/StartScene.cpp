@@ -98,7 +98,8 @@ void StartScene::_start() {
     talkAriaAnime_ = std::make_unique<AnimationController>(this, clip("talkAriaAnime"));
     if (auto* chara = clip("charaAnime"); chara && s_.library) chara_ = std::make_unique<CharacterController>(chara, this, *s_.library);
     if (auto* sv = clip("skipView"))
-        skipView_ = std::make_unique<SkipViewController>(popup, sv, s_.myClickManager);
+        skipView_ = std::make_unique<SkipViewController>(
+            popup, sv, s_.myClickManager, SkipViewController::Ads::forUnit(s_.talk.sinsaCheck, s_.ad_rectan_360));
     if (auto* pp = clip("phonePop")) phone_ = std::make_unique<StartPhoneController>(pp, s_);
     skipButtonAnime_ = std::make_unique<AnimationController>(this, clip("skipButtonAnime"));
 
@@ -148,6 +149,7 @@ void StartScene::_start() {
     bool skipShown = fo && fo->getStartingChapter(day_) != 0;
     if (fo && day_ == 6 && fo->getEnding(1) && fo->getFirstClear() == 2) skipShown = true;
     if (skipShown && skipButtonAnime_->clip()) skipButtonAnime_->startAnimationWithNumber(2);
+    if (s_.ad_fotter) s_.ad_fotter->_start();
 }
 
 void StartScene::startTimeLimit() {
@@ -273,4 +275,5 @@ void StartScene::_taiki() {
 
 void StartScene::_fukki() {
     if (talk_) talk_->playLastBGM();
+    if (s_.ad_fotter) s_.ad_fotter->_start();
 }

@@ -144,8 +144,8 @@ void TitleScene::_start() {
     register_(parts_.get<pf::DisplayObject>("clearPop.closeButton"), [this] { onClearClose(); });
 
     if (s_.sceneController) s_.sceneController->push_display();
-    // The full-screen own-app advert comes with the advert layer; its count is kept as is.
-    if (s_.adManager && s_.adManager->getZengamenCnt() == 0) pf::trace("TitleScene: no own-app advert to show");
+    // Push registration above counts as the launch's own-app advert.
+    if (s_.adManager && s_.adManager->getZengamenCnt() == 0) s_.adManager->_start_jishaZengamen();
 
     register_(parts_.get<pf::DisplayObject>("daySelectAnime.daySelectView.closeButton"), [this] { onDaySelectClose(); });
     for (int i = 1; i <= Pro::MAX_DAY_COUNT; ++i) {

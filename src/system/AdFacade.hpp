@@ -8,6 +8,19 @@ namespace pf {
 class DisplayObject;
 }
 
+// One advert unit (a banner or a rectangle) as a scene starts and stops it.
+class AdUnitFacade {
+public:
+    virtual ~AdUnitFacade() = default;
+
+    // Wanted from now on: shown at the guide's place once its page is good (the footer keeps
+    // its own place and takes no guide).
+    virtual void _start(const pf::DisplayObject* guide = nullptr) = 0;
+    virtual void _stop() = 0;
+    // Asks for a new page now when it never asked, failed or its reload time has passed.
+    virtual void _reload_sec_over() = 0;
+};
+
 // The interstitial: its triggers, counters and the settings made at start-up.
 class InterAdFacade {
 public:
@@ -57,6 +70,12 @@ public:
     virtual void _stop_interAdMC() = 0;
     virtual void _stop_jishaZengamen() = 0;
     virtual void _stop_jishaWall() = 0;
+
+    // True once an advert page has loaded: scenes show advert backdrops and rectangles then.
+    virtual bool sinsaCheck() const = 0;
+    // The full-screen own-app advert (the title) and the own-apps wall (the header's button).
+    virtual void _start_jishaZengamen() = 0;
+    virtual void _start_jishaWall() = 0;
 
     // Own-app adverts started since launch; the title shows one only while it is 0.
     virtual int getZengamenCnt() const = 0;

@@ -65,6 +65,17 @@ struct Game {
         return v;
     }
 
+    // Changes scene and waits until the curtain has opened on it.
+    void go(const char* scene) {
+        main->sceneController()->toScene(scene, false);
+        for (int i = 0; i < 40 && main->sceneController()->changing(); ++i) settle(10);
+        settle(8);
+    }
+    std::string scenePath() {
+        auto* d = dynamic_cast<pf::DisplayObject*>(main->sceneController()->currentScene());
+        return d ? "main." + d->name : "main";
+    }
+
     vt::Harness h;
     std::unique_ptr<appserver::LocalAppServer> server;
     std::shared_ptr<Main> main;
@@ -168,6 +179,9 @@ TEST(FooterAdvert, ReturnFromTheBackgroundShowsTheInterstitialOverTheHiddenFoote
 TEST(FooterAdvert, TallPhoneKeepsTheFooterAtTheBottomOfTheScreen) {
     Game g("android", 1080, 1920);
     g.settle(30);
+    // An Android title shows the own-app advert on its first launch; closing it brings the banners back.
+    ASSERT_TRUE(g.main->adManager()->_is_disp_jishaZengamen());
+    g.main->adManager()->_stop_jishaZengamen();
     Ad* footer = g.main->ad_fotter();
     footer->_start();
     g.settle(2);
@@ -176,6 +190,78 @@ TEST(FooterAdvert, TallPhoneKeepsTheFooterAtTheBottomOfTheScreen) {
     ASSERT_TRUE(pf::savePng(g.h.stage(), png, 1080, 1920));
     // 640 x 1137 design pixels on 1080 x 1920: the footer's band sits about 50 px from the bottom.
     EXPECT_EQ(g.pixel(png, 540, 1920 - 85), appserver::pictureColour("footer") | 0x404040u);
+}
+
+// The scenes start and stop the units themselves: the floor shows the footer the server
+// sent, leaving it stops it, and the header's apps button puts the wall over it.
+TEST(SceneAdverts, FloorStartsTheFooterAndTheHeadersAppsButtonOpensTheWall) {
+    Game g;
+    g.settle(30);
+    Ad* footer = g.main->ad_fotter();
+    AdManager& ads = *g.main->adManager();
+    EXPECT_FALSE(footer->shown());  // the title shows no banner
+    g.go(SceneNames::FloorScene);
+    ASSERT_EQ(g.main->sceneController()->currentClass(), "FloorScene");
+    ASSERT_TRUE(footer->shown());
+    auto png = std::filesystem::path(VELMORA_PACKAGE_DIR) / "build" / "screens";
+    std::filesystem::create_directories(png);
+    ASSERT_TRUE(pf::savePng(g.h.stage(), png / "floor_footer_banner.png", 640, 960));
+    EXPECT_EQ(g.pixel(png / "floor_footer_banner.png", 320, 910), appserver::pictureColour("footer") | 0x404040u);
+
+    // The day's title card covers the header until it has played.
+    ASSERT_TRUE(g.h.stepUntil([&] { return !g.h.stage().find(g.scenePath() + ".startTitleView")->visible; }, 600));
+    ASSERT_TRUE(g.h.tap(g.scenePath() + ".headerManager.myAppButton"));
+    g.settle(4);
+    EXPECT_TRUE(ads._is_disp_jishaWall());
+    EXPECT_FALSE(footer->shown());
+    ads._stop_jishaWall();
+    EXPECT_TRUE(footer->shown());
+
+    g.go(SceneNames::TitleScene);
+    EXPECT_FALSE(footer->shown());
+    EXPECT_EQ(footer->StartFlg, 0);
+}
+
+TEST(SceneAdverts, TallPhoneFloorShowsTheFooterAtTheBottomOfTheScreen) {
+    Game g("android", 1080, 1920);
+    g.settle(30);
+    g.main->adManager()->_stop_jishaZengamen();
+    g.go(SceneNames::FloorScene);
+    ASSERT_TRUE(g.main->ad_fotter()->shown());
+    auto png = std::filesystem::path(VELMORA_PACKAGE_DIR) / "build" / "screens" / "floor_footer_banner_1080x1920.png";
+    std::filesystem::create_directories(png.parent_path());
+    ASSERT_TRUE(pf::savePng(g.h.stage(), png, 1080, 1920));
+    EXPECT_EQ(g.pixel(png, 540, 1920 - 85), appserver::pictureColour("footer") | 0x404040u);
+}
+
+// Outside Android the first launch asks for push registration in place of the own-app
+// advert; the next title (count back at 0) shows it, and banners stay hidden under it.
+TEST(SceneAdverts, TitleShowsTheOwnAppAdvertWhileNoneWasShownSinceLaunch) {
+    Game g;
+    g.settle(30);
+    AdManager& ads = *g.main->adManager();
+    EXPECT_FALSE(ads._is_disp_jishaZengamen());
+    EXPECT_EQ(ads.getZengamenCnt(), 1);
+    ads.setZengamenCnt(0);
+    g.go(SceneNames::TitleScene);
+    EXPECT_TRUE(ads._is_disp_jishaZengamen());
+    EXPECT_EQ(ads.getZengamenCnt(), 1);
+    g.go(SceneNames::TitleScene);  // one per launch
+    EXPECT_EQ(ads.getZengamenCnt(), 1);
+}
+
+TEST(SceneAdverts, RoomPreloadsTheRectanglesAndStartsTheFooterOnceAPageHasLoaded) {
+    Game g;
+    g.settle(30);
+    ASSERT_TRUE(g.main->adManager()->sinsaCheck());
+    g.go(SceneNames::RoomScene);
+    ASSERT_EQ(g.main->sceneController()->currentClass(), "RoomScene");
+    EXPECT_TRUE(g.main->ad_fotter()->shown());
+    std::multiset<std::string> widths;
+    for (const auto& r : g.server->requestsTo("/ad/vexa/vexa_600_500.php"))
+        if (r.param("width")) widths.insert(*r.param("width"));
+    EXPECT_EQ(widths, (std::multiset<std::string>{"360", "420", "450", "540", "600"}));
+    EXPECT_FALSE(g.main->ad_rectan_360()->shown());  // preloaded, not wanted
 }
 
 }  // namespace

@@ -103,6 +103,9 @@ public:
     }
     void _stop_jishaZengamen() override {}
     void _stop_jishaWall() override {}
+    bool sinsaCheck() const override { return false; }
+    void _start_jishaZengamen() override {}
+    void _start_jishaWall() override {}
     int getZengamenCnt() const override { return zengamenCnt; }
     void setZengamenCnt(int c) override { zengamenCnt = c; }
 };
