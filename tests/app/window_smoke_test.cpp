@@ -1,6 +1,7 @@
 // The game in its real window on a virtual X server: presses made with real mouse events at
 // stage positions mapped to the window, what the X server shows after each, focus taken away
 // and given back, the window manager's close request, and the save file left on disk.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -51,6 +52,9 @@ struct Target {
 const Target kTitleStart{"the title's start button", "TitleScene", "titleAnime.startButton", "", 0.5, false};
 const Target kOpeningTalk{"the opening's talk area", "OPScene", "talkAriaAnime.talkAria.talkAriaBackground",
                           "talkAriaAnime.talkAria.bodyText", 0.01, true};
+// A first launch on Android shows the own-app advert over the title: its close button (the
+// library's "Zengamen" frame at the design origin) is pressed first there.
+const Target kOwnAppClose{"the own-app advert's close button", "", "", "", 0.3, false};
 constexpr int kOpeningTaps = 3;  // the first may land while the talk area is still coming in
 // ---------------------------------------------------------------------------------------------
 
@@ -59,6 +63,7 @@ struct Placed {
     double x = 0, y = 0;
     pf::Rect change;
 };
+const Placed kOwnAppCloseSpot{552, 237, {0, 0, 640, 960}};
 
 pf::DisplayObject* byPath(pf::DisplayObject* from, const std::string& path) {
     std::size_t start = 0;
@@ -252,7 +257,10 @@ TEST_P(WindowSmoke, PressesReachTheGameAndTheCloseButtonKeepsTheSave) {
     EXPECT_TRUE(anySound(audio, pausedTo, audio.size())) << "the music did not come back after the resume";
 
     // The player's presses, each with a look at what changed.
-    std::vector<std::pair<const Target*, Placed>> presses = {{&kTitleStart, *start}};
+    std::vector<std::pair<const Target*, Placed>> presses;
+    if (std::find(wc.args.begin(), wc.args.end(), "android") != wc.args.end())
+        presses.push_back({&kOwnAppClose, kOwnAppCloseSpot});
+    presses.push_back({&kTitleStart, *start});
     for (int i = 0; i < kOpeningTaps; ++i) presses.push_back({&kOpeningTalk, *talk});
     vx::Capture prev = settled(x, w, 3000);
     int n = 0;
