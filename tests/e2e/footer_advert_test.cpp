@@ -264,4 +264,15 @@ TEST(SceneAdverts, RoomPreloadsTheRectanglesAndStartsTheFooterOnceAPageHasLoaded
     EXPECT_FALSE(g.main->ad_rectan_360()->shown());  // preloaded, not wanted
 }
 
+// The save interlude starts the footer once a page has loaded, and leaving stops it.
+TEST(SceneAdverts, SaveInterludeShowsTheFooterUntilItIsLeft) {
+    Game g;
+    g.settle(30);
+    g.go(SceneNames::SaveScene);
+    ASSERT_EQ(g.main->sceneController()->currentClass(), "SaveScene");
+    EXPECT_TRUE(g.main->ad_fotter()->shown());
+    g.go(SceneNames::TitleScene);
+    EXPECT_FALSE(g.main->ad_fotter()->shown());
+}
+
 }  // namespace
