@@ -5,6 +5,8 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "
 import json
 lib = {}
 def stops(*fr): return {str(f): ["stop"] for f in fr}
+# An advert unit's placement: invisible, exactly the unit's size.
+def guide(x, y, w, h): return {"kind": "sprite", "x": x, "y": y, "width": w, "height": h, "color": "#000000", "fillAlpha": 0}
 # Bar pictures per band.
 for band in range(0, 101, 10):
     r = int(60 + 195 * band / 100); g = int(220 - 170 * band / 100)
@@ -127,21 +129,21 @@ lib["ResultPop"] = {
     "kind": "clip", "frames": 127, "labels": {"showNumber1": 86, "showNumber2": 102, "startStar": 108},
     "actions": stops(1, 85, 101, 107, 127),
     "children": [
-        {"kind": "shape", "x": 40, "y": 140, "width": 560, "height": 620, "color": "#f6f0e4"},
-        text("resultTitle", 60, 160, 520, 50, 36, "#402020", "Meeting result", bold=True, align="center"),
-        text("label1", 80, 250, 260, 40, 28, "#403030", "Success rate"),
-        text("numberText1", 340, 240, 220, 56, 44, "#2a6a3a", "0", bold=True, align="right"),
-        text("label2", 80, 330, 260, 40, 28, "#403030", "Suspicion"),
-        text("numberText2", 340, 320, 220, 56, 44, "#a02040", "0", bold=True, align="right"),
+        {"kind": "shape", "x": 10, "y": 40, "width": 620, "height": 790, "color": "#f6f0e4"},
+        text("resultTitle", 60, 50, 520, 44, 32, "#402020", "Meeting result", bold=True, align="center"),
+        text("label1", 36, 108, 170, 40, 26, "#403030", "Success rate"),
+        text("numberText1", 190, 98, 130, 56, 44, "#2a6a3a", "0", bold=True, align="right"),
+        text("label2", 340, 108, 150, 40, 26, "#403030", "Suspicion"),
+        text("numberText2", 470, 98, 130, 56, 44, "#a02040", "0", bold=True, align="right"),
         {"name": "stars", "kind": "sprite", "children": [
-            {"kind": "shape", "x": 206 + i * 49, "y": 420, "width": 42, "height": 42, "color": "#f0c020"} for i in range(5)]},
+            {"kind": "shape", "x": 206 + i * 49, "y": 166, "width": 42, "height": 42, "color": "#f0c020"} for i in range(5)]},
         # The stars show through this rectangle; its right edge is at its x.
-        {"name": "starMask", "kind": "sprite", "x": 206.2, "y": 414, "children": [
+        {"name": "starMask", "kind": "sprite", "x": 206.2, "y": 160, "children": [
             {"kind": "shape", "x": -250, "y": 0, "width": 250, "height": 54, "color": "#ffffff"}]},
-        button("adBack", 70, 500, 500, 110, "#e0d8c8", "", visible=False),
-        {"name": "ad", "kind": "sprite", "x": 70, "y": 500},
-        button("tweetButton", 80, 650, 200, 70, "#3070b0", "Share"),
-        button("nextButton", 360, 650, 200, 70, "#b03040", "Next day")]}
+        button("adBack", 20, 218, 600, 500, "#e0d8c8", "", visible=False),
+        {"name": "ad", **guide(20, 218, 600, 500)},
+        button("tweetButton", 80, 736, 200, 70, "#3070b0", "Share"),
+        button("nextButton", 360, 736, 200, 70, "#b03040", "Next day")]}
 lib["CompleteAnime"] = {
     "kind": "clip", "frames": 131, "actions": stops(1, 131),
     "children": [
@@ -215,12 +217,12 @@ for n, (who, col) in opponents.items():
                      "actions": {"1": ["stop", {"do": "move", "x": -100, "y": -100}], "2": [{"do": "move", "x": 0, "y": 0}],
                                  "32": ["stop"], "70": ["stop"], "110": ["stop"], "117": ["stop"]},
                      "children": [
-                         {"kind": "sprite", "x": 40, "y": 110, "width": 220, "height": 380, "color": col, "caption": who},
-                         {"kind": "sprite", "x": 380, "y": 110, "width": 220, "height": 380, "color": "#999999", "caption": "Sora"},
-                         {"kind": "shape", "x": 20, "y": 510, "width": 600, "height": 130, "color": "#f4efe6"},
-                         text("bodyText1", 36, 520, 568, 110, 28, "#202020", "", multiline=True, wordWrap=True),
-                         {"kind": "shape", "x": 20, "y": 660, "width": 600, "height": 130, "color": "#e8eef6"},
-                         text("bodyText2", 36, 670, 568, 110, 28, "#202020", "", multiline=True, wordWrap=True),
+                         {"kind": "sprite", "x": 40, "y": 110, "width": 220, "height": 300, "color": col, "caption": who},
+                         {"kind": "sprite", "x": 380, "y": 110, "width": 220, "height": 300, "color": "#999999", "caption": "Sora"},
+                         {"kind": "shape", "x": 20, "y": 430, "width": 600, "height": 130, "color": "#f4efe6"},
+                         text("bodyText1", 36, 440, 568, 110, 28, "#202020", "", multiline=True, wordWrap=True),
+                         {"kind": "shape", "x": 20, "y": 580, "width": 600, "height": 130, "color": "#e8eef6"},
+                         text("bodyText2", 36, 590, 568, 110, 28, "#202020", "", multiline=True, wordWrap=True),
                      ] + [{"name": f"mark{m}", "kind": "clip", "frames": 2, "actions": stops(1, 2), "x": 250 + (m - 1) * 50, "y": 70,
                            "children": [{"kind": "shape", "from": 1, "to": 1, "width": 36, "height": 24, "color": "#404040"},
                                         {"kind": "shape", "from": 2, "to": 2, "width": 36, "height": 24, "color": "#f0c020"}]}
@@ -234,8 +236,8 @@ lib["GameSceneParts"] = {"kind": "sprite", "children": [
     {"name": "giwakuMeter", "class": "GiwakuMeter", "x": 396, "y": 86},
     {"name": "usingItemView", "kind": "clip", "frames": 1},
     {"name": "talkAriaAnime", "class": "TalkAriaAnime"},
-    {"name": "recordButton", "kind": "sprite", "x": 500, "y": 640, "width": 120, "height": 44, "color": "#305070", "caption": "Record"},
-    {"name": "skipButton", "class": "SkipButtonAnime", "x": 16, "y": 640},
+    {"name": "recordButton", "kind": "sprite", "x": 500, "y": 550, "width": 120, "height": 44, "color": "#305070", "caption": "Record"},
+    {"name": "skipButton", "class": "SkipButtonAnime", "x": 16, "y": 550},
     {"name": "selectView", "class": "SelectView"},
     {"name": "ikenAnime", "class": "IkenAnime"},
     {"name": "showItemAnime", "class": "ItemSelectPop"},
@@ -245,20 +247,19 @@ lib["GameSceneParts"] = {"kind": "sprite", "children": [
     {"name": "ronpaAnime", "class": "RonpaAnime"},
     {"name": "vsStart4", "kind": "clip", "frames": 1},
     {"name": "biteAnime", "class": "BiteAnime"},
-    button("biteButton", 170, 820, 300, 90, "#e04020", "BITE!"),
-    {"name": "fastButton", "class": "FastButton", "x": 500, "y": 836},
+    button("biteButton", 170, 730, 300, 90, "#e04020", "BITE!"),
+    {"name": "fastButton", "class": "FastButton", "x": 500, "y": 746},
     {"name": "vsStart1", "class": "VSStart1"}, {"name": "vsStart2", "class": "VSStart2"}, {"name": "vsStart3", "class": "VSStart3"},
     {"name": "startAnime", "class": "StartAnime"},
-    {"name": "headerManager", "kind": "sprite", "width": 640, "height": 70, "color": "#1a1420",
-     "children": [text("headerTitle", 20, 16, 600, 40, 28, "#f0e0c0", "Meeting", align="center")]},
-    {"name": "logAnime", "kind": "clip", "frames": 1},
-    {"name": "settingViewAnime", "kind": "clip", "frames": 1},
+    {"name": "headerManager", "class": "HeaderManager"},
+    {"name": "logAnime", "class": "LogAnime"},
+    {"name": "settingViewAnime", "class": "SettingViewAnime"},
     {"name": "skipView", "class": "SkipView"},
     {"name": "popupView", "class": "PopupView"},
     {"name": "completeAnime", "class": "CompleteAnime"},
     {"name": "giveUpAnime", "class": "GiveUpAnime"},
     {"name": "resultPop", "class": "ResultPop"},
-    {"name": "recordPop", "kind": "clip", "frames": 1},
+    {"name": "recordPop", "class": "RecordPop"},
     {"name": "noTouchView", "class": "NoTouchView"},
     {"name": "fadeInOutPop", "class": "FadeInOutPop"},
     {"name": "obiL", "kind": "shape", "x": -400, "y": -400, "width": 400, "height": 1800, "color": "#000000"},
@@ -266,37 +267,37 @@ lib["GameSceneParts"] = {"kind": "sprite", "children": [
 ]}
 lib["SaveSceneParts"] = {"kind": "sprite", "children": [
     {"kind": "shape", "y": -300, "width": 640, "height": 1560, "color": "#20304a"},
-    {"name": "titleMC", "kind": "clip", "frames": 2, "actions": stops(1, 2), "x": 70, "y": 90, "children": [
+    {"name": "titleMC", "kind": "clip", "frames": 2, "actions": stops(1, 2), "x": 70, "y": 80, "children": [
         {"kind": "sprite", "from": 1, "to": 1, "width": 500, "height": 80, "color": "#30405a", "caption": "Saving..."},
         {"kind": "sprite", "from": 2, "to": 2, "width": 500, "height": 80, "color": "#3a6a4a", "caption": "Saved. The meeting is next"}]},
-    {"name": "meter", "kind": "clip", "frames": 40, "actions": stops(1, 40), "x": 120, "y": 220, "children": [
+    {"name": "meter", "kind": "clip", "frames": 40, "actions": stops(1, 40), "x": 120, "y": 170, "children": [
         {"kind": "shape", "width": 400, "height": 30, "color": "#101820"},
         {"kind": "shape", "width": 400, "height": 30, "color": "#60c080", "scaleX": 0.01, "tween": True,
          "keys": [{"frame": 2, "scaleX": 0.01, "tween": True}, {"frame": 40, "scaleX": 1}]}]},
     {"name": "saveMC", "kind": "clip", "frames": 15, "actions": {"14": [{"do": "gotoAndPlay", "frame": 1}], "15": ["stop"]},
-     "x": 270, "y": 270, "children": [
+     "x": 270, "y": 206, "children": [
          {"kind": "shape", "width": 100, "height": 16, "color": "#a0b0c0", "tween": True,
           "keys": [{"frame": 1, "alpha": 0.2, "tween": True}, {"frame": 7, "alpha": 1, "tween": True}, {"frame": 13, "alpha": 0.2}, {"frame": 15, "alpha": 1}]}]},
-    {"name": "charas", "kind": "sprite", "x": 60, "y": 330, "width": 520, "height": 250, "color": "#2a3a5a", "caption": "The club members"},
-    {"name": "charaImage", "kind": "sprite", "x": 60, "y": 600, "width": 120, "height": 120, "color": "#8e1830", "caption": "Sora"},
-    {"name": "charaTalk", "kind": "sprite", "x": 190, "y": 600, "width": 390, "height": 120, "color": "#f4efe6",
+    {"name": "charas", "kind": "sprite", "x": 50, "y": 410, "width": 540, "height": 450, "color": "#2a3a5a", "caption": "The club members"},
+    {"name": "charaImage", "kind": "sprite", "x": 60, "y": 222, "width": 120, "height": 120, "color": "#8e1830", "caption": "Sora"},
+    {"name": "charaTalk", "kind": "sprite", "x": 190, "y": 222, "width": 390, "height": 120, "color": "#f4efe6",
      "children": [text("interText", 14, 12, 362, 96, 24, "#202020", "", multiline=True, wordWrap=True)]},
-    {"name": "adBack", "kind": "sprite", "x": 20, "y": 740, "width": 600, "height": 90, "color": "#e0d8c8", "visible": False},
-    {"name": "ad", "kind": "sprite", "x": 20, "y": 740},
-    button("startButton", 170, 850, 300, 80, "#b03040", "Start the meeting"),
+    {"name": "adBack", "kind": "sprite", "x": 50, "y": 410, "width": 540, "height": 450, "color": "#e0d8c8", "visible": False},
+    {"name": "ad", **guide(50, 410, 540, 450)},
+    button("startButton", 170, 348, 300, 56, "#b03040", "Start the meeting"),
 ]}
 lib["GameOverSceneParts"] = {"kind": "sprite", "children": [
     {"kind": "shape", "y": -300, "width": 640, "height": 1560, "color": "#181418"},
     {"name": "gameoverAnime", "kind": "clip", "frames": 85,
      "actions": {"1": ["stop", {"do": "move", "x": -100, "y": -100}], "2": [{"do": "move", "x": 0, "y": 0}], "41": ["stop"], "85": ["stop"]},
      "children": [
-         {"kind": "sprite", "x": 70, "y": 120, "width": 500, "height": 120, "color": "#a04858", "caption": "You gave up the meeting",
+         {"kind": "sprite", "x": 70, "y": 84, "width": 500, "height": 70, "color": "#a04858", "caption": "You gave up the meeting",
           "alpha": 0, "tween": True, "keys": [{"frame": 2, "alpha": 0, "tween": True}, {"frame": 30, "alpha": 1}]},
-         {"name": "charaTalkAnime", "kind": "sprite", "x": 60, "y": 280, "children": [
-             {"name": "charaTalk", "kind": "sprite", "width": 520, "height": 140, "color": "#f4efe6",
-              "children": [text("charaTalkText", 16, 14, 488, 112, 26, "#202020", "", multiline=True, wordWrap=True)]}]},
-         {"name": "adBack", "kind": "sprite", "x": 20, "y": 460, "width": 600, "height": 300, "color": "#2a2428", "visible": False},
-         {"name": "ad", "kind": "sprite", "x": 20, "y": 460}]},
-    button("retyrButton", 170, 820, 300, 80, "#3a6a8a", "Try again"),
+         {"name": "charaTalkAnime", "kind": "sprite", "x": 60, "y": 160, "children": [
+             {"name": "charaTalk", "kind": "sprite", "width": 520, "height": 110, "color": "#f4efe6",
+              "children": [text("charaTalkText", 16, 8, 488, 96, 26, "#202020", "", multiline=True, wordWrap=True)]}]},
+         {"name": "adBack", "kind": "sprite", "x": 20, "y": 276, "width": 600, "height": 500, "color": "#2a2428", "visible": False},
+         {"name": "ad", **guide(20, 276, 600, 500)}]},
+    button("retyrButton", 170, 786, 300, 70, "#3a6a8a", "Try again"),
 ]}
 json.dump(lib, open(OUT, "w"), indent=1, ensure_ascii=False)

@@ -324,9 +324,8 @@ inline void playFloorOfDayOne(Player& p) {
     EXPECT_EQ(fo.getDayEvent(), 2);
     ASSERT_TRUE(p.tapWhenReady("footer.goFloorButton"));
 
-    ASSERT_TRUE(p.waitForScene("FloorScene"));
-    ASSERT_TRUE(p.tapWhenReady("mapScroll.mapAria.roomButton9"));
-    ASSERT_TRUE(p.waitForScene("RoomScene"));
+    enterRoom(p, 9);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     auto* room = current<RoomScene>(p);
     road::openRoomChat(p, *room, "backAnime.image.RoomBack9.itemList.item1");
     ASSERT_FALSE(::testing::Test::HasFatalFailure());

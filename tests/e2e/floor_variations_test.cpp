@@ -84,9 +84,8 @@ TEST_P(FloorRoomRules, OpenOrClosed) {
     StoryApp app;
     auto* floor = app.openFloor(c.day, c.event);
     ASSERT_NE(floor, nullptr);
-    // Rows far down the map are dragged into view first.
-    if (c.room >= 10) app.scene<FloorScene>()->findAs<MapScroll>("mapScroll")->mapAria->y = -500;
-    ASSERT_TRUE(app.tap("mapScroll.mapAria.roomButton" + std::to_string(c.room)));
+    // Rows below the map's window are dragged into view first, as a player does.
+    ASSERT_TRUE(app.scrollToAndTap("mapScroll.mapMask", "mapScroll.mapAria.roomButton" + std::to_string(c.room)));
     if (c.enters) {
         EXPECT_TRUE(app.main->sceneController()->changing());
         EXPECT_EQ(app.pro().roomNo, c.room);

@@ -24,6 +24,7 @@
 #include "platform/display/stage.hpp"
 #include "platform/io/storage.hpp"
 #include "platform/net/net.hpp"
+#include "platform/net/webview.hpp"
 
 namespace vt {
 
@@ -82,8 +83,11 @@ public:
         for (int i = 0; i < frames; ++i) {
             runtime_->tick();
             backend_->waitNextFrame(stage().frameRate());
+            if (afterTick) afterTick();
         }
     }
+    // Run after every tick (a test may wait there for its transfers to come back).
+    std::function<void()> afterTick;
 
     // Steps until the predicate holds (checked before each step), at most maxFrames steps.
     bool stepUntil(const std::function<bool()>& holds, int maxFrames) {
@@ -133,7 +137,8 @@ public:
             }
         }
         ADD_FAILURE() << "tap: \"" << path << "\" cannot be hit"
-                      << (blocker ? ": its centre goes to " + describe(blocker) : std::string(": nothing of it shows"))
+                      << (blocker ? ": its centre goes to " + describe(blocker)
+                                  : std::string(": nothing of it shows outside the web views"))
                       << "\n"
                       << dumpTree();
         return std::nullopt;
@@ -240,12 +245,26 @@ private:
     }
 
     bool hits(pf::DisplayObject* target, pf::Point p, pf::DisplayObject*& got) {
+        // A shown web view (an advert) lies over the stage and takes the press.
+        if (underWebView(p)) {
+            got = nullptr;
+            return false;
+        }
         got = stage().hitTestPoint(p.x, p.y);
         if (got == target) return true;
         auto* c = dynamic_cast<pf::DisplayObjectContainer*>(target);
         return got && c && c->contains(got);
     }
 
+public:
+    // True when a press at this stage point goes to a shown web view instead of the stage.
+    static bool underWebView(pf::Point p) {
+        for (const pf::WebView* v : pf::WebView::liveViews())
+            if (v->visible() && v->viewPort.contains(p.x, p.y)) return true;
+        return false;
+    }
+
+private:
     std::string describe(pf::DisplayObject* o) {
         if (o == &stage()) return "the stage (nothing that takes presses)";
         std::string path;

@@ -7,10 +7,12 @@
 // Header-only; the test program links the whole game.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +20,7 @@
 #include "platform/io/storage.hpp"
 #include "platform/render/software_renderer.hpp"
 #include "scenario/TalkManager.hpp"
+#include "server/local_app_server.hpp"
 #include "scenario/TextWrite.hpp"
 #include "support/harness/harness.hpp"
 #include "system/Main.hpp"
@@ -28,7 +31,9 @@ namespace vt {
 
 class Player {
 public:
-    explicit Player(HarnessOptions options = {}) : h(std::move(options)) { launch(); }
+    explicit Player(HarnessOptions options = {}, MainOptions app = {}) : h(std::move(options)), options(std::move(app)) {
+        launch();
+    }
     ~Player() { quit(); }
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -123,6 +128,26 @@ public:
         return v;
     }
 
+    // Drags inside the visible area `dragPath` (below the current scene; a scroll mask) by up to `maxDrags`
+    // strokes of `stroke` design pixels (negative: content moves up, showing what is below)
+    // until the target below the scene can be hit; then taps it, as a player scrolls a list.
+    bool scrollToAndTap(const std::string& dragPath, const std::string& target, double stroke = -150, int maxDrags = 12) {
+        const std::string full = scenePath() + "." + target;
+        for (int i = 0; i <= maxDrags; ++i) {
+            if (hittable(full)) return tap(target);
+            pf::DisplayObject* area = h.stage().find(scenePath() + "." + dragPath);
+            if (!area) break;
+            pf::Rect display{-h.stage().designOffsetX(), -h.stage().designOffsetY(), h.stage().displayWidth(),
+                             h.stage().displayHeight()};
+            pf::Rect shown = area->getBounds(&h.stage()).intersected(display);
+            const double x = shown.x + shown.width / 2;
+            const double from = stroke < 0 ? shown.y + shown.height * 0.8 : shown.y + shown.height * 0.2;
+            h.drag({x, from}, {x, from + stroke}, 12);
+            h.step(90);  // the coast after the stroke (a press while it coasts only stops it)
+        }
+        return tap(target);  // fails with the harness's explanation
+    }
+
     bool hittable(const std::string& fullPath) {
         pf::DisplayObject* t = h.stage().find(fullPath);
         if (!t) return false;
@@ -131,6 +156,7 @@ public:
             for (int j = 0; j < n; ++j) {
                 for (int i = 0; i < n; ++i) {
                     double x = a.x + a.width * (i + 0.5) / n, y = a.y + a.height * (j + 0.5) / n;
+                    if (Harness::underWebView({x, y})) continue;
                     pf::DisplayObject* got = h.stage().hitTestPoint(x, y);
                     auto* c = dynamic_cast<pf::DisplayObjectContainer*>(t);
                     if (got == t || (got && c && c->contains(got))) return true;
@@ -143,6 +169,44 @@ public:
     Harness h;
     MainOptions options;
     std::shared_ptr<Main> main;
+};
+
+// The player against the game's own local app server on a free loopback port: adverts load
+// and show as on a phone (the footer banner over the bottom of the screen, rectangles in the
+// popups). Every tick waits until the transfers under way have come back, so the same taps
+// meet the same adverts on every run.
+struct AppServerHolder {
+    AppServerHolder() : server(appserver::startLocalAppServer(0)) {}
+    std::unique_ptr<appserver::LocalAppServer> server;
+};
+
+class AdvertPlayer : private AppServerHolder, public Player {
+public:
+    explicit AdvertPlayer(HarnessOptions o = {}) : Player(std::move(o), hosts(*AppServerHolder::server)) {
+        h.afterTick = [this] { settleTransfers(); };
+    }
+    ~AdvertPlayer() {
+        h.afterTick = nullptr;
+        quit();
+        server().stop();
+    }
+    appserver::LocalAppServer& server() { return *AppServerHolder::server; }
+
+    void settleTransfers() {
+        pf::Runtime& rt = h.runtime();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((rt.net().activeTransfers() > 0 || rt.queue().pending() > 0) && std::chrono::steady_clock::now() < end) {
+            if (rt.net().activeTransfers() == 0) rt.queue().drain();
+            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+private:
+    static MainOptions hosts(appserver::LocalAppServer& s) {
+        MainOptions mo;
+        mo.domain = mo.push_domain = s.host();
+        return mo;
+    }
 };
 
 }  // namespace vt
