@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,8 +18,11 @@
 #include "meeting/GameScene.hpp"
 #include "meeting/VSController.hpp"
 #include "platform/display/movie_clip.hpp"
+#include "platform/text/text_field.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
+#include "scenario/TalkManager.hpp"
+#include "scenario/TextWrite.hpp"
 #include "story/FloorScene.hpp"
 #include "story/MapScroll.hpp"
 #include "story/RoomScene.hpp"
@@ -310,19 +314,36 @@ inline std::filesystem::path killedCopy(Player& p, const std::string& tag) {
 // Day 1's floor after its opening: the chat tutorial, the men's bath (the towel and the sign,
 // then the drain, which moves the day on), the game corner (the camera's note opens the chat
 // that gives Hinata's photo) and the all-items tutorial.
-inline void playFloorOfDayOne(Player& p) {
+// `atScreen` is called on the floor, in the bath's entry talk and in the bath (a test may look
+// at the screen there).
+inline void playFloorOfDayOne(Player& p, const std::function<void(const char*)>& atScreen = [](const char*) {}) {
     ASSERT_TRUE(p.waitForScene("FloorScene"));
     road::playFirstChat(p, *current<FloorScene>(p));
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    atScreen("floor");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_TRUE(p.tapWhenReady("mapScroll.mapAria.roomButton0"));
     ASSERT_TRUE(p.waitForScene("RoomScene"));
+    {
+        // The room's entry talk, its first line typed out.
+        auto* room = current<RoomScene>(p);
+        auto* aria = room->findAs<pf::DisplayObject>("talkAriaAnime.talkAria");
+        auto* body = room->findAs<pf::TextField>("talkAriaAnime.talkAria.bodyText");
+        TalkManager& t = *room->talkManager();
+        ASSERT_TRUE(p.h.stepUntil(
+            [&] { return t.isEnabled && t.textWrite && !t.textWrite->isStart() && !body->text().empty() && aria->alpha == 1; },
+            400));
+        atScreen("talk");
+    }
     road::searchSpot(p, *current<RoomScene>(p), "backAnime.image.RoomBack0.itemList.item1");
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     road::searchSpot(p, *current<RoomScene>(p), "backAnime.image.RoomBack0.itemList.item2");
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     MyFileObjectManager& fo = *p.main->foManager();
     EXPECT_EQ(fo.getDayEvent(), 2);
-    ASSERT_TRUE(p.tapWhenReady("footer.goFloorButton"));
+    ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.RoomScene.footer.goFloorButton"); }, 400));
+    atScreen("room");
+    ASSERT_TRUE(p.tap("footer.goFloorButton"));
 
     enterRoom(p, 9);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());

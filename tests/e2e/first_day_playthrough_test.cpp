@@ -4,41 +4,54 @@
 // opening. The save on disk is checked after the meeting.
 #include <gtest/gtest.h>
 
+#include <SDL_image.h>
+
+#include <filesystem>
+
 #include "e2e/day_steps.hpp"
 #include "e2e/road_steps.hpp"
+#include "ads/Ad.hpp"
+#include "ads/AdManager.hpp"
 #include "meeting/GameScene.hpp"
+#include "platform/core/trace.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "story/FloorScene.hpp"
 #include "story/RoomScene.hpp"
 #include "story/StartScene.hpp"
+#include "server/local_app_server.hpp"
 #include "support/player/player.hpp"
 
 using namespace vt::road;
 
 namespace {
 
-TEST(FirstDayPlaythrough, FromAFreshFolderThroughTheMeetingToDayTwo) {
-    vt::Player p;
+// Plays the day; `atScreen` is called on the floor, in a room's talk, in the room, in the
+// meeting, on its result, on an interstitial before day 2 and on day 2's opening (a test
+// may look at the screen there).
+void playFirstDay(vt::Player& p, const std::function<void(const char*)>& atScreen = [](const char*) {}) {
     playToDayOne(p);
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_TRUE(p.waitForScene("StartScene"));
     playOpening(p, *current<StartScene>(p), nullptr);
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
-    vt::day::playFloorOfDayOne(p);
-    ASSERT_FALSE(HasFatalFailure());
+    vt::day::playFloorOfDayOne(p, atScreen);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     floorToMeeting(p);
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
     // The meeting, answered right: the reply, oppose, the photo, the witness.
     vt::MeetingSteps m(p.h, p.main);
+    ASSERT_TRUE(m.talkUntil([&] { return m.openAt("selectView", 35); }));
+    atScreen("meeting");
     m.reply(1);
     m.opinion(2);
     m.evidence(3);
     m.witness("Midori");
     ASSERT_TRUE(m.talkUntil([&] { return m.part("resultPop")->visible; }, 120));
     ASSERT_TRUE(p.h.stepUntil([&] { return m.part("resultPop.nextButton")->visible; }, 400));
+    atScreen("result");
 
     // The clear is on disk before the player moves on.
     nlohmann::json disk = p.savedOnDisk();
@@ -49,8 +62,83 @@ TEST(FirstDayPlaythrough, FromAFreshFolderThroughTheMeetingToDayTwo) {
     EXPECT_GT(disk["itemArray2"][1][3].get<int>(), 0);
 
     ASSERT_TRUE(m.tap("resultPop.nextButton"));
+    // With adverts the change of day may bring the interstitial first: its close button.
+    ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.interAdMC.close_btn") || (p.scenes().currentClass() == "StartScene" && p.scenes().started()); }, 600));
+    if (p.hittable("main.interAdMC.close_btn")) {
+        atScreen("interstitial");
+        ASSERT_TRUE(p.h.tap("main.interAdMC.close_btn"));
+    }
     ASSERT_TRUE(p.waitForScene("StartScene"));
     EXPECT_EQ(current<StartScene>(p)->day(), 2);
+    atScreen("day2");
 }
+
+TEST(FirstDayPlaythrough, FromAFreshFolderThroughTheMeetingToDayTwo) {
+    vt::Player p;
+    playFirstDay(p);
+}
+
+std::uint32_t pixel(const std::filesystem::path& png, int x, int y) {
+    SDL_Surface* s = IMG_Load(png.string().c_str());
+    if (!s) return 0;
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    std::uint32_t v = static_cast<const std::uint32_t*>(c->pixels)[y * (c->pitch / 4) + x] & 0xFFFFFF;
+    SDL_FreeSurface(c);
+    SDL_FreeSurface(s);
+    return v;
+}
+
+struct Screen {
+    const char* name;
+    const char* device;
+    int width, height;
+};
+
+class FirstDayWithAdverts : public ::testing::TestWithParam<Screen> {};
+
+// The same day against the game's own app server: the footer banner is up over the bottom
+// of every screen from the floor on, and every tap of the day has to land clear of it (the
+// player cannot press through a shown web view). Each screen is saved with the banner.
+TEST_P(FirstDayWithAdverts, PlaysByTapsWithTheFooterBannerUp) {
+    const Screen sc = GetParam();
+    vt::HarnessOptions o;
+    o.device = pf::DeviceProfile::make(sc.device, sc.width, sc.height);
+    pf::TraceCapture traces;
+    vt::AdvertPlayer p(o);
+    ASSERT_TRUE(p.waitForScene("TitleScene"));
+    // A first launch on Android shows the own-app advert over the title: its close button.
+    if (p.main->adManager()->_is_disp_jishaZengamen()) ASSERT_TRUE(p.h.tap("main.jishaZengamen.haikei.close_btn"));
+
+    const auto dir = std::filesystem::path(VELMORA_PACKAGE_DIR) / "build" / "screens";
+    std::filesystem::create_directories(dir);
+    const double scale = sc.width / 640.0;
+    std::vector<std::string> seen;
+    playFirstDay(p, [&](const char* screen) {
+        seen.push_back(screen);
+        const auto png = dir / (std::string("adverts_") + screen + "_" + sc.name + ".png");
+        ASSERT_TRUE(p.savePng(png));
+        // The interstitial hides the banners while it is up.
+        if (std::string(screen) == "interstitial") {
+            EXPECT_FALSE(p.main->ad_fotter()->shown());
+            return;
+        }
+        EXPECT_TRUE(p.main->ad_fotter()->shown()) << screen;
+        // The middle band of the picture of the page the server sent, at the screen's foot.
+        EXPECT_EQ(pixel(png, sc.width / 2, sc.height - static_cast<int>(50 * scale)),
+                  appserver::pictureColour("footer") | 0x404040u)
+            << screen;
+        if (std::string(screen) == "result") EXPECT_TRUE(p.main->ad_rectan_600()->shown());
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"floor", "talk", "room", "meeting", "result", "interstitial", "day2"}));
+    EXPECT_FALSE(p.server().requestsTo(appserver::kFooterPath).empty());
+    // Every advert place the day showed had its unit's size.
+    EXPECT_FALSE(traces.contains("のサイズが違うよ"));
+    EXPECT_FALSE(traces.contains("引数の位置指定がない"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FirstDayWithAdverts,
+                         ::testing::Values(Screen{"640x960", "desktop", 640, 960},
+                                           Screen{"1080x1920", "android", 1080, 1920}),
+                         [](const auto& info) { return std::string("Screen") + info.param.name; });
 
 }  // namespace

@@ -1,0 +1,95 @@
+// Screens with their adverts, against the game's own app server: a bad ending's title strip
+// shows the 360 rectangle in its advert place above the close button, with the footer banner
+// up, and nothing the player reads or taps lies under either.
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+
+#include <filesystem>
+
+#include "ads/Ad.hpp"
+#include "ads/AdManager.hpp"
+#include "meeting/ENDScene.hpp"
+#include "platform/core/trace.hpp"
+#include "scenario/EndingStatus.hpp"
+#include "scenario/MyFileObjectManager.hpp"
+#include "scenario/Pro.hpp"
+#include "server/local_app_server.hpp"
+#include "support/player/player.hpp"
+#include "system/SceneNames.hpp"
+
+namespace {
+
+std::uint32_t pixel(const std::filesystem::path& png, int x, int y) {
+    SDL_Surface* s = IMG_Load(png.string().c_str());
+    if (!s) return 0;
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    std::uint32_t v = static_cast<const std::uint32_t*>(c->pixels)[y * (c->pitch / 4) + x] & 0xFFFFFF;
+    SDL_FreeSurface(c);
+    SDL_FreeSurface(s);
+    return v;
+}
+
+struct Screen {
+    const char* name;
+    const char* device;
+    int width, height;
+};
+
+class AdvertScreens : public ::testing::TestWithParam<Screen> {
+protected:
+    void open(vt::AdvertPlayer& p) {
+        ASSERT_TRUE(p.waitForScene("TitleScene"));
+        if (p.main->adManager()->_is_disp_jishaZengamen()) ASSERT_TRUE(p.h.tap("main.jishaZengamen.haikei.close_btn"));
+        ASSERT_TRUE(p.main->adManager()->sinsaCheck());
+    }
+    std::filesystem::path png(const std::string& screen) {
+        auto dir = std::filesystem::path(VELMORA_PACKAGE_DIR) / "build" / "screens";
+        std::filesystem::create_directories(dir);
+        return dir / ("adverts_" + screen + "_" + GetParam().name + ".png");
+    }
+    // The middle of a unit's viewport on the saved screen.
+    static pf::Point middle(vt::Player& p, const Ad& unit) {
+        const pf::Rect v = unit.webView->viewPort;
+        const double s = p.h.runtime().device().screenWidth / 640.0;
+        return {(v.x + v.width / 2 + p.h.stage().designOffsetX()) * s, (v.y + v.height / 2 + p.h.stage().designOffsetY()) * s};
+    }
+};
+
+TEST_P(AdvertScreens, BadEndingShowsItsRectangleOverTheStripAndTheCloseButtonClearOfTheBanner) {
+    vt::HarnessOptions o;
+    o.device = pf::DeviceProfile::make(GetParam().device, GetParam().width, GetParam().height);
+    pf::TraceCapture traces;
+    vt::AdvertPlayer p(o);
+    open(p);
+    p.main->foManager()->setDayCount(1);
+    p.main->pro()->endingStatus = EndingStatus::BADEND;
+    p.main->pro()->badendNo = 1;
+    p.scenes().toScene(SceneNames::ENDScene);
+    ASSERT_TRUE(p.waitForScene("ENDScene"));
+    auto* end = dynamic_cast<ENDScene*>(p.scenes().currentScene());
+    ASSERT_TRUE(p.h.stepUntil([&] { return !end->isTextStart; }, 2000));
+    ASSERT_TRUE(p.tap("tapAria"));
+    ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.ENDScene.closeButton"); }, 600));
+    Ad& rectangle = *p.main->ad_rectan_360();
+    ASSERT_TRUE(rectangle.shown());
+    ASSERT_TRUE(p.main->ad_fotter()->shown());
+    EXPECT_EQ(rectangle.webView->viewPort.width, 360);
+    EXPECT_EQ(rectangle.webView->viewPort.height, 300);
+    const auto file = png("badend");
+    ASSERT_TRUE(p.savePng(file));
+    const pf::Point m = middle(p, rectangle);
+    EXPECT_EQ(pixel(file, static_cast<int>(m.x), static_cast<int>(m.y)), appserver::pictureColour("rectangle") | 0x404040u);
+    EXPECT_FALSE(traces.contains("のサイズが違うよ"));
+    // The title strip's share button and the close button take their taps.
+    EXPECT_TRUE(p.hittable("main.ENDScene.badEndTitle.tweetButton"));
+    ASSERT_TRUE(p.tap("closeButton"));
+    EXPECT_TRUE(p.h.stepUntil([&] { return !rectangle.shown(); }, 200));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AdvertScreens,
+                         ::testing::Values(Screen{"640x960", "desktop", 640, 960},
+                                           Screen{"1080x1920", "android", 1080, 1920}),
+                         [](const auto& info) { return std::string("Screen") + info.param.name; });
+
+}  // namespace
