@@ -87,6 +87,36 @@ TEST_P(AdvertScreens, BadEndingShowsItsRectangleOverTheStripAndTheCloseButtonCle
     EXPECT_TRUE(p.h.stepUntil([&] { return !rectangle.shown(); }, 200));
 }
 
+// The save interlude (540 rectangle under its start button) and the give-up screen (600
+// rectangle above its retry button): the button each waits for can be tapped.
+TEST_P(AdvertScreens, SaveInterludeAndGiveUpShowTheirRectanglesWithTheirButtonsFree) {
+    vt::HarnessOptions o;
+    o.device = pf::DeviceProfile::make(GetParam().device, GetParam().width, GetParam().height);
+    pf::TraceCapture traces;
+    vt::AdvertPlayer p(o);
+    open(p);
+    p.main->foManager()->setDayCount(1);
+    struct Case {
+        const char* scene;
+        const char* button;
+        Ad* unit;
+        const char* png;
+    };
+    for (const Case& c : {Case{SceneNames::SaveScene, "startButton", p.main->ad_rectan_540(), "save"},
+                          Case{SceneNames::GameOverScene, "retyrButton", p.main->ad_rectan_600(), "giveup"}}) {
+        p.scenes().toScene(c.scene);
+        ASSERT_TRUE(p.waitForScene(c.scene));
+        ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable(p.scenePath() + "." + c.button) && c.unit->shown(); }, 900)) << c.scene;
+        EXPECT_TRUE(p.main->ad_fotter()->shown()) << c.scene;
+        const auto file = png(c.png);
+        ASSERT_TRUE(p.savePng(file));
+        const pf::Point m = middle(p, *c.unit);
+        EXPECT_EQ(pixel(file, static_cast<int>(m.x), static_cast<int>(m.y)), appserver::pictureColour("rectangle") | 0x404040u)
+            << c.scene;
+    }
+    EXPECT_FALSE(traces.contains("のサイズが違うよ"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, AdvertScreens,
                          ::testing::Values(Screen{"640x960", "desktop", 640, 960},
                                            Screen{"1080x1920", "android", 1080, 1920}),
