@@ -3,8 +3,6 @@
 // up, and nothing the player reads or taps lies under either.
 #include <gtest/gtest.h>
 
-#include <SDL_image.h>
-
 #include <filesystem>
 
 #include "ads/Ad.hpp"
@@ -16,27 +14,12 @@
 #include "scenario/Pro.hpp"
 #include "server/local_app_server.hpp"
 #include "support/player/player.hpp"
+#include "support/player/screens.hpp"
 #include "system/SceneNames.hpp"
 
 namespace {
 
-std::uint32_t pixel(const std::filesystem::path& png, int x, int y) {
-    SDL_Surface* s = IMG_Load(png.string().c_str());
-    if (!s) return 0;
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-    std::uint32_t v = static_cast<const std::uint32_t*>(c->pixels)[y * (c->pitch / 4) + x] & 0xFFFFFF;
-    SDL_FreeSurface(c);
-    SDL_FreeSurface(s);
-    return v;
-}
-
-struct Screen {
-    const char* name;
-    const char* device;
-    int width, height;
-};
-
-class AdvertScreens : public ::testing::TestWithParam<Screen> {
+class AdvertScreens : public ::testing::TestWithParam<vt::Screen> {
 protected:
     void open(vt::AdvertPlayer& p) {
         ASSERT_TRUE(p.waitForScene("TitleScene"));
@@ -57,10 +40,8 @@ protected:
 };
 
 TEST_P(AdvertScreens, BadEndingShowsItsRectangleOverTheStripAndTheCloseButtonClearOfTheBanner) {
-    vt::HarnessOptions o;
-    o.device = pf::DeviceProfile::make(GetParam().device, GetParam().width, GetParam().height);
     pf::TraceCapture traces;
-    vt::AdvertPlayer p(o);
+    vt::AdvertPlayer p(GetParam().options());
     open(p);
     p.main->foManager()->setDayCount(1);
     p.main->pro()->endingStatus = EndingStatus::BADEND;
@@ -79,7 +60,7 @@ TEST_P(AdvertScreens, BadEndingShowsItsRectangleOverTheStripAndTheCloseButtonCle
     const auto file = png("badend");
     ASSERT_TRUE(p.savePng(file));
     const pf::Point m = middle(p, rectangle);
-    EXPECT_EQ(pixel(file, static_cast<int>(m.x), static_cast<int>(m.y)), appserver::pictureColour("rectangle") | 0x404040u);
+    EXPECT_EQ(vt::pngPixel(file, static_cast<int>(m.x), static_cast<int>(m.y)), appserver::pictureColour("rectangle") | 0x404040u);
     EXPECT_FALSE(traces.contains("のサイズが違うよ"));
     // The title strip's share button and the close button take their taps.
     EXPECT_TRUE(p.hittable("main.ENDScene.badEndTitle.tweetButton"));
@@ -90,10 +71,8 @@ TEST_P(AdvertScreens, BadEndingShowsItsRectangleOverTheStripAndTheCloseButtonCle
 // The save interlude (540 rectangle under its start button) and the give-up screen (600
 // rectangle above its retry button): the button each waits for can be tapped.
 TEST_P(AdvertScreens, SaveInterludeAndGiveUpShowTheirRectanglesWithTheirButtonsFree) {
-    vt::HarnessOptions o;
-    o.device = pf::DeviceProfile::make(GetParam().device, GetParam().width, GetParam().height);
     pf::TraceCapture traces;
-    vt::AdvertPlayer p(o);
+    vt::AdvertPlayer p(GetParam().options());
     open(p);
     p.main->foManager()->setDayCount(1);
     struct Case {
@@ -111,15 +90,12 @@ TEST_P(AdvertScreens, SaveInterludeAndGiveUpShowTheirRectanglesWithTheirButtonsF
         const auto file = png(c.png);
         ASSERT_TRUE(p.savePng(file));
         const pf::Point m = middle(p, *c.unit);
-        EXPECT_EQ(pixel(file, static_cast<int>(m.x), static_cast<int>(m.y)), appserver::pictureColour("rectangle") | 0x404040u)
+        EXPECT_EQ(vt::pngPixel(file, static_cast<int>(m.x), static_cast<int>(m.y)), appserver::pictureColour("rectangle") | 0x404040u)
             << c.scene;
     }
     EXPECT_FALSE(traces.contains("のサイズが違うよ"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, AdvertScreens,
-                         ::testing::Values(Screen{"640x960", "desktop", 640, 960},
-                                           Screen{"1080x1920", "android", 1080, 1920}),
-                         [](const auto& info) { return std::string("Screen") + info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Screens, AdvertScreens, vt::bothScreens(), vt::screenName);
 
 }  // namespace

@@ -4,8 +4,6 @@
 // opening. The save on disk is checked after the meeting.
 #include <gtest/gtest.h>
 
-#include <SDL_image.h>
-
 #include <filesystem>
 
 #include "e2e/day_steps.hpp"
@@ -21,6 +19,7 @@
 #include "story/StartScene.hpp"
 #include "server/local_app_server.hpp"
 #include "support/player/player.hpp"
+#include "support/player/screens.hpp"
 
 using namespace vt::road;
 
@@ -78,33 +77,15 @@ TEST(FirstDayPlaythrough, FromAFreshFolderThroughTheMeetingToDayTwo) {
     playFirstDay(p);
 }
 
-std::uint32_t pixel(const std::filesystem::path& png, int x, int y) {
-    SDL_Surface* s = IMG_Load(png.string().c_str());
-    if (!s) return 0;
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-    std::uint32_t v = static_cast<const std::uint32_t*>(c->pixels)[y * (c->pitch / 4) + x] & 0xFFFFFF;
-    SDL_FreeSurface(c);
-    SDL_FreeSurface(s);
-    return v;
-}
-
-struct Screen {
-    const char* name;
-    const char* device;
-    int width, height;
-};
-
-class FirstDayWithAdverts : public ::testing::TestWithParam<Screen> {};
+class FirstDayWithAdverts : public ::testing::TestWithParam<vt::Screen> {};
 
 // The same day against the game's own app server: the footer banner is up over the bottom
 // of every screen from the floor on, and every tap of the day has to land clear of it (the
 // player cannot press through a shown web view). Each screen is saved with the banner.
 TEST_P(FirstDayWithAdverts, PlaysByTapsWithTheFooterBannerUp) {
-    const Screen sc = GetParam();
-    vt::HarnessOptions o;
-    o.device = pf::DeviceProfile::make(sc.device, sc.width, sc.height);
+    const vt::Screen sc = GetParam();
     pf::TraceCapture traces;
-    vt::AdvertPlayer p(o);
+    vt::AdvertPlayer p(sc.options());
     ASSERT_TRUE(p.waitForScene("TitleScene"));
     // A first launch on Android shows the own-app advert over the title: its close button.
     if (p.main->adManager()->_is_disp_jishaZengamen()) ASSERT_TRUE(p.h.tap("main.jishaZengamen.haikei.close_btn"));
@@ -124,7 +105,7 @@ TEST_P(FirstDayWithAdverts, PlaysByTapsWithTheFooterBannerUp) {
         }
         EXPECT_TRUE(p.main->ad_fotter()->shown()) << screen;
         // The middle band of the picture of the page the server sent, at the screen's foot.
-        EXPECT_EQ(pixel(png, sc.width / 2, sc.height - static_cast<int>(50 * scale)),
+        EXPECT_EQ(vt::pngPixel(png, sc.width / 2, sc.height - static_cast<int>(50 * scale)),
                   appserver::pictureColour("footer") | 0x404040u)
             << screen;
         if (std::string(screen) == "result") EXPECT_TRUE(p.main->ad_rectan_600()->shown());
@@ -136,9 +117,6 @@ TEST_P(FirstDayWithAdverts, PlaysByTapsWithTheFooterBannerUp) {
     EXPECT_FALSE(traces.contains("引数の位置指定がない"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FirstDayWithAdverts,
-                         ::testing::Values(Screen{"640x960", "desktop", 640, 960},
-                                           Screen{"1080x1920", "android", 1080, 1920}),
-                         [](const auto& info) { return std::string("Screen") + info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Screens, FirstDayWithAdverts, vt::bothScreens(), vt::screenName);
 
 }  // namespace

@@ -2,7 +2,6 @@
 // page the server sent, and a tap on it opens the page's link once, in a recorded browser.
 #include <gtest/gtest.h>
 
-#include <SDL_image.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "platform/render/software_renderer.hpp"
 #include "server/local_app_server.hpp"
 #include "support/harness/harness.hpp"
+#include "support/player/screens.hpp"
 #include "system/Main.hpp"
 #include "system/SceneController.hpp"
 #include "system/SceneNames.hpp"
@@ -55,15 +55,7 @@ struct Game {
             }
         }
     }
-    std::uint32_t pixel(const std::filesystem::path& png, int x, int y) {
-        SDL_Surface* s = IMG_Load(png.string().c_str());
-        if (!s) return 0;
-        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-        std::uint32_t v = static_cast<const std::uint32_t*>(c->pixels)[y * (c->pitch / 4) + x] & 0xFFFFFF;
-        SDL_FreeSurface(c);
-        SDL_FreeSurface(s);
-        return v;
-    }
+    std::uint32_t pixel(const std::filesystem::path& png, int x, int y) { return vt::pngPixel(png, x, y); }
 
     // Changes scene and waits until the curtain has opened on it.
     void go(const char* scene) {
