@@ -314,8 +314,8 @@ inline std::filesystem::path killedCopy(Player& p, const std::string& tag) {
 // Day 1's floor after its opening: the chat tutorial, the men's bath (the towel and the sign,
 // then the drain, which moves the day on), the game corner (the camera's note opens the chat
 // that gives Hinata's photo) and the all-items tutorial.
-// `atScreen` is called on the floor, in the bath's entry talk and in the bath (a test may look
-// at the screen there).
+// `atScreen` is called on the floor, in the bath's entry talk, in the bath, on the game
+// corner's phone and on its item popup (a test may look at the screen there).
 inline void playFloorOfDayOne(Player& p, const std::function<void(const char*)>& atScreen = [](const char*) {}) {
     ASSERT_TRUE(p.waitForScene("FloorScene"));
     road::playFirstChat(p, *current<FloorScene>(p));
@@ -350,10 +350,12 @@ inline void playFloorOfDayOne(Player& p, const std::function<void(const char*)>&
     auto* room = current<RoomScene>(p);
     road::openRoomChat(p, *room, "backAnime.image.RoomBack9.itemList.item1");
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    atScreen("phone");
     road::playRoomChat(p, *room);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene.getItemView.closeButton"); }));
     EXPECT_GT(fo.getItemInAll(1, 3), 0);
+    atScreen("item");
     ASSERT_TRUE(p.tap("getItemView.closeButton"));
     ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene.footer.goFloorButton"); }));
     ASSERT_TRUE(p.tap("footer.goFloorButton"));

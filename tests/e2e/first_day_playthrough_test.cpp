@@ -25,9 +25,9 @@ using namespace vt::road;
 
 namespace {
 
-// Plays the day; `atScreen` is called on the floor, in a room's talk, in the room, in the
-// meeting, on its result, on an interstitial before day 2 and on day 2's opening (a test
-// may look at the screen there).
+// Plays the day; `atScreen` is called on the floor, in a room's talk, in the room, on a
+// room's phone, on an item popup, in the meeting, on its result, on an interstitial before
+// day 2 and on day 2's opening (a test may look at the screen there).
 void playFirstDay(vt::Player& p, const std::function<void(const char*)>& atScreen = [](const char*) {}) {
     playToDayOne(p);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -108,9 +108,10 @@ TEST_P(FirstDayWithAdverts, PlaysByTapsWithTheFooterBannerUp) {
         EXPECT_EQ(vt::pngPixel(png, sc.width / 2, sc.height - static_cast<int>(50 * scale)),
                   appserver::pictureColour("footer") | 0x404040u)
             << screen;
+        if (std::string(screen) == "item") EXPECT_TRUE(p.main->ad_rectan_360()->shown());
         if (std::string(screen) == "result") EXPECT_TRUE(p.main->ad_rectan_600()->shown());
     });
-    EXPECT_EQ(seen, (std::vector<std::string>{"floor", "talk", "room", "meeting", "result", "interstitial", "day2"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"floor", "talk", "room", "phone", "item", "meeting", "result", "interstitial", "day2"}));
     EXPECT_FALSE(p.server().requestsTo(appserver::kFooterPath).empty());
     // Every advert place the day showed had its unit's size.
     EXPECT_FALSE(traces.contains("のサイズが違うよ"));
