@@ -23,7 +23,7 @@ class AdvertScreens : public ::testing::TestWithParam<vt::Screen> {
 protected:
     void open(vt::AdvertPlayer& p) {
         ASSERT_TRUE(p.waitForScene("TitleScene"));
-        if (p.main->adManager()->_is_disp_jishaZengamen()) ASSERT_TRUE(p.h.tap("main.jishaZengamen.haikei.close_btn"));
+        ASSERT_TRUE(p.closeOwnAppAdvert());
         ASSERT_TRUE(p.main->adManager()->sinsaCheck());
     }
     std::filesystem::path png(const std::string& screen) {

@@ -99,11 +99,12 @@ protected:
         p.main->so()->flushNow();
         p.relaunch();
         ASSERT_TRUE(p.waitForScene("TitleScene"));
+        ASSERT_TRUE(p.closeOwnAppAdvert());
         auto* title = dynamic_cast<TitleScene*>(p.scenes().currentScene());
         ASSERT_TRUE(p.h.stepUntil([&] { return title->buttonsLive(); }, 100));
     }
 
-    vt::Player p;
+    vt::AdvertPlayer p;
 };
 
 TEST_P(FinalMeeting, AWrongChoiceEndsOnTopAndComesBackThenTheTruthEndsTheStory) {

@@ -88,7 +88,7 @@ TEST_P(FirstDayWithAdverts, PlaysByTapsWithTheFooterBannerUp) {
     vt::AdvertPlayer p(sc.options());
     ASSERT_TRUE(p.waitForScene("TitleScene"));
     // A first launch on Android shows the own-app advert over the title: its close button.
-    if (p.main->adManager()->_is_disp_jishaZengamen()) ASSERT_TRUE(p.h.tap("main.jishaZengamen.haikei.close_btn"));
+    ASSERT_TRUE(p.closeOwnAppAdvert());
 
     const auto dir = std::filesystem::path(VELMORA_PACKAGE_DIR) / "build" / "screens";
     std::filesystem::create_directories(dir);

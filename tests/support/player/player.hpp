@@ -192,6 +192,12 @@ public:
     }
     appserver::LocalAppServer& server() { return *AppServerHolder::server; }
 
+    // The title's own-app advert, when it shows, closed by its button as a player does.
+    bool closeOwnAppAdvert() {
+        const std::string close = "main.jishaZengamen.haikei.close_btn";
+        return !hittable(close) || h.tap(close);
+    }
+
     void settleTransfers() {
         pf::Runtime& rt = h.runtime();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
