@@ -41,6 +41,15 @@ void MyFileObjectManager::flush() {
     if (flush_) flush_();
 }
 
+void MyFileObjectManager::flushKey(const char* key) {
+    if (so_) so_->flushKey(key);
+    else flush();
+}
+
+void MyFileObjectManager::changedUntold() {
+    if (so_) so_->markAllChanged();
+}
+
 bool MyFileObjectManager::absent(const char* key) const {
     if (!data_->is_object()) return true;
     auto it = data_->find(key);
@@ -56,6 +65,7 @@ json& MyFileObjectManager::table(const char* key, void (MyFileObjectManager::*in
         }
         (this->*init)();
         if (flushIfMade) flush();
+        else changedUntold();
     }
     return d[key];
 }
@@ -83,7 +93,7 @@ int MyFileObjectManager::createdInt(const char* key, Init init) {
 void MyFileObjectManager::setEntry(const char* key, Init init, int i, json value) {
     json& t = table(key, init, false);
     if (json* e = entry(t, i, key)) *e = std::move(value);
-    flush();
+    flushKey(key);
 }
 
 const json& MyFileObjectManager::getEntry(const char* key, Init init, int i) { return at(table(key, init, true), i); }
@@ -96,6 +106,7 @@ const json& MyFileObjectManager::at(const json& arr, int i) {
 // --- first run ---------------------------------------------------------------
 
 void MyFileObjectManager::_ini() {
+    changedUntold();
     initReset();
     initFirstClear();
     initDayCount();
@@ -132,14 +143,14 @@ void MyFileObjectManager::initReset() { data()["isReset"] = true; }
 void MyFileObjectManager::setIsReset(bool v) { data()["isReset"] = v; flush(); }
 bool MyFileObjectManager::getIsReset() const { return readBool(data(), "isReset"); }
 
-void MyFileObjectManager::setHadClear(bool v) { data()["hadClear"] = v; }
+void MyFileObjectManager::setHadClear(bool v) { data()["hadClear"] = v; changedUntold(); }
 bool MyFileObjectManager::getHadClear() const { return readBool(data(), "hadClear"); }
 
 void MyFileObjectManager::setOP(int v) { data()["op"] = v; flush(); }
 int MyFileObjectManager::getOP() const { return readInt(data(), "op"); }
 
 void MyFileObjectManager::initFirstClear() { data()["firstClear"] = 0; }
-void MyFileObjectManager::setFirstClear(int v) { data()["firstClear"] = v; }
+void MyFileObjectManager::setFirstClear(int v) { data()["firstClear"] = v; changedUntold(); }
 int MyFileObjectManager::getFirstClear() const { return readInt(data(), "firstClear"); }
 
 void MyFileObjectManager::initDayCount() { data()["dayCount"] = 0; }
@@ -155,7 +166,7 @@ void MyFileObjectManager::setIsUnreadMem(int v) { data()["isUnreadMem"] = v; flu
 int MyFileObjectManager::getIsUnreadMem() { return createdInt("isUnreadMem", &MyFileObjectManager::initIsUnreadMem); }
 
 void MyFileObjectManager::initLineTutorial() { data()["isLineTutorial"] = true; }
-void MyFileObjectManager::finishLineTutorial() { data()["isLineTutorial"] = false; }
+void MyFileObjectManager::finishLineTutorial() { data()["isLineTutorial"] = false; changedUntold(); }
 bool MyFileObjectManager::getLineTutorial() const { return readBool(data(), "isLineTutorial"); }
 
 void MyFileObjectManager::initAllItemTutorial() { data()["isAllItemTutorial"] = true; }
@@ -167,7 +178,7 @@ void MyFileObjectManager::setTrueRoot(int v) { data()["trueRoot"] = v; flush(); 
 int MyFileObjectManager::getTrueRoot() const { return readInt(data(), "trueRoot"); }
 
 void MyFileObjectManager::initTrueItem() { data()["trueItem"] = 0; }
-void MyFileObjectManager::setTrueItem(int itemNo) { data()["trueItem"] = itemNo; }
+void MyFileObjectManager::setTrueItem(int itemNo) { data()["trueItem"] = itemNo; changedUntold(); }
 int MyFileObjectManager::getTrueItem() { return createdInt("trueItem", &MyFileObjectManager::initTrueItem); }
 
 void MyFileObjectManager::initEnding() { data()["ending"] = 0; }
@@ -235,6 +246,7 @@ int MyFileObjectManager::getStartingChapter(int day) {
 void MyFileObjectManager::resetStartingChapter() {
     json& t = table("startingChapters", &MyFileObjectManager::initStartingChapters, false);
     for (auto& e : t) e = asInt(e) == 2 ? 1 : 0;
+    changedUntold();
 }
 
 void MyFileObjectManager::initFirstLine() { data()["firstLines"] = filled(6, true); }
@@ -279,6 +291,7 @@ bool MyFileObjectManager::addMultiEvent(int nextNo, int addNo, int goalNo) {
 void MyFileObjectManager::initLastLineArray() { data()["lastLineArray"] = json::array(); }
 void MyFileObjectManager::setLastLineArray(const json& v) {
     data()["lastLineArray"] = v.is_array() ? v : json::array();
+    changedUntold();
 }
 const json& MyFileObjectManager::getLastLineArray() {
     return table("lastLineArray", &MyFileObjectManager::initLastLineArray, true);
@@ -294,7 +307,7 @@ void MyFileObjectManager::setReadTalk(int day, int v) {
         if (n.is_number() && asInt(n) == v) return;
     }
     e->push_back(v);
-    flush();
+    flushKey("readTalk");
 }
 bool MyFileObjectManager::getReadTalk(int day, int v) {
     const json& e = at(table("readTalk", &MyFileObjectManager::initReadTalk, true), day);
@@ -309,7 +322,7 @@ void MyFileObjectManager::setTalkLog(const std::string& name, const std::string&
     if (t.size() > static_cast<std::size_t>(TALK_LOG_MAX)) {
         t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.size() - TALK_LOG_MAX));
     }
-    flush();
+    flushKey("talkLog");
 }
 const json& MyFileObjectManager::getTalkLog() {
     return table("talkLog", &MyFileObjectManager::initTalkLog, true);
@@ -350,11 +363,13 @@ bool MyFileObjectManager::ensureItemTables() {
     };
     check("itemArray", &MyFileObjectManager::initItemArray1);
     check("itemArray2", &MyFileObjectManager::initItemArray2);
+    if (made) changedUntold();
     return made;
 }
 
 void MyFileObjectManager::setItem(int day, int roomNo, int itemNo, int itemNo2, int value) {
     ensureItemTables();
+    changedUntold();
     json& d = data();
     if (json* dayRooms = entry(d["itemArray"], day, "itemArray")) {
         if (json* room = entry(*dayRooms, roomNo, "itemArray")) {
@@ -379,6 +394,7 @@ int MyFileObjectManager::getItemInAll(int day, int itemNo) {
 
 void MyFileObjectManager::setNewItem(int day, int itemNo, bool value) {
     ensureItemTables();
+    changedUntold();
     if (json* dayItems = entry(data()["itemArray2"], day, "itemArray2")) {
         if (json* bits = entry(*dayItems, itemNo, "itemArray2")) {
             const int b = asInt(*bits);
@@ -414,6 +430,7 @@ int MyFileObjectManager::getItemVersion(int day, int itemNo) {
 // --- chapter restart -----------------------------------------------------
 
 void MyFileObjectManager::restartDay(int dayCount) {
+    changedUntold();
     initItemArray();
     if (pro_ == nullptr && dayCount > 1) {
         pf::trace("restartDay: no item lists; earlier days' items left unmarked");

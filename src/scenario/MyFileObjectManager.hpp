@@ -154,6 +154,10 @@ private:
     nlohmann::json& data();
     const nlohmann::json& data() const;
     void flush();
+    // A flush after a change to key's value alone (the save encodes only that member again).
+    void flushKey(const char* key);
+    // A change that no flush follows at once: the next save encodes everything.
+    void changedUntold();
     // True when the key is missing or null.
     bool absent(const char* key) const;
     // The array under key, recreated by init when it is missing or not an array.

@@ -1,5 +1,6 @@
 #include "system/MyFileObject.hpp"
 
+#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -238,7 +239,17 @@ void MyFileObject::importOldStore() {
     flush();
 }
 
+bool MyFileObject::flushKey(const std::string& key) {
+    if (!allChanged_) changedKeys_.insert(key);
+    return requestWrite();
+}
+
 bool MyFileObject::flush() {
+    allChanged_ = true;
+    return requestWrite();
+}
+
+bool MyFileObject::requestWrite() {
     if (phase_ != IDLE) {
         // A write this frame has not yet taken its data: it will carry this change too.
         if (!frameWrite_) queue_ = 1;
@@ -253,10 +264,56 @@ bool MyFileObject::flush() {
 void MyFileObject::endFrame() {
     if (!frameWrite_) return;
     frameWrite_ = false;
-    // One encoding of the data as the frame leaves it, however many flushes the frame made.
-    storage_->writeAsync(primaryFile(), pf::encodeValue(data), [self = self_](pf::WriteStatus st) {
+    // One encoding of the data as the frame leaves it, however many flushes the frame made,
+    // into a block of the last save's size, so it is not grown on the way.
+    pf::Bytes bytes;
+    bytes.reserve(lastBytes_ + lastBytes_ / 8 + 256);
+    encodeData(bytes);
+    lastBytes_ = bytes.size();
+    storage_->writeAsync(primaryFile(), std::move(bytes), [self = self_](pf::WriteStatus st) {
         if (*self) (*self)->primaryWritten(st);
     });
+}
+
+void MyFileObject::encodeData(pf::Bytes& out) {
+    if (!data.is_object()) {
+        members_.clear();
+        allChanged_ = true;
+        pf::encodeValue(data, out);
+        return;
+    }
+    const auto& members = data.get_ref<const nlohmann::json::object_t&>();
+    out.clear();
+    pf::appendObjectHead(members.size(), out);
+    // Both in key order. A member added without a word is still written, and one that went
+    // away without one is left out; the blocks of the others are reused.
+    auto cached = members_.begin();
+    for (const auto& [key, value] : members) {
+        while (cached != members_.end() && cached->first < key) cached = members_.erase(cached);
+        bool stale = allChanged_;
+        if (cached == members_.end() || cached->first != key) {
+            cached = members_.emplace_hint(cached, key, pf::Bytes());
+            stale = true;
+        } else if (!stale && !changedKeys_.empty()) {
+            stale = changedKeys_.count(key) != 0;
+        }
+        if (stale) pf::encodeMember(key, value, cached->second);
+        out.insert(out.end(), cached->second.begin(), cached->second.end());
+        ++cached;
+    }
+    members_.erase(cached, members_.end());
+    allChanged_ = false;
+    changedKeys_.clear();
+#ifndef NDEBUG
+    // Debug builds check that every change was told: anything else is a save that lags.
+    pf::Bytes whole = pf::encodeValue(data);
+    if (whole != out) {
+        pf::trace("MyFileObject: a change to " + name_ + " was not told to its flush; written whole");
+        if (std::getenv("ZZ_ABORT_UNTOLD")) std::abort();  // TEMP
+        out = std::move(whole);
+        allChanged_ = true;
+    }
+#endif
 }
 
 void MyFileObject::armBackup() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -85,6 +86,11 @@ public:
     // The write takes the data as this frame ends (endFrame), so any number of flushes in one
     // frame encode and write the save once; a flush during an earlier frame's write queues one.
     bool flush();
+    // As flush(), telling that only the value under key changed since the last flush (or was
+    // removed): the write encodes that member again and reuses the others' bytes.
+    bool flushKey(const std::string& key);
+    // Some values changed in ways the next flush cannot tell; that write encodes every member.
+    void markAllChanged() { allChanged_ = true; }
     // The frame's end (subscribed to EXIT_FRAME with a frame source): the write this frame
     // asked for encodes the data and goes to the storage.
     void endFrame();
@@ -110,6 +116,10 @@ public:
     std::string reserveFile(int n) const { return name_ + "_reserve" + std::to_string(n); }
 
 private:
+    // The answer and queueing of a flush.
+    bool requestWrite();
+    // The primary write's bytes for the data of this moment.
+    void encodeData(pf::Bytes& out);
     void open();
     void importOldStore();
     // A flush starts the quiet spell after which the other reserve file is written.
@@ -134,6 +144,11 @@ private:
     int backupTarget_ = 0;
     double backupStart_ = 0;
     int failedWrites_ = 0;
+    std::size_t lastBytes_ = 0;
+    // Each member's bytes as last written, in key order, and what changed since.
+    std::map<std::string, pf::Bytes, std::less<>> members_;
+    std::set<std::string, std::less<>> changedKeys_;
+    bool allChanged_ = true;
     std::string statusText_;
     // Completions of writes may arrive after the instance is gone (with its registry).
     std::shared_ptr<MyFileObject*> self_;

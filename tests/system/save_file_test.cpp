@@ -296,6 +296,48 @@ TEST_F(SaveFileTest, ManyFlushesInOneFrameWriteThatFramesDataOnce) {
     close();
 }
 
+// A flush that names its key re-encodes that member only; every write is still the whole
+// data of its frame, byte for byte what encoding all of it gives.
+TEST_F(SaveFileTest, KeyedFlushesWriteTheWholeDataOfTheirFrame) {
+    open();
+    auto writeFrame = [&] {
+        so_->endFrame();
+        storage_->waitForWrites();
+        queue_.drain();
+        so_->play_loop();
+        storage_->waitForWrites();
+        auto r = storage_->read("vexa_prim");
+        EXPECT_EQ(r.bytes, pf::encodeValue(so_->data));
+    };
+    so_->data["table"] = json::array({1, 2, 3});
+    so_->data["log"] = json::array({"a"});
+    so_->data["n"] = 1;
+    EXPECT_TRUE(so_->flush());
+    writeFrame();
+
+    // Several keyed flushes in one frame: one write, with each member as the frame left it.
+    so_->data["log"].push_back("b");
+    EXPECT_TRUE(so_->flushKey("log"));
+    so_->data["n"] = 2;
+    EXPECT_FALSE(so_->flushKey("n"));
+    so_->data["log"].push_back("c");
+    EXPECT_FALSE(so_->flushKey("log"));
+    writeFrame();
+    EXPECT_EQ((*fileValue("vexa_prim"))["log"], json::array({"a", "b", "c"}));
+
+    // Members that come or go under a key flush of another, and a change told as untold.
+    so_->data.erase("table");
+    so_->data["added"] = json::object({{"x", 1}});
+    EXPECT_TRUE(so_->flushKey("n"));
+    writeFrame();
+    so_->data["log"] = json::array();
+    so_->markAllChanged();
+    EXPECT_TRUE(so_->flushKey("n"));
+    writeFrame();
+    EXPECT_EQ(*fileValue("vexa_prim"), so_->data);
+    EXPECT_FALSE(traces_.contains("was not told"));
+}
+
 TEST_F(SaveFileTest, FlushesDuringAnEarlierFramesWriteCoalesceIntoOneFollowUp) {
     open();
     so_->data["v"] = 1;

@@ -250,7 +250,9 @@ private:
     std::atomic<bool> failReads_{false};
     std::mutex crashMutex_;
     std::optional<std::size_t> crashAfter_;
-    Worker worker_;  // last: joined before the members its jobs use go away
+    // Last: joined before the members its jobs use go away. Saves come every few frames;
+    // handing one over must not cost the frame a wake-up call.
+    Worker worker_{Worker::Handoff::Poll};
 };
 
 }  // namespace

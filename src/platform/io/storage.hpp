@@ -123,6 +123,13 @@ inline constexpr std::size_t kMaxDecodedValues = 100'000;
 // start; trailing bytes or a cut value are errors, and so are values past the limits above
 // (TooLarge for more values than kMaxDecodedValues, Corrupt for deeper nesting).
 Bytes encodeValue(const nlohmann::json& v);
+// The same bytes into out (replacing its content); room out already has is used first.
+void encodeValue(const nlohmann::json& v, Bytes& out);
+// Pieces of an object's bytes, for a writer that keeps the members that did not change: an
+// object is its head (appended to out) followed by its members in key order, each one its
+// key and value (encodeMember replaces out's content).
+void appendObjectHead(std::size_t members, Bytes& out);
+void encodeMember(const std::string& key, const nlohmann::json& v, Bytes& out);
 enum class DecodeStatus { Ok, EndOfFile, Corrupt, TooLarge };
 DecodeStatus decodeValue(const Bytes& bytes, nlohmann::json& out);
 // The same reading without building the value: the status decodeValue would give, and

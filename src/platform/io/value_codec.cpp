@@ -36,9 +36,17 @@ namespace {
 // sits on the frame's path.
 class CborWriter {
 public:
-    explicit CborWriter(Bytes& out) : out_(out) {
-        if (out_.size() < 4096) out_.resize(4096);
+    // Writes over out from its start (or after what it holds, with append), using the room
+    // it already has.
+    explicit CborWriter(Bytes& out, bool append = false, std::size_t minRoom = 4096)
+        : out_(out), used_(append ? out.size() : 0) {
+        out_.resize(std::max<std::size_t>(out_.capacity(), used_ + minRoom));
     }
+    void member(const std::string& key, const json& v) {
+        text(key);
+        value(v);
+    }
+    void objectHead(std::size_t members) { head(0xA0, members); }
     // Cuts the block to what was written.
     void finish() { out_.resize(used_); }
 
@@ -70,7 +78,11 @@ public:
             case json::value_t::array: {
                 const auto& a = j.get_ref<const json::array_t&>();
                 head(0x80, a.size());
-                for (const auto& e : a) value(e);
+                // Saves are mostly tables of small flags and counts; those are written here
+                // without a call per element.
+                for (const auto& e : a) {
+                    if (!smallScalar(e)) value(e);
+                }
                 break;
             }
             case json::value_t::object: {
@@ -94,12 +106,42 @@ public:
     }
 
 private:
+    // Writes e when it is null, a boolean or an integer of one byte; false otherwise.
+    bool smallScalar(const json& e) {
+        std::uint8_t b;
+        switch (e.type()) {
+            case json::value_t::null:
+                b = 0xF6;
+                break;
+            case json::value_t::boolean:
+                b = e.get_ref<const json::boolean_t&>() ? 0xF5 : 0xF4;
+                break;
+            case json::value_t::number_integer: {
+                const auto n = *e.get_ptr<const json::number_integer_t*>();
+                if (n < -24 || n > 0x17) return false;
+                b = static_cast<std::uint8_t>(n >= 0 ? n : 0x20 + (-1 - n));
+                break;
+            }
+            case json::value_t::number_unsigned: {
+                const auto n = *e.get_ptr<const json::number_unsigned_t*>();
+                if (n > 0x17) return false;
+                b = static_cast<std::uint8_t>(n);
+                break;
+            }
+            default:
+                return false;
+        }
+        byte(b);
+        return true;
+    }
     std::uint8_t* room(std::size_t n) {
-        if (used_ + n > out_.size()) out_.resize(std::max(out_.size() * 2, used_ + n));
+        if (used_ + n > out_.size()) [[unlikely]]
+            grow(n);
         std::uint8_t* p = out_.data() + used_;
         used_ += n;
         return p;
     }
+    [[gnu::noinline]] void grow(std::size_t n) { out_.resize(std::max(out_.size() * 2, used_ + n)); }
     void byte(std::uint8_t b) { *room(1) = b; }
     void put(const void* p, std::size_t n) {
         if (n) std::memcpy(room(n), p, n);
@@ -159,10 +201,26 @@ private:
 
 Bytes encodeValue(const nlohmann::json& v) {
     Bytes out;
+    encodeValue(v, out);
+    return out;
+}
+
+void encodeValue(const nlohmann::json& v, Bytes& out) {
     CborWriter w(out);
     w.value(v);
     w.finish();
-    return out;
+}
+
+void appendObjectHead(std::size_t members, Bytes& out) {
+    CborWriter w(out, true, 9);
+    w.objectHead(members);
+    w.finish();
+}
+
+void encodeMember(const std::string& key, const nlohmann::json& v, Bytes& out) {
+    CborWriter w(out, false, 64);
+    w.member(key, v);
+    w.finish();
 }
 
 DecodeStatus decodeValue(const Bytes& bytes, nlohmann::json& out) {

@@ -5,7 +5,7 @@
 
 namespace pf {
 
-Worker::Worker() : thread_([this] { loop(); }) {}
+Worker::Worker(Handoff handoff) : handoff_(handoff), thread_([this] { loop(); }) {}
 
 Worker::~Worker() {
     {
@@ -17,16 +17,34 @@ Worker::~Worker() {
 }
 
 void Worker::submit(Job job) {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
+        wake = asleep_ || handoff_ == Handoff::Wake;
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
 }
 
 void Worker::waitIdle() {
     std::unique_lock lock(mutex_);
+    // Whoever waits for the jobs should not also wait for the next poll.
+    if (!jobs_.empty()) wake_.notify_one();
     idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+}
+
+void Worker::waitForJob(std::unique_lock<std::mutex>& lock) {
+    auto ready = [this] { return stopping_ || !jobs_.empty(); };
+    if (ready()) return;
+    if (handoff_ == Handoff::Poll) {
+        const auto until = std::chrono::steady_clock::now() + kLingerTime;
+        asleep_ = false;
+        while (!ready() && std::chrono::steady_clock::now() < until) wake_.wait_for(lock, kPollPeriod);
+        if (ready()) return;
+    }
+    asleep_ = true;
+    wake_.wait(lock, ready);
+    asleep_ = false;
 }
 
 void Worker::loop() {
@@ -36,7 +54,7 @@ void Worker::loop() {
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        waitForJob(lock);
         if (jobs_.empty()) return;  // stopping, and nothing left to finish
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
