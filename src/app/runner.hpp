@@ -22,7 +22,8 @@ inline bool runFrames(pf::Runtime& rt, long frames, const std::filesystem::path&
             rt.exiting();
             break;
         }
-        rt.backend().waitNextFrame(rt.stage().frameRate());
+        // Nothing is drawn after the last frame; waiting for its successor only delays the end.
+        if (i + 1 < frames) rt.backend().waitNextFrame(rt.stage().frameRate());
     }
     rt.storage().waitForWrites();
     return png.empty() || (headless && headless->lastPngWritten());

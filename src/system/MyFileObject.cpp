@@ -1,6 +1,5 @@
 #include "system/MyFileObject.hpp"
 
-#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -309,7 +308,6 @@ void MyFileObject::encodeData(pf::Bytes& out) {
     pf::Bytes whole = pf::encodeValue(data);
     if (whole != out) {
         pf::trace("MyFileObject: a change to " + name_ + " was not told to its flush; written whole");
-        if (std::getenv("ZZ_ABORT_UNTOLD")) std::abort();  // TEMP
         out = std::move(whole);
         allChanged_ = true;
     }

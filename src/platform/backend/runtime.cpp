@@ -11,7 +11,9 @@
 #include "platform/net/webview.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/io/storage.hpp"
+#include "platform/net/lazy_libs.hpp"
 #include "platform/net/net.hpp"
+#include "platform/text/font_engine.hpp"
 #include "platform/sound/sound.hpp"
 #include "platform/text/text_field.hpp"
 
@@ -51,6 +53,16 @@ BackendOptions windowForDevice(const DeviceProfile& device, int maxHeight) {
 }
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
+    // What the first frame needs and takes longest to load, read beside the main thread:
+    // libcurl for the pages the adverts start loading, and for a window SDL_mixer and the
+    // font configuration. None of them writes a trace line there.
+    preloads_.emplace_back([] { (void)curlApi(); });
+    if (!options_.headless) {
+        preloads_.emplace_back([] {
+            preloadSdlMixer();
+            FontEngine::preload();
+        });
+    }
     if (!options_.headless) {
         try {
             backend_ = makeSdlBackend(options_.backend);
@@ -118,6 +130,7 @@ void Runtime::build() {
 }
 
 Runtime::~Runtime() {
+    preloads_.clear();  // joins them
     // A save under way must reach the disk before the storage goes.
     if (storage_) storage_->waitForWrites();
     // The scene leaves while every service still stands; completions still queued are dropped.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,8 @@ private:
 
     RuntimeOptions options_;
     std::unique_ptr<Backend> backend_;
+    // Libraries read on other threads while the first frame is made; joined at the end.
+    std::vector<std::jthread> preloads_;
     MainQueue queue_;
     std::unique_ptr<TimerService> timers_;
     std::unique_ptr<Random> random_;

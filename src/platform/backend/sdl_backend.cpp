@@ -21,7 +21,6 @@ namespace {
 class SdlBackend final : public Backend {
 public:
     SdlBackend(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {
-        mixer_ = makeSdlMixer();
         mapFor(Stage::kDesignWidth, Stage::kDesignHeight, 0, 0);
     }
 
@@ -36,7 +35,11 @@ public:
 
     const char* name() const override { return "sdl"; }
     Clock& clock() override { return clock_; }
-    Mixer& mixer() override { return *mixer_; }
+    // Opened when first asked for, so the library it loads can be read meanwhile.
+    Mixer& mixer() override {
+        if (!mixer_) mixer_ = makeSdlMixer();
+        return *mixer_;
+    }
     bool quitRequested() const override { return quit_; }
 
     void pollEvents(InputSink& sink) override {

@@ -1,7 +1,6 @@
 #include "platform/net/html_page.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <litehtml.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "platform/display/renderer.hpp"
 #include "platform/net/http.hpp"
 #include "platform/net/webview.hpp"
+#include "platform/net/lazy_libs.hpp"
 
 namespace pf {
 namespace {
@@ -274,9 +274,11 @@ std::string HtmlPage::linkAt(int x, int y) {
 
 BitmapDataPtr HtmlPage::decodeImage(const std::string& bytes) {
     if (bytes.empty()) return nullptr;
+    ImgLoadRw load = imgLoadRw();
+    if (!load) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return nullptr;
-    SDL_Surface* s = IMG_Load_RW(rw, 1);
+    SDL_Surface* s = load(rw, 1);
     if (!s) return nullptr;
     BitmapDataPtr out;
     if (s->w > 0 && s->h > 0 && s->w <= kMaxImageSide && s->h <= kMaxImageSide) {

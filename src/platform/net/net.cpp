@@ -1,6 +1,5 @@
 #include "platform/net/net.hpp"
 
-#include <curl/curl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -12,6 +11,7 @@
 #include "platform/core/main_queue.hpp"
 #include "platform/io/worker.hpp"
 #include "platform/core/trace.hpp"
+#include "platform/net/lazy_libs.hpp"
 
 extern char** environ;
 
@@ -45,40 +45,41 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 HttpOutcome runTransfer(const HttpRequest& req, TransferToken& token) {
     HttpOutcome out;
-    CURL* curl = curl_easy_init();
+    const CurlApi& c = curlApi();
+    CURL* curl = c.ok() ? c.easy_init() : nullptr;
     if (!curl) {
-        out.error = "cannot start a transfer";
+        out.error = c.ok() ? "cannot start a transfer" : c.error;
         return out;
     }
     TransferState st;
     st.token = &token;
     char errbuf[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl, CURLOPT_URL, req.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, req.connectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, req.timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Velmora");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &st);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &st);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    c.easy_setopt(curl, CURLOPT_URL, req.url.c_str());
+    c.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    c.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    c.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    c.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    c.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    c.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    c.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, req.connectTimeoutMs);
+    c.easy_setopt(curl, CURLOPT_TIMEOUT_MS, req.timeoutMs);
+    c.easy_setopt(curl, CURLOPT_USERAGENT, "Velmora");
+    c.easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    c.easy_setopt(curl, CURLOPT_WRITEDATA, &st);
+    c.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    c.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    c.easy_setopt(curl, CURLOPT_XFERINFODATA, &st);
+    c.easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
 
-    CURLcode rc = curl_easy_perform(curl);
+    CURLcode rc = c.easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &out.redirects);
+    c.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    c.easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &out.redirects);
     char* effective = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
+    c.easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
     if (effective) out.effectiveUrl = effective;
     char* redirect = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirect);
+    c.easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirect);
     out.status = static_cast<int>(status);
     if (rc == CURLE_OK) {
         out.kind = HttpOutcome::Kind::Ok;
@@ -89,9 +90,9 @@ HttpOutcome runTransfer(const HttpRequest& req, TransferToken& token) {
         const bool refusedAddress = rc == CURLE_UNSUPPORTED_PROTOCOL &&
                                     ((effective && !isWebScheme(effective)) || (redirect && !isWebScheme(redirect)));
         out.kind = refusedAddress ? HttpOutcome::Kind::SecurityError : HttpOutcome::Kind::IoError;
-        out.error = st.tooLarge ? "reply too large" : (errbuf[0] ? errbuf : curl_easy_strerror(rc));
+        out.error = st.tooLarge ? "reply too large" : (errbuf[0] ? errbuf : c.easy_strerror(rc));
     }
-    curl_easy_cleanup(curl);
+    c.easy_cleanup(curl);
     return out;
 }
 
@@ -146,8 +147,6 @@ bool isWebScheme(const std::string& url) { return startsWithNoCase(url, "http://
 // ---- Net ----
 
 Net::Net(MainQueue& queue, Clock& clock) : queue_(queue), clock_(clock) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     applicationDescriptor =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n  <id>velmora</id>\n"
         "  <entitlements><string>production</string></entitlements>\n</application>\n";

@@ -1,6 +1,6 @@
 #include "platform/net/webview.hpp"
 
-#include <curl/curl.h>
+#include "platform/net/lazy_libs.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -88,10 +88,11 @@ bool parsable(const std::string& url) {
     for (unsigned char c : url)
         if (c < 0x20 || c == 0x7F || c == ' ') return false;
     if (!isWebScheme(url)) return true;  // mailto:, about: and the like parse; they just cannot load
-    CURLU* h = curl_url();
+    const CurlApi& c = curlApi();
+    CURLU* h = c.ok() ? c.url() : nullptr;
     if (!h) return false;
-    bool ok = curl_url_set(h, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
-    curl_url_cleanup(h);
+    bool ok = c.url_set(h, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    c.url_cleanup(h);
     return ok;
 }
 
@@ -144,18 +145,19 @@ std::string htmlFirstLink(const std::string& html) {
 std::string resolveUrl(const std::string& base, const std::string& link) {
     if (link.empty()) return "";
     if (hasScheme(link)) return link;  // absolute: kept exactly as written
-    CURLU* h = curl_url();
+    const CurlApi& c = curlApi();
+    CURLU* h = c.ok() ? c.url() : nullptr;
     if (!h) return "";
     std::string out;
-    if (curl_url_set(h, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(h, CURLUPART_URL, link.c_str(), 0) == CURLUE_OK) {
+    if (c.url_set(h, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        c.url_set(h, CURLUPART_URL, link.c_str(), 0) == CURLUE_OK) {
         char* s = nullptr;
-        if (curl_url_get(h, CURLUPART_URL, &s, 0) == CURLUE_OK && s) {
+        if (c.url_get(h, CURLUPART_URL, &s, 0) == CURLUE_OK && s) {
             out = s;
-            curl_free(s);
+            c.free(s);
         }
     }
-    curl_url_cleanup(h);
+    c.url_cleanup(h);
     return out;
 }
 

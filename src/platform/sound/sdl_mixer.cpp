@@ -334,6 +334,8 @@ bool openDevice(std::string& error) {
 
 }  // namespace
 
+void preloadSdlMixer() { (void)mixApi(); }
+
 std::unique_ptr<Mixer> makeSdlMixer(const std::filesystem::path& libraryPath) {
     SoundLibrary library = SoundLibrary::load(libraryPath.empty() ? SoundLibrary::defaultPath() : libraryPath);
     std::string error = mixApi().error;

@@ -111,6 +111,8 @@ public:
 // SDL2_mixer on the default audio driver, then on "dummy", else silent (positions follow the
 // real clock). One trace line per fallback. An empty path means SoundLibrary::defaultPath().
 std::unique_ptr<Mixer> makeSdlMixer(const std::filesystem::path& library = {});
+// Opens the SDL_mixer library (not the device) ahead of makeSdlMixer; any thread may call it.
+void preloadSdlMixer();
 // No device: positions follow the given clock, which must outlive the mixer.
 std::unique_ptr<Mixer> makeHeadlessMixer(const Clock& clock, const std::filesystem::path& library = {});
 std::unique_ptr<Mixer> makeHeadlessMixer(const Clock& clock, SoundLibrary library);

@@ -77,6 +77,8 @@ FontEngine& FontEngine::instance() {
     return engine;
 }
 
+void FontEngine::preload() { (void)FcInit(); }
+
 FontEngine::FontEngine() {
     if (!TTF_WasInit() && TTF_Init() != 0) {
         trace(std::string("text: font library failed to start: ") + TTF_GetError());

@@ -23,6 +23,8 @@ class FontEngine {
 public:
     // The engine of the process, started on first use.
     static FontEngine& instance();
+    // Reads the font configuration ahead of the first use; any thread may call it.
+    static void preload();
 
     FontEngine();
     ~FontEngine();

@@ -1,0 +1,66 @@
+#include "platform/net/lazy_libs.hpp"
+
+#include <dlfcn.h>
+
+#include <type_traits>
+
+
+namespace pf {
+namespace {
+
+void* openLibrary(const char* file, std::string& error) {
+    void* lib = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        const char* e = dlerror();
+        error = e ? e : std::string(file) + " not found";
+    }
+    return lib;
+}
+
+template <class Fn>
+void symbol(void* lib, Fn& fn, const char* name, std::string& error) {
+    fn = reinterpret_cast<Fn>(dlsym(lib, name));
+    if (!fn && error.empty()) error = std::string("libcurl lacks ") + name;
+}
+
+}  // namespace
+
+const CurlApi& curlApi() {
+    static const CurlApi api = [] {
+        CurlApi a;
+        void* lib = openLibrary("libcurl.so.4", a.error);
+        if (lib) {
+            symbol(lib, a.easy_init, "curl_easy_init", a.error);
+            symbol(lib, a.easy_setopt, "curl_easy_setopt", a.error);
+            symbol(lib, a.easy_perform, "curl_easy_perform", a.error);
+            symbol(lib, a.easy_getinfo, "curl_easy_getinfo", a.error);
+            symbol(lib, a.easy_cleanup, "curl_easy_cleanup", a.error);
+            symbol(lib, a.easy_strerror, "curl_easy_strerror", a.error);
+            symbol(lib, a.url, "curl_url", a.error);
+            symbol(lib, a.url_set, "curl_url_set", a.error);
+            symbol(lib, a.url_get, "curl_url_get", a.error);
+            symbol(lib, a.url_cleanup, "curl_url_cleanup", a.error);
+            symbol(lib, a.free, "curl_free", a.error);
+            CURLcode (*globalInit)(long) = nullptr;
+            symbol(lib, globalInit, "curl_global_init", a.error);
+            if (a.ok() && globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) a.error = "libcurl cannot start";
+        }
+        return a;
+    }();
+    return api;
+}
+
+ImgLoadRw imgLoadRw() {
+    static const ImgLoadRw fn = [] {
+        std::string error;
+        ImgLoadRw f = nullptr;
+        if (void* lib = openLibrary("libSDL2_image-2.0.so.0", error)) {
+            f = reinterpret_cast<ImgLoadRw>(dlsym(lib, "IMG_Load_RW"));
+            if (!f) error = "libSDL2_image lacks IMG_Load_RW";
+        }
+        return f;
+    }();
+    return fn;
+}
+
+}  // namespace pf
