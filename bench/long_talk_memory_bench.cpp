@@ -27,7 +27,11 @@ double statusKb(const char* field) {
 
 void BM_LongTalkMemory(benchmark::State& state) {
     for (auto _ : state) {
-        bench::TalkScreen screen(0, 0, 1000);
+        bench::TalkScreen screen(0, 0, 1500);
+        if (!screen.ready()) {
+            state.SkipWithError("no room scene with its talk area");
+            return;
+        }
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_ARGB8888);
         double rssAt600 = 0;
         for (int frame = 1; frame <= 6000; ++frame) {

@@ -25,6 +25,10 @@ void BM_TalkScreenFrame(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     const bool phone = w != 640;
     bench::TalkScreen screen(phone ? w : 0, phone ? h : 0, 400);
+    if (!screen.ready()) {
+        state.SkipWithError("no room scene with its talk area");
+        return;
+    }
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     renderStage(screen.stage(), surface);
     std::vector<double> ms;

@@ -15,6 +15,10 @@ namespace {
 
 void BM_TalkSceneTick(benchmark::State& state) {
     bench::TalkScreen screen(0, 0, 2000);
+    if (!screen.ready()) {
+        state.SkipWithError("no room scene with its talk area");
+        return;
+    }
     std::vector<double> ms;
     int frame = 0;
     for (auto _ : state) {

@@ -53,10 +53,11 @@ BackendOptions windowForDevice(const DeviceProfile& device, int maxHeight) {
 }
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
-    // What the first frame needs and takes longest to load, read beside the main thread:
-    // libcurl for the pages the adverts start loading, and for a window SDL_mixer and the
-    // font configuration. None of them writes a trace line there.
-    preloads_.emplace_back([] { (void)curlApi(); });
+    // What the first frame needs and takes longest to load is read beside the main thread:
+    // libcurl for the pages the adverts start loading (once the storage's threads exist: a
+    // thread cannot start while a library is being loaded), and for a window SDL_mixer and
+    // the font configuration. None of them writes a trace line there.
+    preloadCurl_ = true;
     if (!options_.headless) {
         preloads_.emplace_back([] {
             preloadSdlMixer();
@@ -98,6 +99,8 @@ void Runtime::build() {
     storage_ = makeFolderStorage(options_.storageFolder, queue_);
     kv_ = makeFolderKeyValueStores(options_.storageFolder / "keyvalue");
     package_ = makeFolderPackageFiles(options_.packageFolder, queue_);
+
+    if (preloadCurl_) preloads_.emplace_back([] { (void)curlApi(); });
 
     library_ = std::make_unique<Library>();
     installTextFieldFactory(*library_);

@@ -111,6 +111,7 @@ private:
     std::unique_ptr<Backend> backend_;
     // Libraries read on other threads while the first frame is made; joined at the end.
     std::vector<std::jthread> preloads_;
+    bool preloadCurl_ = false;
     MainQueue queue_;
     std::unique_ptr<TimerService> timers_;
     std::unique_ptr<Random> random_;
