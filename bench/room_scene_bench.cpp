@@ -30,6 +30,7 @@
 #include "system/Main.hpp"
 #include "system/MyFileObject.hpp"
 #include "system/SceneController.hpp"
+#include "talk_screen.hpp"
 
 namespace {
 
@@ -70,14 +71,8 @@ public:
         for (int i = 0; i < 600 && (main->sceneController()->changing() || !main->sceneController()->started()); ++i) step();
         step(10);
     }
-    // Day 1 in Pine, whose entry talk zooms in and opens the talk area.
     RoomScene* enterRoom() {
-        main->foManager()->setIsReset(false);
-        main->foManager()->setOP(2);
-        main->foManager()->setDayCount(1);
-        main->pro()->roomNo = 10;
-        main->pro()->charaBitInRoom = 0;
-        main->sceneController()->toScene("RoomScene");
+        bench::toDayOneRoom(*main);
         settle();
         return dynamic_cast<RoomScene*>(main->sceneController()->currentScene());
     }

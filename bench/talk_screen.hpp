@@ -47,6 +47,17 @@ inline ScriptValue::Json makeLongTalk(int lines) {
     return talk;
 }
 
+// Sends the game to day 1 in Pine, whose entry talk zooms in and opens the talk area; the
+// scene change happens in the ticks that follow.
+inline void toDayOneRoom(Main& main) {
+    main.foManager()->setIsReset(false);
+    main.foManager()->setOP(2);
+    main.foManager()->setDayCount(1);
+    main.pro()->roomNo = 10;
+    main.pro()->charaBitInRoom = 0;
+    main.sceneController()->toScene("RoomScene");
+}
+
 // Milliseconds since a start point.
 inline double msSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -96,13 +107,7 @@ public:
         rt_->stage().addChild(main_);
         settleScene();
 
-        // Day 1 in Pine, whose entry talk zooms in and opens the talk area.
-        main_->foManager()->setIsReset(false);
-        main_->foManager()->setOP(2);
-        main_->foManager()->setDayCount(1);
-        main_->pro()->roomNo = 10;
-        main_->pro()->charaBitInRoom = 0;
-        main_->sceneController()->toScene("RoomScene");
+        toDayOneRoom(*main_);
         settleScene();
         room_ = dynamic_cast<RoomScene*>(main_->sceneController()->currentScene());
         if (!room_ || !room_->talkManager()) return;

@@ -22,8 +22,10 @@ inline bool runFrames(pf::Runtime& rt, long frames, const std::filesystem::path&
             rt.exiting();
             break;
         }
-        // Nothing is drawn after the last frame; waiting for its successor only delays the end.
-        if (i + 1 < frames) rt.backend().waitNextFrame(rt.stage().frameRate());
+        // In real time nothing is drawn after the last frame, so waiting for its successor
+        // only delays the end; a virtual clock still moves on, as a caller stepping frame by
+        // frame expects.
+        if (i + 1 < frames || rt.backend().virtualTime()) rt.backend().waitNextFrame(rt.stage().frameRate());
     }
     rt.storage().waitForWrites();
     return png.empty() || (headless && headless->lastPngWritten());
