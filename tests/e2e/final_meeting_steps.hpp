@@ -113,7 +113,7 @@ public:
     // Picks an item in the open picker and presents it.
     void present(int icon, const std::string& title) {
         ASSERT_TRUE(p.tapWhenReady("showItemAnime.showItemView.itemList.icon" + std::to_string(icon)));
-        EXPECT_EQ(text("showItemAnime.showItemView.itemDetail.titleText"), title);
+        EXPECT_EQ(text("showItemAnime.showItemView.itemDetail.titleText"), title) << "icon " << icon;
         onScreen("final_evidence_detail");
         ASSERT_TRUE(p.tap("showItemAnime.showItemView.itemDetail.decideButton"));
     }
