@@ -104,7 +104,7 @@ protected:
     FinalMeetingBadEnd() : FinalMeetingSteps(player), player(options()) {
         onScreen = [this](const std::string& name) {
             const char* dir = std::getenv("VELMORA_SHOTS");
-            if (!dir || name.rfind("final_bad_end", 0) != 0) return;
+            if (!dir || (name.rfind("final_bad_end", 0) != 0 && name.rfind("final_back", 0) != 0)) return;
             const Screen& s = std::get<1>(GetParam());
             p.savePng(std::filesystem::path(dir) / (name + "_" + std::to_string(s.width) + "x" + std::to_string(s.height) + ".png"));
         };
@@ -149,6 +149,8 @@ TEST_P(FinalMeetingBadEnd, ShowsOnTopComesBackToTheMeetingAndSavesOnlyItsSeenFla
 
     backIntoTheMeeting(m);
     ASSERT_TRUE(showsWithoutTap(c.back)) << "the talk went on by itself from the bad end: " << said();
+    p.h.step(40);
+    onScreen("final_back_from_bad_end_" + std::to_string(c.no));
     c.askedAgain(*this);
     ASSERT_FALSE(HasFatalFailure());
     c.rightFromThere(*this);
@@ -170,5 +172,41 @@ INSTANTIATE_TEST_SUITE_P(Day7, FinalMeetingBadEnd, ::testing::Combine(::testing:
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+// One meeting through every bad end, the first one twice: each shows on top and comes back,
+// and the story still ends true with the three seen flags saved.
+TEST(FinalMeetingBadEnds, OneMeetingThroughEveryBadEndStillEndsTrue) {
+    vt::Player player;
+    FinalMeetingSteps f(player);
+    f.launchOnTheTrueRoute();
+    f.continueIntoTheMeeting();
+    TrueEndScene* m = f.meeting();
+    auto throughBadEnd = [&](int no, const std::string& back) {
+        ENDScene* end = f.badEndOnTop(no);
+        ASSERT_NE(end, nullptr);
+        f.backIntoTheMeeting(m);
+        ASSERT_TRUE(f.showsWithoutTap(back)) << f.said();
+    };
+    for (int i = 0; i < 2; ++i) {
+        f.choose(2);
+        throughBadEnd(1, "Please. I came here to know.");
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    }
+    f.tellTheStory();
+    f.present(3, "Child's letter");
+    throughBadEnd(2, "Look again, dear.");
+    ASSERT_TRUE(f.readUntil([&] { return f.shownAt("showItemAnime", 10); }));
+    f.p.h.step(2);
+    f.presentTheGuestBookAndOpenTheDebate();
+    f.bite(1);
+    throughBadEnd(3, "Once more, dear. Listen.");
+    f.waitForTheDebate();
+    f.winTheDebate();
+    f.leaveTheTrueEnding();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const json after = player.savedOnDisk();
+    for (std::size_t i = 0; i < 22; ++i) EXPECT_EQ(seen(after, i), i >= 19 && i <= 21) << "bad end entry " << i;
+    EXPECT_EQ(after["dayCount"], 7);
+}
 
 }  // namespace

@@ -170,6 +170,12 @@ public:
         EXPECT_EQ(p.scenes().getTaikiScene(), static_cast<IFScene*>(m)) << "the meeting waits below";
         EXPECT_NE(part("badendImage.BadendImage7_" + std::to_string(no)), nullptr);
         EXPECT_EQ(music(), "badend1");
+        // A tap while the narrative is typed is not taken: typing goes on, the ending stays.
+        EXPECT_TRUE(p.h.stepUntil([&] { return end->isTextStart; }, 60));
+        EXPECT_TRUE(p.tap("tapAria"));
+        p.h.step(10);
+        EXPECT_EQ(p.scenes().currentScene(), static_cast<IFScene*>(end));
+        EXPECT_TRUE(end->isTextStart);
         EXPECT_TRUE(p.h.stepUntil([&] { return !end->isTextStart && p.hittable(path("tapAria")); }, 2000));
         onScreen("final_bad_end_" + std::to_string(no));
         return end;
