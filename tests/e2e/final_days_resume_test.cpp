@@ -144,26 +144,14 @@ protected:
     }
 
     // What a fresh game holds after the day-5 clear that ends the story normally (the first
-    // clear): every day cleared, the normal ending's bit, the day moved to 6. Written through
-    // the store and launched again from the file.
+    // clear): every day cleared, the normal ending's bit, the day moved to 6.
     static void launchOnDaySix(FinalMeetingSteps& f) {
-        vt::Player& p = f.p;
-        ASSERT_TRUE(p.waitForScene("TitleScene"));
-        MyFileObjectManager& fo = *p.main->foManager();
-        fo.setIsReset(false);
-        fo.setOP(2);
-        for (int d = 1; d <= 5; ++d) {
-            fo.setClearChapter(d, true);
-            fo.setStartingChapter(d, 1);
-            fo.setClearScore(d, 20, 1);
-        }
-        fo.setHadClear(true);
-        fo.setFirstClear(1);
-        fo.setEnding(1);
-        fo.setDayCount(6);
-        p.main->so()->flushNow();
-        p.relaunch();
-        f.waitForTitleButtons();
+        f.relaunchPastDayFive([](MyFileObjectManager& fo) {
+            for (int d = 1; d <= 5; ++d) fo.setClearScore(d, 20, 1);
+            fo.setFirstClear(1);
+            fo.setEnding(1);
+            fo.setDayCount(6);
+        });
     }
     // The first-clear popup of a title start that finds firstClear 1: closed once written.
     static void closeFirstClearPopup(vt::Player& p) {

@@ -65,11 +65,9 @@ public:
         ASSERT_TRUE(p.h.stepUntil([&] { return !shownAt("selectView", 35); }, 100));
     }
 
-    // What a fresh game holds after perfect days 1 to 5 with the true route opened: each day
-    // cleared with suspicion 0 and no rise, the normal ending seen before, the route's four
-    // steps found; the day-5 clear moved the day to 7. Written through the store and launched
-    // again from the file.
-    void launchOnTheTrueRoute() {
+    // A game past day 5: the tutorial done, every day cleared, then what `after` adds; written
+    // through the store and launched again from the file, up to the title's live buttons.
+    void relaunchPastDayFive(const std::function<void(MyFileObjectManager&)>& after) {
         ASSERT_TRUE(p.waitForScene("TitleScene"));
         MyFileObjectManager& fo = *p.main->foManager();
         fo.setIsReset(false);
@@ -77,17 +75,25 @@ public:
         for (int d = 1; d <= 5; ++d) {
             fo.setClearChapter(d, true);
             fo.setStartingChapter(d, 1);
-            fo.setClearScore(d, 0, 0);
         }
         fo.setHadClear(true);
-        fo.setFirstClear(2);
-        fo.setTrueRoot(4);
-        fo.setEnding(1);
-        fo.setEnding(2);
-        fo.setDayCount(7);
+        after(fo);
         p.main->so()->flushNow();
         p.relaunch();
         waitForTitleButtons();
+    }
+    // What a fresh game holds after perfect days 1 to 5 with the true route opened: each day
+    // cleared with suspicion 0 and no rise, the normal ending seen before, the route's four
+    // steps found; the day-5 clear moved the day to 7.
+    void launchOnTheTrueRoute() {
+        relaunchPastDayFive([](MyFileObjectManager& fo) {
+            for (int d = 1; d <= 5; ++d) fo.setClearScore(d, 0, 0);
+            fo.setFirstClear(2);
+            fo.setTrueRoot(4);
+            fo.setEnding(1);
+            fo.setEnding(2);
+            fo.setDayCount(7);
+        });
     }
     void waitForTitleButtons() {
         ASSERT_TRUE(p.waitForScene("TitleScene"));
