@@ -1,7 +1,8 @@
 // The game killed on day 6 (the normal ending's opening) and in the final meeting of day 7:
 // the storage folder is taken as it stands mid-play, with no exit and no flush beyond what
 // the game did itself, and a new launch from that copy must find the save whole and let
-// continue on the title go back into that day's scene from its start.
+// continue on the title go back into that day's scene from its start. One kill comes while
+// a save is being written: the file keeps the save before it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -113,6 +114,30 @@ const Moment kMoments[] = {
          ASSERT_TRUE(f.showsWithoutTap("Please. I came here to know."));
      },
      1},
+    // Killed while the bad end's flag was being written: the file keeps the save before it.
+    {"FinalMeetingWhileSavingABadEnd", 7,
+     [](FinalMeetingSteps& f) {
+         f.continueIntoTheMeeting();
+         f.choose(2);
+         ASSERT_TRUE(f.says("Some things should stay hidden."));
+         vt::Player& p = f.p;
+         p.h.runtime().storage().waitForWrites();
+         ASSERT_FALSE(p.h.storageFileExists("vexa_prim.tmp"));
+         p.h.killNextWriteAfter(40);
+         ASSERT_TRUE(p.advanceTalk(*f.meeting()->talkManager()));
+         // Between frames: the write handed over in the last one has run (or died).
+         auto dead = [&] {
+             p.h.runtime().storage().waitForWrites();
+             return p.h.storageFileExists("vexa_prim.tmp");
+         };
+         bool died = dead();
+         for (int i = 0; i < 60 && !died; ++i) {
+             p.h.step();
+             died = dead();
+         }
+         ASSERT_TRUE(died) << "no write after the bad end";
+         EXPECT_TRUE(p.main->foManager()->getBadEnd(19)) << "the write that died carried the flag";
+     }},
     {"FinalMeetingLetterPopup", 7,
      [](FinalMeetingSteps& f) {
          f.continueIntoTheMeeting();
