@@ -58,7 +58,7 @@ bool openingSays(FinalMeetingSteps& f, const std::string& line) {
 // The day-6 opening read to its final fade: the normal ending on top, its effect played.
 void continueIntoTheOpening(FinalMeetingSteps& f) {
     ASSERT_TRUE(f.p.tap("titleAnime.continueButton"));
-    ASSERT_TRUE(f.p.waitForScene("StartScene"));
+    ASSERT_TRUE(f.arriveAt("StartScene"));
 }
 void toTheNormalEnding(FinalMeetingSteps& f) {
     continueIntoTheOpening(f);
@@ -89,7 +89,7 @@ const Moment kMoments[] = {
     {"FinalMeetingTimeLimitCard", 7,
      [](FinalMeetingSteps& f) {
          ASSERT_TRUE(f.p.tap("titleAnime.continueButton"));
-         ASSERT_TRUE(f.p.waitForScene("TrueEndScene"));
+         ASSERT_TRUE(f.arriveAt("TrueEndScene"));
          ASSERT_TRUE(f.p.h.stepUntil([&] { return f.part("timeLimitView")->visible; }, 200));
      }},
     {"FinalMeetingAtTheFirstChoice", 7,
@@ -185,8 +185,8 @@ protected:
         ASSERT_TRUE(p.h.stepUntil([&] { return !p.h.stage().find("main.TitleScene.clearPop")->visible; }, 60));
     }
 
-    std::optional<vt::Player> first;
-    std::optional<vt::Player> resumed;
+    std::optional<vt::AdvertPlayer> first;
+    std::optional<vt::AdvertPlayer> resumed;
     fs::path killed;
 };
 
@@ -229,11 +229,11 @@ TEST_P(KilledAndResumed, ContinueGoesBackIntoTheDayWithTheSaveWhole) {
     // Continue: that day's scene from its start.
     ASSERT_TRUE(resumed->tap("titleAnime.continueButton"));
     if (m.day == 6) {
-        ASSERT_TRUE(resumed->waitForScene("StartScene"));
+        ASSERT_TRUE(g.arriveAt("StartScene"));
         EXPECT_EQ(opening(*resumed)->day(), 6);
         EXPECT_TRUE(openingSays(g, "Morning. The roads are open.")) << g.said();
     } else {
-        ASSERT_TRUE(resumed->waitForScene("TrueEndScene"));
+        ASSERT_TRUE(g.arriveAt("TrueEndScene"));
         EXPECT_TRUE(resumed->h.stepUntil([&] { return g.part("timeLimitView")->visible; }, 200)) << "the time-limit card opens it";
         EXPECT_TRUE(g.says("One more meeting. The real one.")) << g.said();
     }

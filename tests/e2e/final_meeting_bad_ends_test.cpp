@@ -116,7 +116,7 @@ protected:
         return o;
     }
 
-    vt::Player player;
+    vt::AdvertPlayer player;
 };
 
 TEST_P(FinalMeetingBadEnd, ShowsOnTopComesBackToTheMeetingAndSavesOnlyItsSeenFlag) {
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Day7, FinalMeetingBadEnd, ::testing::Combine(::testing:
 // One meeting through every bad end, the first one twice: each shows on top and comes back,
 // and the story still ends true with the three seen flags saved.
 TEST(FinalMeetingBadEnds, OneMeetingThroughEveryBadEndStillEndsTrue) {
-    vt::Player player;
+    vt::AdvertPlayer player;
     FinalMeetingSteps f(player);
     f.launchOnTheTrueRoute();
     f.continueIntoTheMeeting();

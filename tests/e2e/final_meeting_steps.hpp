@@ -28,6 +28,8 @@ namespace vt {
 class FinalMeetingSteps {
 public:
     explicit FinalMeetingSteps(Player& player) : p(player) {}
+    // With the app server's adverts up: the title's own-app advert is closed by its button.
+    explicit FinalMeetingSteps(AdvertPlayer& player) : p(player), adverts_(&player) {}
 
     // Called with a screen's name at the moments worth a picture.
     std::function<void(const std::string&)> onScreen = [](const std::string&) {};
@@ -96,15 +98,25 @@ public:
         });
     }
     void waitForTitleButtons() {
-        ASSERT_TRUE(p.waitForScene("TitleScene"));
-        if (auto* adverts = dynamic_cast<AdvertPlayer*>(&p)) ASSERT_TRUE(adverts->closeOwnAppAdvert());
+        ASSERT_TRUE(arriveAt("TitleScene"));
+        if (adverts_) {
+            ASSERT_TRUE(adverts_->closeOwnAppAdvert());
+        }
         auto* title = dynamic_cast<TitleScene*>(p.scenes().currentScene());
         ASSERT_TRUE(p.h.stepUntil([&] { return title->buttonsLive(); }, 100));
+    }
+    // A scene change that may bring the interstitial first (adverts up, two minutes since the
+    // last one): its close button, then the scene.
+    bool arriveAt(const std::string& scene) {
+        const std::string close = "main.interAdMC.close_btn";
+        p.h.stepUntil([&] { return p.hittable(close) || (p.scenes().currentClass() == scene && p.scenes().started()); }, 600);
+        if (p.hittable(close) && !p.h.tap(close)) return false;
+        return p.waitForScene(scene);
     }
     // Continue on the title; the final meeting reads its first line.
     void continueIntoTheMeeting() {
         ASSERT_TRUE(p.tap("titleAnime.continueButton"));
-        ASSERT_TRUE(p.waitForScene("TrueEndScene"));
+        ASSERT_TRUE(arriveAt("TrueEndScene"));
         ASSERT_TRUE(says("One more meeting. The real one."));
     }
 
@@ -162,7 +174,7 @@ public:
     }
     void leaveTheTrueEnding() {
         ASSERT_TRUE(p.tap("tapAria"));
-        ASSERT_TRUE(p.waitForScene("TitleScene"));
+        ASSERT_TRUE(arriveAt("TitleScene"));
     }
 
     // The talk runs into a bad end: it comes on top of the waiting meeting with its picture
@@ -207,6 +219,9 @@ public:
     }
 
     Player& p;
+
+private:
+    AdvertPlayer* adverts_ = nullptr;
 };
 
 }  // namespace vt

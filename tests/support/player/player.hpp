@@ -151,7 +151,11 @@ public:
     bool hittable(const std::string& fullPath) {
         pf::DisplayObject* t = h.stage().find(fullPath);
         if (!t) return false;
-        pf::Rect a = t->getBounds(&h.stage());
+        // Only what shows on the display can be pressed (parked adverts wait far off it).
+        pf::Rect display{-h.stage().designOffsetX(), -h.stage().designOffsetY(), h.stage().displayWidth(),
+                         h.stage().displayHeight()};
+        pf::Rect a = t->getBounds(&h.stage()).intersected(display);
+        if (a.empty()) return false;
         for (int n : {1, 4, 8}) {
             for (int j = 0; j < n; ++j) {
                 for (int i = 0; i < n; ++i) {
