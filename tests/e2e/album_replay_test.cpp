@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 
+#include "e2e/final_meeting_steps.hpp"
 #include "e2e/road_steps.hpp"
 #include "meeting/ENDScene.hpp"
 #include "scenario/EndingStatus.hpp"
@@ -240,8 +241,14 @@ void playNormalEndingReplay(vt::Player& p) {
 
 void playTrueEndingReplay(vt::Player& p) {
     ASSERT_TRUE(p.waitForScene("TrueEndScene"));
-    playFinalMeetingRight(p);
+    vt::FinalMeetingSteps f(p);
+    f.tellTheStory();
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    f.presentTheGuestBookAndOpenTheDebate();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    f.bite(2);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(f.readUntil([&] { return p.scenes().currentClass() == "ENDScene"; }));
     ASSERT_TRUE(p.waitForScene("ENDScene"));
     EXPECT_EQ(p.main->pro()->endingStatus, EndingStatus::TRUEEND);
     ASSERT_TRUE(p.tapWhenReady("tapAria", 1200));

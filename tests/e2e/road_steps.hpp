@@ -16,7 +16,6 @@
 #include "meeting/GameScene.hpp"
 #include "meeting/GiwakuController.hpp"
 #include "meeting/MeetingKit.hpp"
-#include "meeting/TrueEndScene.hpp"
 #include "meeting/VSController.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/TalkManager.hpp"
@@ -283,35 +282,6 @@ inline void floorToMeeting(Player& p) {
     ASSERT_TRUE(p.waitForScene("SaveScene"));
     ASSERT_TRUE(p.tapWhenReady("startButton"));
     ASSERT_TRUE(p.waitForScene("GameScene"));
-}
-
-// The final meeting answered right from its first choice: tell the story, the guest book, the
-// letter's item popup, and the bite on "From nothing at all."; it ends in the true ending
-// over it.
-inline void playFinalMeetingRight(Player& p) {
-    auto* m = current<TrueEndScene>(p);
-    ASSERT_NE(m, nullptr);
-    TalkManager& talk = *m->talkManager();
-    auto shownAt = [&](const std::string& c, int frame) {
-        auto* x = dynamic_cast<pf::MovieClip*>(p.h.stage().find(p.scenePath() + "." + c));
-        return x && x->visible && x->currentFrame() == frame && !x->isPlaying();
-    };
-    auto reachable = [&](const std::string& c) { return p.hittable(p.scenePath() + "." + c); };
-    ASSERT_TRUE(p.readUntil(talk, [&] { return shownAt("selectView", 35); }));
-    p.h.step(2);
-    ASSERT_TRUE(p.tap("selectView.select1"));
-    ASSERT_TRUE(p.h.stepUntil([&] { return !shownAt("selectView", 35); }, 100));
-    ASSERT_TRUE(p.readUntil(talk, [&] { return shownAt("showItemAnime", 10); }));
-    ASSERT_TRUE(p.tapWhenReady("showItemAnime.showItemView.itemList.icon1"));
-    ASSERT_TRUE(p.tap("showItemAnime.showItemView.itemDetail.decideButton"));
-    ASSERT_TRUE(p.readUntil(talk, [&] { return reachable("getItemView.closeButton"); }));
-    ASSERT_TRUE(p.tap("getItemView.closeButton"));
-    VSController* vs = m->meetingKit()->vs.get();
-    ASSERT_TRUE(p.readUntil(talk, [&] { return vs->vsTextRollCon() && reachable("biteButton"); }));
-    ASSERT_TRUE(p.h.stepUntil([&] { return vs->vsTextRollCon()->getTalkNo() == 2 && reachable("biteButton"); }, 600));
-    p.h.step(30);
-    ASSERT_TRUE(p.tap("biteButton"));
-    ASSERT_TRUE(p.readUntil(talk, [&] { return p.scenes().currentClass() == "ENDScene"; }));
 }
 
 // A day's first visit to the floor without the chat tutorial: the focus on the phone, the
