@@ -8,6 +8,8 @@ pkgs=(cmake ninja-build g++ pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
       # only for the tests: the window smoke test's virtual X server and mouse
       xvfb xdotool)
+# Only for scripts/fuzz.sh (libFuzzer comes with clang), not for CI.
+if [ "${VELMORA_WITH_CLANG:-0}" = 1 ]; then pkgs+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

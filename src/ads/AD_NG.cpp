@@ -51,32 +51,42 @@ void AD_NG::unhook() {
     }
 }
 
+AD_NG::Reply AD_NG::readReply(int status, const std::string& body) {
+    Reply r;
+    if (status != 200 || body.size() > adpage::kMaxReplyBytes) return r;
+    std::string text = MyUtil::trim(body);
+    if (text.empty()) {
+        r.kind = Reply::Empty;
+        return r;
+    }
+    r.kind = Reply::List;
+    for (std::size_t at = 0;;) {
+        auto next = text.find("\r\n", at);
+        r.list.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        if (next == std::string::npos) break;
+        at = next + 2;
+    }
+    return r;
+}
+
 void AD_NG::onReply() {
     std::string body = loader_ ? loader_->data() : std::string();
     int status = loader_ ? loader_->status() : 0;
     unhook();
     retryHooked_ = false;
-    // Only a whole 200 reply of sensible size is a list; an error page never replaces it.
-    if (status != 200 || body.size() > adpage::kMaxReplyBytes) {
+    Reply reply = readReply(status, body);
+    if (reply.kind == Reply::Refused) {
         onFailure("★ADNG取得：折り返しデータが不正");
         return;
     }
-    std::string text = MyUtil::trim(body);
     done_ = true;
-    if (text.empty()) {
+    if (reply.kind == Reply::Empty) {
         pf::trace("★ADNG取得：からっぽ");
         return;
     }
-    std::vector<std::string> pieces;
-    for (std::size_t at = 0;;) {
-        auto next = text.find("\r\n", at);
-        pieces.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
-        if (next == std::string::npos) break;
-        at = next + 2;
-    }
-    list_ = pieces;
+    list_ = std::move(reply.list);
     if (store_) {
-        store_->set("ngArray", pieces);
+        store_->set("ngArray", list_);
     }
     pf::trace("★ADNG取得OK");
 }

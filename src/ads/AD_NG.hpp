@@ -22,6 +22,14 @@ public:
 
     std::string url;
 
+    // What one reply of the list's address says: refused (not a whole 200 reply of sensible
+    // size: an error page never replaces the list), empty (the stored list stays) or a list.
+    struct Reply {
+        enum Kind { Refused, Empty, List } kind = Refused;
+        std::vector<std::string> list;
+    };
+    static Reply readReply(int status, const std::string& body);
+
     void check_start();
     // The stored list (empty when nothing is stored).
     const std::vector<std::string>& get_ng_list() const { return list_; }

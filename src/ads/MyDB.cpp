@@ -18,13 +18,15 @@ void MyDB::_install(const std::string& domain, const std::string& appPrefix, MyF
     loader_ = std::make_unique<pf::URLLoader>(pf::rt().net());
     loader_->url = "http://" + domain + "/install/" + appPrefix + "_install.php";
     loader_->variables = {{"ram", std::to_string(MyUtil::xGetRandom(1, 99999))}, {"os", std::to_string(os)}};
-    loader_->addEventListener(pf::netev::COMPLETE, [this](pf::Event&) {
-        // Only a 200 reply acknowledges the install; an error page leaves it for the next start.
-        finish(loader_->status() == 200 && loader_->data().size() <= adpage::kMaxReplyBytes);
-    });
+    loader_->addEventListener(pf::netev::COMPLETE,
+                              [this](pf::Event&) { finish(acknowledges(loader_->status(), loader_->data())); });
     loader_->addEventListener(pf::netev::IO_ERROR, [this](pf::Event&) { finish(false); });
     loader_->addEventListener(pf::netev::SECURITY_ERROR, [this](pf::Event&) { finish(false); });
     loader_->load();
+}
+
+bool MyDB::acknowledges(int status, const std::string& body) {
+    return status == 200 && body.size() <= adpage::kMaxReplyBytes;
 }
 
 void MyDB::finish(bool acknowledged) {

@@ -20,6 +20,9 @@ public:
     // save key install to 1 and flushes.
     void _install(const std::string& domain, const std::string& appPrefix, MyFileObject* so, int os);
     int installCalls = 0;
+    // Only a 200 reply of sensible size acknowledges the install; an error page leaves it
+    // for the next start.
+    static bool acknowledges(int status, const std::string& body);
 
 private:
     void finish(bool acknowledged);
