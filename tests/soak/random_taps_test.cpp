@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "support/harness/harness.hpp"
 #include "system/Main.hpp"
 #include "system/MyFileObject.hpp"
+#include "system/SceneController.hpp"
 
 namespace {
 
@@ -154,6 +156,7 @@ TEST(Soak, RandomTapsOverTheWholeGameWithAHostileAdvertServer) {
     double peak = residentMb(), warm = 0;
     long warmAt = -1, frames = 0, hostileTaps = 0, relaunches = 0;
     bool hostile = false;
+    std::map<std::string, long> tapsIn;  // taps per scene, to show how far the run went
     const double w = p.h.stage().displayWidth(), hgt = p.h.stage().displayHeight();
     for (long t = 0; t < taps; ++t) {
         if (t % spell == 0) {
@@ -163,6 +166,7 @@ TEST(Soak, RandomTapsOverTheWholeGameWithAHostileAdvertServer) {
                 for (auto path : kAdvertPaths) server->script(std::string(path), hostileReply(rng, server->host()));
         }
         hostileTaps += hostile;
+        ++tapsIn[p.main->sceneController()->currentClass()];
         pf::Point at{rng() % 1000 / 1000.0 * w - p.h.stage().designOffsetX(),
                      rng() % 1000 / 1000.0 * hgt - p.h.stage().designOffsetY()};
         if (rng() % 2) randomObjectPoint(p.h.stage(), rng, at);
@@ -194,6 +198,7 @@ TEST(Soak, RandomTapsOverTheWholeGameWithAHostileAdvertServer) {
     std::printf("soak: %ld taps (%ld hostile), %ld frames, %ld relaunches, %.0f s; memory %.1f MB after %ld taps, "
                 "%.1f MB at the end, peak %.1f MB\n",
                 taps, hostileTaps, frames, relaunches, seconds(), warm, warmAt, end, peak);
+    for (const auto& [scene, n] : tapsIn) std::printf("  %ld taps in %s\n", n, scene.c_str());
 
     // The next launch loads what the run saved.
     p.relaunch();

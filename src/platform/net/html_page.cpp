@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+#include <vector>
 
+#include "platform/core/trace.hpp"
 #include "platform/display/renderer.hpp"
 #include "platform/net/http.hpp"
 #include "platform/net/webview.hpp"
@@ -213,6 +216,96 @@ std::uint64_t nextDrawVersion() {
 
 }  // namespace
 
+bool HtmlPage::nestingAllowed(const std::string& html) {
+    // Elements without content, and those a start tag of their own kind closes again, do not
+    // make the tree deeper.
+    static const char* const kFlat[] = {"area", "base", "br",  "col",   "embed", "hr",     "img",   "input",
+                                        "link", "meta", "param", "source", "track", "wbr", "p",     "li",
+                                        "td",   "th",   "tr",  "dt",    "dd",    "option", "!doctype"};
+    // Their content is text up to their end tag.
+    static const char* const kRawText[] = {"script", "style", "title", "textarea", "xmp"};
+    auto lower = [](char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); };
+    auto isOne = [](const std::string& name, const auto& list) {
+        return std::find(std::begin(list), std::end(list), name) != std::end(list);
+    };
+    // The open elements, as the parser keeps them: an end tag closes its element and those
+    // inside it; one that matches no open element is ignored.
+    std::vector<std::string> open;
+    int tables = 0;
+    const std::size_t n = html.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (html[i] != '<') continue;
+        if (html.compare(i, 4, "<!--") == 0) {
+            std::size_t end = html.find("-->", i + 4);
+            if (end == std::string::npos) break;
+            i = end + 2;
+            continue;
+        }
+        const bool closing = i + 1 < n && html[i + 1] == '/';
+        std::size_t at = i + (closing ? 2 : 1);
+        std::string name;
+        while (at < n && (std::isalnum(static_cast<unsigned char>(html[at])) || html[at] == '!')) name += lower(html[at++]);
+        if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '!')) continue;
+        std::size_t close = html.find('>', at);
+        if (close == std::string::npos) break;
+        const bool selfClosing = close > at && html[close - 1] == '/';
+        i = close;
+        if (isOne(name, kFlat)) continue;
+        if (closing) {
+            auto it = std::find(open.rbegin(), open.rend(), name);
+            if (it == open.rend()) continue;
+            for (std::size_t k = open.size() - static_cast<std::size_t>(it - open.rbegin()) - 1; k < open.size(); ++k)
+                tables -= open[k] == "table";
+            open.resize(open.size() - static_cast<std::size_t>(it - open.rbegin()) - 1);
+            continue;
+        }
+        if (selfClosing) continue;
+        if (isOne(name, kRawText)) {
+            // Past "</name ...>", in any letter case.
+            std::size_t end = i + 1;
+            for (; end + name.size() + 2 <= n; ++end) {
+                if (html[end] != '<' || html[end + 1] != '/') continue;
+                std::size_t k = 0;
+                while (k < name.size() && lower(html[end + 2 + k]) == name[k]) ++k;
+                if (k == name.size()) break;
+            }
+            std::size_t past = html.find('>', end);
+            if (past == std::string::npos) break;
+            i = past;
+            continue;
+        }
+        open.push_back(name);
+        if (static_cast<int>(open.size()) > kMaxNesting) return false;
+        if (name == "table" && ++tables > kMaxTableNesting) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The tree the parser built, measured the same way (its repairs of misnested markup may
+// nest deeper than the scan saw).
+bool treeWithinLimits(const litehtml::element::ptr& root) {
+    struct At {
+        litehtml::element::ptr el;
+        int depth;
+        int tables;
+    };
+    std::vector<At> todo{{root, 0, 0}};
+    while (!todo.empty()) {
+        At a = std::move(todo.back());
+        todo.pop_back();
+        const char* tag = a.el->get_tagName();
+        const int tables = a.tables + (tag && std::string_view(tag) == "table");
+        if (a.depth > 2 * HtmlPage::kMaxNesting || tables > HtmlPage::kMaxTableNesting) return false;
+        for (std::size_t i = 0; i < a.el->get_children_count(); ++i)
+            todo.push_back({a.el->get_child(static_cast<int>(i)), a.depth + 1, tables});
+    }
+    return true;
+}
+
+}  // namespace
+
 struct HtmlPage::Impl {
     Container container;
     std::string source;
@@ -227,8 +320,16 @@ HtmlPage::HtmlPage(const std::string& html, const std::string& baseUrl, int widt
     c.height = std::max(1, height);
     c.images = &images_;
     c.bitmaps = &bitmaps_;
+    if (!nestingAllowed(html)) {
+        pf::trace("web page nested deeper than the layout allows: not laid out");
+        return;
+    }
     impl_->source = html;
     impl_->doc = litehtml::document::createFromUTF8(html.c_str(), &c, &engineContext());
+    if (impl_->doc && !treeWithinLimits(impl_->doc->root())) {
+        pf::trace("web page nested deeper than the layout allows: not laid out");
+        impl_->doc.reset();
+    }
     if (impl_->doc) impl_->doc->render(c.width);
 }
 

@@ -22,9 +22,16 @@ public:
     // Pictures a page may ask for, and the largest side of one.
     static constexpr std::size_t kMaxImages = 8;
     static constexpr int kMaxImageSide = 2048;
+    // Nesting the engine is given: its layout time grows exponentially with nested tables and
+    // its memory with the depth of the tree, so a deeper page (no real page comes near) is
+    // not laid out at all.
+    static constexpr int kMaxNesting = 100;
+    static constexpr int kMaxTableNesting = 4;
+    // True when the markup nests within both limits (a quick scan of its tags).
+    static bool nestingAllowed(const std::string& html);
 
     // Parses and lays out at the given width (worker thread). The base resolves pictures
-    // and links.
+    // and links. A page nested past the limits stays empty (no layout, no links).
     HtmlPage(const std::string& html, const std::string& baseUrl, int width, int height);
     ~HtmlPage();
     HtmlPage(const HtmlPage&) = delete;

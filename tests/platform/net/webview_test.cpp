@@ -177,6 +177,45 @@ TEST_F(RenderedPageTest, PicturesAreFetchedAndDecodedAndBrokenOnesLeftOut) {
     EXPECT_EQ(decoded->getPixel32(1, 0), 0xFF0000FFu);
 }
 
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// Nested tables take the layout exponential time and a deep tree takes it gigabytes: such a
+// page from a hostile server is left empty instead of stalling the layout thread.
+TEST(HtmlNesting, PagesNestedPastTheLimitsAreNotLaidOut) {
+    struct Case {
+        const char* what;
+        std::string html;
+        bool allowed;
+    };
+    const int deep = HtmlPage::kMaxNesting, tables = HtmlPage::kMaxTableNesting;
+    const std::vector<Case> cases = {
+        {"tables at the limit", repeat("<table><tr><td>", tables) + "x", true},
+        {"one table more", repeat("<table><tr><td>", tables + 1) + "x", false},
+        {"closed tables side by side", repeat("<table><tr><td>x</td></tr></table>", 50), true},
+        {"divs at the limit", repeat("<div>", deep), true},
+        {"deep divs", repeat("<div>", 20000), false},
+        {"unclosed formatting", repeat("<b>", deep + 1), false},
+        {"flat and void elements", repeat("<p><li><td><br><img src=x><hr/>", 5000), true},
+        {"stray end tags close nothing", repeat("<div></span></x>", deep + 1), false},
+        {"script text is no markup", "<script>" + repeat("<div>", 500) + "</SCRIPT ><div>x</div>", true},
+        {"end tags in a script close nothing", repeat("<div><script></div></script>", deep + 1), false},
+        {"comments are no markup", "<!--" + repeat("<div>", 500) + "-->", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(HtmlPage::nestingAllowed(c.html), c.allowed);
+    }
+    HtmlPage refused(repeat("<table><tr><td><a href=\"/x\">", tables + 1) + "link", "http://h/", 640, 960);
+    EXPECT_EQ(refused.contentHeight(), 0);
+    EXPECT_EQ(refused.linkAt(10, 10), "");
+    HtmlPage kept(repeat("<table><tr><td>", tables) + "<a href=\"/x\">link</a>", "http://h/", 640, 960);
+    EXPECT_GT(kept.contentHeight(), 0);
+}
+
 TEST(HtmlParsing, TitleAndFirstLink) {
     EXPECT_EQ(htmlTitle("<title></title>"), "");
     EXPECT_EQ(htmlTitle("no title here"), "");
