@@ -135,7 +135,8 @@ VELMORA_FUZZ_TARGET(talk_engine) {
             pf::MovieClip::runAllPendingActions();
         };
         tm.setTextObject(list);
-        // At most 256 actions of at most 64 frames: a run is bounded whatever the input.
+        bool shared = false;
+        // At most 256 actions of at most 49 frames: a run is bounded whatever the input.
         for (int n = 0; n < 256 && !in.empty(); ++n) {
             const std::uint8_t op = in.byte();
             switch (op % 8) {
@@ -145,7 +146,8 @@ VELMORA_FUZZ_TARGET(talk_engine) {
                     (void)tm.shouldNextTalk();
                     break;
                 case 3:
-                    for (int f = op >> 3; f >= 0; --f) frame();
+                    // A tap completes a line being typed: a few frames go a long way.
+                    for (int f = (op >> 3) == 31 ? 48 : (op >> 3) % 8; f >= 0; --f) frame();
                     break;
                 case 4:
                     tm.finishSelect(std::to_string((op >> 3) % 4));
@@ -157,7 +159,13 @@ VELMORA_FUZZ_TARGET(talk_engine) {
                     tm.setTextObjectWithIndex(list, static_cast<int>(op >> 3) - 2);
                     break;
                 case 7:
-                    (op >> 3) & 1 ? tm.tweetLine() : tm.playLastBGM();
+                    // The share button draws a whole share picture: once a run at most.
+                    if ((op >> 3) == 31 && !shared) {
+                        shared = true;
+                        tm.tweetLine();
+                    } else {
+                        tm.playLastBGM();
+                    }
                     break;
             }
         }

@@ -156,6 +156,7 @@ TEST(Soak, RandomTapsOverTheWholeGameWithAHostileAdvertServer) {
     double peak = residentMb(), warm = 0;
     long warmAt = -1, frames = 0, hostileTaps = 0, relaunches = 0;
     bool hostile = false;
+    std::string samples;                 // resident MB at every tenth of the run
     std::map<std::string, long> tapsIn;  // taps per scene, to show how far the run went
     const double w = p.h.stage().displayWidth(), hgt = p.h.stage().displayHeight();
     for (long t = 0; t < taps; ++t) {
@@ -186,6 +187,7 @@ TEST(Soak, RandomTapsOverTheWholeGameWithAHostileAdvertServer) {
         if (t % 50 == 49) {
             const double mb = residentMb();
             peak = std::max(peak, mb);
+            if ((t + 1) % std::max(50L, taps / 10 / 50 * 50) == 0) samples += " " + std::to_string(static_cast<int>(mb));
             // Warmed up after the first minute, or a fifth of a shorter run.
             if (warmAt < 0 && (seconds() >= 60 || t >= taps / 5)) {
                 warmAt = t + 1;
@@ -198,6 +200,7 @@ TEST(Soak, RandomTapsOverTheWholeGameWithAHostileAdvertServer) {
     std::printf("soak: %ld taps (%ld hostile), %ld frames, %ld relaunches, %.0f s; memory %.1f MB after %ld taps, "
                 "%.1f MB at the end, peak %.1f MB\n",
                 taps, hostileTaps, frames, relaunches, seconds(), warm, warmAt, end, peak);
+    std::printf("  memory (MB) through the run:%s\n", samples.c_str());
     for (const auto& [scene, n] : tapsIn) std::printf("  %ld taps in %s\n", n, scene.c_str());
 
     // The next launch loads what the run saved.

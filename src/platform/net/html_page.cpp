@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/trace.hpp"
 #include "platform/display/renderer.hpp"
 #include "platform/net/http.hpp"
 #include "platform/net/webview.hpp"
@@ -321,13 +320,13 @@ HtmlPage::HtmlPage(const std::string& html, const std::string& baseUrl, int widt
     c.images = &images_;
     c.bitmaps = &bitmaps_;
     if (!nestingAllowed(html)) {
-        pf::trace("web page nested deeper than the layout allows: not laid out");
+        tooDeep_ = true;
         return;
     }
     impl_->source = html;
     impl_->doc = litehtml::document::createFromUTF8(html.c_str(), &c, &engineContext());
     if (impl_->doc && !treeWithinLimits(impl_->doc->root())) {
-        pf::trace("web page nested deeper than the layout allows: not laid out");
+        tooDeep_ = true;
         impl_->doc.reset();
     }
     if (impl_->doc) impl_->doc->render(c.width);

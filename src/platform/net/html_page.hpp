@@ -29,6 +29,8 @@ public:
     static constexpr int kMaxTableNesting = 4;
     // True when the markup nests within both limits (a quick scan of its tags).
     static bool nestingAllowed(const std::string& html);
+    // The page was nested past the limits and left empty (the web view traces it).
+    bool tooDeep() const { return tooDeep_; }
 
     // Parses and lays out at the given width (worker thread). The base resolves pictures
     // and links. A page nested past the limits stays empty (no layout, no links).
@@ -63,6 +65,7 @@ private:
     std::vector<std::string> images_;
     std::map<std::string, BitmapDataPtr> bitmaps_;
     std::atomic<std::uint64_t> drawVersion_;
+    bool tooDeep_ = false;
 };
 
 }  // namespace pf

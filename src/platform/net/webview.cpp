@@ -238,6 +238,8 @@ void WebView::layOut(const std::string& body) {
         auto page = std::make_shared<HtmlPage>(body, base, w, h);
         return std::function<void()>([page, gen, alive] {
             if (!*alive) return;
+            // Traced here: the layout thread writes no trace lines.
+            if (page->tooDeep()) trace("web page nested deeper than the layout allows: not laid out");
             for (WebView* v : liveViews())
                 if (v->alive_ == alive && v->generation_ == gen) v->fetchImages(page, gen);
         });

@@ -210,9 +210,11 @@ TEST(HtmlNesting, PagesNestedPastTheLimitsAreNotLaidOut) {
         EXPECT_EQ(HtmlPage::nestingAllowed(c.html), c.allowed);
     }
     HtmlPage refused(repeat("<table><tr><td><a href=\"/x\">", tables + 1) + "link", "http://h/", 640, 960);
+    EXPECT_TRUE(refused.tooDeep());
     EXPECT_EQ(refused.contentHeight(), 0);
     EXPECT_EQ(refused.linkAt(10, 10), "");
     HtmlPage kept(repeat("<table><tr><td>", tables) + "<a href=\"/x\">link</a>", "http://h/", 640, 960);
+    EXPECT_FALSE(kept.tooDeep());
     EXPECT_GT(kept.contentHeight(), 0);
 }
 
