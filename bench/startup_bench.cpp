@@ -1,8 +1,8 @@
-// Start-up of the game as a process: from the spawn to the end of a run of one frame (the
-// first frame is drawn and presented, then the program ends), headless and with SDL's
-// offscreen video driver (a real window back end without a display). The storage folder is
-// kept between runs, so every run after the first is an ordinary launch. Also reports the
-// process's peak memory. Targets: headless under 20 ms, window under 50 ms.
+// Start-up of the game as a process: from the spawn to its first presented frame (the game
+// tells it on a pipe), headless and with SDL's offscreen video driver (a real window back
+// end without a display); the end of the run of one frame is reported beside it. The
+// storage folder is kept between runs, so every run after the first is an ordinary launch.
+// Also reports the process's peak memory. Targets: headless under 20 ms, window under 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -26,7 +26,8 @@ std::filesystem::path gameBinary() {
 }
 
 struct Run {
-    double ms = 0;
+    double ms = 0;      // to the first presented frame
+    double exitMs = 0;  // to the end of the process
     long maxRssKb = 0;
     int status = 0;
 };
@@ -39,6 +40,11 @@ Run runGame(const std::vector<std::string>& args, const std::vector<std::string>
         env.push_back(v);
     }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    int firstFrame[2];
+    if (pipe2(firstFrame, O_CLOEXEC) != 0) return Run{0, 0, 0, -1};
+    // The child's end stays open across exec under a number of its own.
+    constexpr int kChildFd = 9;
+    env.push_back("VELMORA_FIRST_FRAME_FD=" + std::to_string(kChildFd));
     std::vector<char*> argv, envp;
     const std::string bin = gameBinary().string();
     argv.push_back(const_cast<char*>(bin.c_str()));
@@ -51,17 +57,26 @@ Run runGame(const std::vector<std::string>& args, const std::vector<std::string>
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, firstFrame[1], kChildFd);
     Run r;
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) {
         posix_spawn_file_actions_destroy(&fa);
+        close(firstFrame[0]);
+        close(firstFrame[1]);
         r.status = -1;
         return r;
     }
+    close(firstFrame[1]);
+    char byte = 0;
+    const bool told = read(firstFrame[0], &byte, 1) == 1;
+    r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    close(firstFrame[0]);
     rusage ru{};
     wait4(pid, &r.status, 0, &ru);
-    r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    r.exitMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (!told) r.ms = r.exitMs;
     r.maxRssKb = ru.ru_maxrss;
     posix_spawn_file_actions_destroy(&fa);
     return r;
@@ -79,7 +94,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         state.SkipWithError("the game did not run (is build/<preset>/velmora built?)");
         return;
     }
-    std::vector<double> ms;
+    std::vector<double> ms, exitMs;
     long rss = 0;
     for (auto _ : state) {
         Run r = runGame(args, env);
@@ -88,6 +103,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
             break;
         }
         ms.push_back(r.ms);
+        exitMs.push_back(r.exitMs);
         rss = std::max(rss, r.maxRssKb);
         state.SetIterationTime(r.ms / 1000);
     }
@@ -95,6 +111,9 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         std::sort(ms.begin(), ms.end());
         state.counters["min_ms"] = ms.front();
         state.counters["median_ms"] = ms[ms.size() / 2];
+        std::sort(exitMs.begin(), exitMs.end());
+        state.counters["exit_min_ms"] = exitMs.front();
+        state.counters["exit_median_ms"] = exitMs[exitMs.size() / 2];
         state.counters["peak_rss_mb"] = static_cast<double>(rss) / 1024;
     }
     std::filesystem::remove_all(storage);

@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/lazy_app_server.hpp"
 #include "app/runner.hpp"
 #include "app/runner_options.hpp"
 #include "platform/backend/headless_backend.hpp"
 #include "platform/backend/runtime.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/io/storage.hpp"
+#include "platform/net/lazy_libs.hpp"
 #include "ane/ShareExtensions.hpp"
-#include "server/local_app_server.hpp"
 #include "system/Main.hpp"
 
 int main(int argc, char** argv) {
@@ -38,15 +39,17 @@ int main(int argc, char** argv) {
     ro.storageFolder = opts->storage;
     ro.packageFolder = VELMORA_PACKAGE_DIR;
     ro.headless = opts->headless;
+    ro.firstFrameBeforeNetwork = true;
     ro.backend = pf::windowForDevice(ro.device);
     // The app server host (and the push server's) of the game: the one given, else our own
-    // server on a free loopback port for as long as the game runs.
+    // server on a free loopback port, started before the first transfer goes out.
     MainOptions mo;
-    std::unique_ptr<appserver::LocalAppServer> localServer;
+    std::unique_ptr<app::LazyAppServer> localServer;
     std::string host = opts->server;
     if (host.empty()) {
-        localServer = appserver::startLocalAppServer(0);
-        if (localServer) host = localServer->host();
+        localServer = std::make_unique<app::LazyAppServer>(app::appServerModuleBesideProgram());
+        host = localServer->host();
+        pf::setBeforeFirstTransfer([server = localServer.get()] { server->start(); });
     }
     if (!host.empty()) {
         mo.domain = host;

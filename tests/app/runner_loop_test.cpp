@@ -34,6 +34,7 @@ public:
         ro.storageFolder = folder_ / "storage";
         ro.packageFolder = VELMORA_PACKAGE_DIR;
         ro.headless = true;
+        ro.firstFrameBeforeNetwork = true;  // as the program runs
         ro.backend = pf::windowForDevice(ro.device);
         rt_ = std::make_unique<pf::Runtime>(std::move(ro));
         main_ = std::make_shared<Main>(*rt_);

@@ -11,7 +11,6 @@
 #include "platform/net/webview.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/io/storage.hpp"
-#include "platform/net/lazy_libs.hpp"
 #include "platform/net/net.hpp"
 #include "platform/text/font_engine.hpp"
 #include "platform/sound/sound.hpp"
@@ -53,17 +52,8 @@ BackendOptions windowForDevice(const DeviceProfile& device, int maxHeight) {
 }
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
-    // What the first frame needs and takes longest to load is read beside the main thread:
-    // libcurl for the pages the adverts start loading (once the storage's threads exist: a
-    // thread cannot start while a library is being loaded), and for a window SDL_mixer and
-    // the font configuration. None of them writes a trace line there.
-    preloadCurl_ = true;
-    if (!options_.headless) {
-        preloads_.emplace_back([] {
-            preloadSdlMixer();
-            FontEngine::preload();
-        });
-    }
+    // The asset library is read while the window and the rest start.
+    startLoadingLibrary();
     if (!options_.headless) {
         try {
             backend_ = makeSdlBackend(options_.backend);
@@ -73,12 +63,32 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     }
     if (!backend_) backend_ = makeHeadlessBackend(options_.backend);
     build();
+    // What a window needs and takes longest to load is read beside the main thread:
+    // SDL_mixer and the font configuration. Neither writes a trace line there. This comes
+    // after the runtime's own threads are made: none can start while a library loads.
+    // libcurl is opened by the first transfer, on a transfer thread.
+    if (!options_.headless) {
+        preloads_.emplace_back([] {
+            preloadSdlMixer();
+            FontEngine::preload();
+        });
+    }
 }
 
 Runtime::Runtime(RuntimeOptions options, std::unique_ptr<Backend> backend)
     : options_(std::move(options)), backend_(std::move(backend)) {
     if (!backend_) backend_ = makeHeadlessBackend(options_.backend);
     build();
+}
+
+void Runtime::startLoadingLibrary() {
+    std::error_code ec;
+    std::filesystem::path folder = options_.packageFolder / "assets" / "library";
+    if (std::filesystem::is_directory(folder, ec))
+        libraryLoading_ = std::make_unique<Library::Loading>(Library::startLoading(folder));
+    else
+        trace("runtime: no asset library at " + folder.string());
+    libraryStarted_ = true;
 }
 
 void Runtime::build() {
@@ -100,17 +110,14 @@ void Runtime::build() {
     kv_ = makeFolderKeyValueStores(options_.storageFolder / "keyvalue");
     package_ = makeFolderPackageFiles(options_.packageFolder, queue_);
 
-    if (preloadCurl_) preloads_.emplace_back([] { (void)curlApi(); });
-
     library_ = std::make_unique<Library>();
     installTextFieldFactory(*library_);
-    std::filesystem::path libraryFolder = options_.packageFolder / "assets" / "library";
-    if (std::filesystem::is_directory(libraryFolder, ec))
-        library_->load(libraryFolder);
-    else
-        trace("runtime: no asset library at " + libraryFolder.string());
+    if (!libraryStarted_) startLoadingLibrary();
+    if (libraryLoading_) library_->finishLoading(std::move(*libraryLoading_));
+    libraryLoading_.reset();
 
     net_ = std::make_unique<Net>(queue_, backend_->clock());
+    if (options_.firstFrameBeforeNetwork) net_->countTicks();
 
     // A web view lies over the stage like a native view: a press inside a shown one is its
     // tap, and neither the press nor its release reach the stage.
@@ -168,8 +175,10 @@ void Runtime::settle() {
 }
 
 void Runtime::tick() {
-    // Headless, the work started in one tick always completes in the next: the same frames
-    // give the same pictures and save on every run, however loaded the machine is.
+    net_->beginTick(++ticks_);
+    // Headless, the work started in one tick always completes in the next (a transfer started
+    // before the first tick, in the second): the same frames give the same pictures and save
+    // on every run, however loaded the machine is.
     if (backend_->virtualTime()) settle();
     // (1) completions posted before this tick, (2) timers, (3) outside events.
     queue_.drain();

@@ -14,6 +14,7 @@
 #include "platform/core/device.hpp"
 #include "platform/core/main_queue.hpp"
 #include "platform/core/timer.hpp"
+#include "platform/display/library.hpp"
 
 namespace pf {
 
@@ -31,6 +32,10 @@ struct RuntimeOptions {
     std::filesystem::path packageFolder;  // holds textfile/ and assets/
     std::uint64_t randomSeed = 0;         // 0: seeded from the clock
     bool headless = false;
+    // Transfers started before the first tick are delivered in the second, and the first
+    // tick does not wait for them: the first picture is not held up by the network (the
+    // program sets it; code that drains the queue between ticks leaves it off).
+    bool firstFrameBeforeNetwork = false;
     BackendOptions backend;
 };
 
@@ -111,7 +116,6 @@ private:
     std::unique_ptr<Backend> backend_;
     // Libraries read on other threads while the first frame is made; joined at the end.
     std::vector<std::jthread> preloads_;
-    bool preloadCurl_ = false;
     MainQueue queue_;
     std::unique_ptr<TimerService> timers_;
     std::unique_ptr<Random> random_;
@@ -124,6 +128,10 @@ private:
     InputSink input_;
     bool webViewPress_ = false;
     std::uint64_t frames_ = 0;
+    std::uint64_t ticks_ = 0;  // every tick, whatever the frame rate
+    void startLoadingLibrary();
+    std::unique_ptr<Library::Loading> libraryLoading_;
+    bool libraryStarted_ = false;
     bool exitRequested_ = false;
     bool exitingSent_ = false;
     int exitCode_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -69,9 +70,12 @@ namespace {
 
 struct Parser {
     std::string origin;
+    // Kept, not traced: a file may be read on another thread, and its lines must come in
+    // the order of the files.
+    mutable std::vector<std::string> notes;
 
     void warn(const std::string& where, const std::string& what) const {
-        trace("library: " + origin + ": " + where + ": " + what);
+        notes.push_back("library: " + origin + ": " + where + ": " + what);
     }
 
     static bool number(const json& j, const char* key, double& out) {
@@ -297,42 +301,92 @@ struct Parser {
 Library::Library() = default;
 Library::~Library() = default;
 
-bool Library::loadText(const std::string& text, const std::string& origin) {
+// One file's classes, read on any thread; its trace lines are kept with each class.
+struct Library::ParsedFile {
+    struct Item {
+        std::string name;
+        std::shared_ptr<Entry> entry;
+        std::vector<std::string> notes;
+    };
+    std::string origin;
+    bool object = false;
+    std::vector<std::string> notes;  // before any class (the file itself)
+    std::vector<Item> items;
+};
+
+Library::Loading::Loading() = default;
+Library::Loading::~Loading() = default;
+Library::Loading::Loading(Loading&&) noexcept = default;
+Library::Loading& Library::Loading::operator=(Loading&&) noexcept = default;
+
+Library::ParsedFile Library::parse(const std::string& text, const std::string& origin) {
+    ParsedFile f;
+    f.origin = origin;
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
-        trace("library: " + origin + ": not a JSON object of classes; skipped");
-        return false;
+        f.notes.push_back("library: " + origin + ": not a JSON object of classes; skipped");
+        return f;
     }
-    Parser p{origin};
+    f.object = true;
+    Parser p{origin, {}};
     for (auto& [name, def] : doc.items()) {
         if (name.empty()) continue;
         auto e = p.entry(name, def);
-        if (!e) continue;
-        if (entries_.count(name)) trace("library: " + origin + ": class \"" + name + "\" defined again; the later one wins");
-        entries_[name] = e;
+        f.items.push_back({name, std::move(e), std::move(p.notes)});
+        p.notes.clear();
     }
-    return true;
+    return f;
 }
 
-std::size_t Library::load(const std::filesystem::path& folder) {
+bool Library::add(ParsedFile&& f) {
+    for (const auto& n : f.notes) trace(n);
+    for (auto& item : f.items) {
+        for (const auto& n : item.notes) trace(n);
+        if (!item.entry) continue;
+        if (entries_.count(item.name))
+            trace("library: " + f.origin + ": class \"" + item.name + "\" defined again; the later one wins");
+        entries_[item.name] = std::move(item.entry);
+    }
+    return f.object;
+}
+
+bool Library::loadText(const std::string& text, const std::string& origin) { return add(parse(text, origin)); }
+
+Library::Loading Library::startLoading(const std::filesystem::path& folder) {
+    Loading loading;
     std::error_code ec;
     std::vector<std::filesystem::path> files;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (it->path().extension() == ".json") files.push_back(it->path());
-    if (ec) trace("library: cannot read folder " + folder.string() + ": " + ec.message());
+    if (ec) loading.folderError = "library: cannot read folder " + folder.string() + ": " + ec.message();
     std::sort(files.begin(), files.end());
+    // Each file is read and parsed on a thread of its own: together they take longer than
+    // the rest of the start-up.
     for (auto& f : files) {
-        std::ifstream in(f, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        if (!in.good() && !in.eof()) {
-            trace("library: cannot read " + f.string());
-            continue;
-        }
-        loadText(ss.str(), f.filename().string());
+        loading.files.push_back(std::async(std::launch::async, [f] {
+            std::ifstream in(f, std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            if (!in.good() && !in.eof()) {
+                ParsedFile unread;
+                unread.origin = f.filename().string();
+                unread.notes.push_back("library: cannot read " + f.string());
+                return unread;
+            }
+            return parse(ss.str(), f.filename().string());
+        }));
     }
+    return loading;
+}
+
+std::size_t Library::finishLoading(Loading&& loading) {
+    if (!loading.folderError.empty()) trace(loading.folderError);
+    for (auto& f : loading.files) add(f.get());
+    loading.files.clear();
     return entries_.size();
 }
+
+std::size_t Library::load(const std::filesystem::path& folder) { return finishLoading(startLoading(folder)); }
 
 bool Library::has(const std::string& className) const {
     return entries_.count(className) || bound_.count(className);

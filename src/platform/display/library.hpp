@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -49,6 +50,19 @@ public:
     // Reads every *.json in the folder (in name order). A broken file or entry is traced and
     // skipped; the rest still load. Returns the number of classes now known.
     std::size_t load(const std::filesystem::path& folder);
+    // The same in two halves, so the reading overlaps other start-up work: the files are
+    // read and parsed on threads of their own, then added (and traced) in name order.
+    struct ParsedFile;
+    struct Loading {
+        Loading();
+        ~Loading();
+        Loading(Loading&&) noexcept;
+        Loading& operator=(Loading&&) noexcept;
+        std::vector<std::future<ParsedFile>> files;
+        std::string folderError;
+    };
+    static Loading startLoading(const std::filesystem::path& folder);
+    std::size_t finishLoading(Loading&& loading);
     // Adds the classes of one JSON text; `origin` names it in trace lines. False when the
     // text is no JSON object at all.
     bool loadText(const std::string& jsonText, const std::string& origin);
@@ -78,6 +92,8 @@ public:
     struct Entry;  // parsed class definition (library.cpp)
 
 private:
+    static ParsedFile parse(const std::string& text, const std::string& origin);
+    bool add(ParsedFile&& file);
     DisplayObjectPtr build(const std::string& className, int depth) const;
     DisplayObjectPtr buildEntry(const Entry& e, DisplayObjectPtr into, int depth) const;
     std::map<std::string, std::shared_ptr<Entry>> entries_;

@@ -31,6 +31,11 @@ std::string urlEncode(const std::string& s);
 std::string appendQuery(const std::string& url, const std::vector<std::pair<std::string, std::string>>& vars);
 // True when the address starts with "http://" or "https://" (any letter case).
 bool isWebScheme(const std::string& url);
+// An http(s) address of the plainest form: a host name of letters, digits, '-' and '.' (or a
+// dotted IPv4 address), an optional port, then path, query and fragment of URL characters
+// with well-formed %XX escapes. libcurl's parser takes every one of them, so these need not
+// load it; anything else is left to it.
+bool isPlainWebAddress(std::string_view url);
 
 // What one transfer ended with.
 struct HttpOutcome {

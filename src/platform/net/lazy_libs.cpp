@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
 #include <type_traits>
 
 
@@ -23,7 +24,15 @@ void symbol(void* lib, Fn& fn, const char* name, std::string& error) {
     if (!fn && error.empty()) error = std::string("libcurl lacks ") + name;
 }
 
+std::mutex g_beforeMutex;
+std::function<void()> g_beforeFirstTransfer;
+
 }  // namespace
+
+void setBeforeFirstTransfer(std::function<void()> work) {
+    std::lock_guard lock(g_beforeMutex);
+    g_beforeFirstTransfer = std::move(work);
+}
 
 const CurlApi& curlApi() {
     static const CurlApi api = [] {
@@ -45,6 +54,12 @@ const CurlApi& curlApi() {
             symbol(lib, globalInit, "curl_global_init", a.error);
             if (a.ok() && globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) a.error = "libcurl cannot start";
         }
+        std::function<void()> before;
+        {
+            std::lock_guard lock(g_beforeMutex);
+            before = std::move(g_beforeFirstTransfer);
+        }
+        if (before) before();
         return a;
     }();
     return api;

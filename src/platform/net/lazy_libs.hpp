@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <curl/curl.h>
 
+#include <functional>
 #include <string>
 
 namespace pf {
@@ -28,6 +29,11 @@ struct CurlApi {
 // Opened (and globally set up) on the first call, from any thread; a missing library gives
 // an api whose ok() is false and whose error says why (callers report it).
 const CurlApi& curlApi();
+
+// Work to do once before the run's first transfer (a server of the app's own on loopback):
+// it runs on the thread that first opens libcurl, before anything goes out. Set before the
+// runtime is made.
+void setBeforeFirstTransfer(std::function<void()> work);
 
 // IMG_Load_RW of SDL2_image, or nullptr when the library cannot be opened (no picture).
 using ImgLoadRw = SDL_Surface* (*)(SDL_RWops*, int);

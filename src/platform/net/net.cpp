@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <deque>
 #include <cctype>
 #include <mutex>
 #include <optional>
@@ -144,39 +145,118 @@ std::string appendQuery(const std::string& url, const std::vector<std::pair<std:
 
 bool isWebScheme(const std::string& url) { return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://"); }
 
+bool isPlainWebAddress(std::string_view url) {
+    const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    const std::string head(url.substr(0, 8));
+    std::size_t i = startsWithNoCase(head, "http://") ? 7 : startsWithNoCase(head, "https://") ? 8 : 0;
+    if (i == 0 || url.size() > 8000) return false;
+    const std::size_t n = url.size();
+    const std::size_t hostStart = i;
+    bool emptyLabel = true, numeric = true;
+    int dots = 0;
+    for (; i < n && url[i] != ':' && url[i] != '/' && url[i] != '?' && url[i] != '#'; ++i) {
+        const char c = url[i];
+        if (c == '.') {
+            if (emptyLabel) return false;
+            emptyLabel = true;
+            ++dots;
+        } else if (alnum(c) || c == '-') {
+            emptyLabel = false;
+            numeric = numeric && digit(c);
+        } else {
+            return false;
+        }
+    }
+    if (i == hostStart || emptyLabel) return false;
+    if (numeric) {
+        // Digits and dots only: a dotted quad of bytes, nothing the parser might read otherwise.
+        if (dots != 3) return false;
+        std::size_t p = hostStart;
+        for (int part = 0; part < 4; ++part) {
+            int value = 0, len = 0;
+            for (; p < i && url[p] != '.'; ++p, ++len) value = value * 10 + (url[p] - '0');
+            if (len == 0 || len > 3 || value > 255) return false;
+            ++p;
+        }
+    }
+    if (i < n && url[i] == ':') {
+        const std::size_t p0 = ++i;
+        long port = 0;
+        for (; i < n && digit(url[i]); ++i) {
+            if (i - p0 >= 5) return false;
+            port = port * 10 + (url[i] - '0');
+        }
+        if (i == p0 || port == 0 || port > 65535) return false;
+    }
+    if (i < n && url[i] != '/' && url[i] != '?' && url[i] != '#') return false;
+    bool fragment = false;
+    for (; i < n; ++i) {
+        const char c = url[i];
+        if (alnum(c)) continue;
+        if (c == '#') {
+            if (fragment) return false;
+            fragment = true;
+            continue;
+        }
+        if (c == '%') {
+            if (i + 2 >= n || !hex(url[i + 1]) || !hex(url[i + 2])) return false;
+            i += 2;
+            continue;
+        }
+        if (std::string_view("-._~/?!$&'()*+,;=:@").find(c) == std::string_view::npos) return false;
+    }
+    return true;
+}
+
 // ---- Net ----
 
 Net::Net(MainQueue& queue, Clock& clock) : queue_(queue), clock_(clock) {
     applicationDescriptor =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n  <id>velmora</id>\n"
         "  <entitlements><string>production</string></entitlements>\n</application>\n";
+    // Transfer threads are made now, not with their first transfers: while the first one
+    // loads libcurl no thread can be made, and a frame that starts a transfer would wait.
+    std::lock_guard lock(mutex_);
+    for (int i = 0; i < kTransferThreads; ++i) addTransferThread();
 }
 
 Net::~Net() {
     worker_.reset();  // finishes the layouts under way; their results are never run
-    std::vector<Running> all;
+    std::vector<std::thread> threads;
     {
         std::lock_guard lock(mutex_);
-        all.swap(running_);
+        for (auto& r : running_) r.token->cancel();
+        stopping_ = true;
+        threads.swap(threads_);
     }
-    for (auto& r : all) r.token->cancel();
-    for (auto& r : all) r.thread.join();
+    jobReady_.notify_all();
+    for (auto& t : threads) t.join();
+}
+
+void Net::addTransferThread() {
+    threads_.emplace_back([this] {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            jobReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;  // stopping, nothing left
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            --idle_;
+            lock.unlock();
+            job();
+            lock.lock();
+            ++idle_;
+        }
+    });
+    ++idle_;
 }
 
 void Net::reapFinished() {
-    std::vector<Running> done;
-    {
-        std::lock_guard lock(mutex_);
-        for (auto it = running_.begin(); it != running_.end();) {
-            if (*it->finished) {
-                done.push_back(std::move(*it));
-                it = running_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (auto& r : done) r.thread.join();
+    std::lock_guard lock(mutex_);
+    running_.erase(std::remove_if(running_.begin(), running_.end(), [](const Running& r) { return r.finished->load(); }),
+                   running_.end());
 }
 
 std::size_t Net::activeTransfers() {
@@ -218,20 +298,35 @@ std::shared_ptr<TransferToken> Net::startTransfer(HttpRequest request, std::func
         return token;
     }
     auto finished = std::make_shared<std::atomic<bool>>(false);
+    const std::uint64_t due = ticks_ && *ticks_ == 0 ? 2 : 0;
     std::lock_guard lock(mutex_);
-    // The thread outlives no Net: the destructor joins it.
-    std::thread t([this, request = std::move(request), token, finished, done = std::move(done)]() mutable {
-        HttpOutcome o = runTransfer(request, *token);
+    jobs_.push_back([this, request = std::move(request), token, finished, due, ticks = ticks_,
+                     done = std::move(done)]() mutable {
+        HttpOutcome o;
+        if (!token->cancelled()) o = runTransfer(request, *token);
         if (!token->cancelled()) {
-            queue_.post([token, done = std::move(done), o = std::move(o)] {
-                if (!token->cancelled() && done) done(o);
-            });
+            auto deliver = std::make_shared<std::function<void()>>();
+            MainQueue* queue = &queue_;
+            std::weak_ptr<std::function<void()>> again = deliver;
+            *deliver = [token, done = std::move(done), o = std::move(o), due, ticks, queue, again] {
+                if (token->cancelled()) return;
+                if (due != 0 && ticks && *ticks < due) {
+                    // Too early: kept for the tick it is due in.
+                    if (auto self = again.lock()) queue->post([self] { (*self)(); });
+                    return;
+                }
+                if (done) done(o);
+            };
+            queue_.post([deliver] { (*deliver)(); });
         }
         std::lock_guard doneLock(mutex_);
         *finished = true;
         transferDone_.notify_all();
     });
-    running_.push_back({std::move(t), finished, token, std::chrono::steady_clock::now()});
+    // Every transfer runs at once, as with a thread each: a slow server holds up no other.
+    if (idle_ < jobs_.size()) addTransferThread();
+    jobReady_.notify_one();
+    running_.push_back({finished, token, std::chrono::steady_clock::now(), due});
     return token;
 }
 
@@ -245,9 +340,12 @@ void Net::waitForTransfers(double limitMs) {
         // The earliest moment at which a transfer still under way stops being waited for.
         std::optional<std::chrono::steady_clock::time_point> until;
         const auto now = std::chrono::steady_clock::now();
+        const std::uint64_t tick = ticks_ ? ticks_->load() : 0;
         for (const Running& r : running_) {
-            // A cancelled transfer delivers nothing: there is nothing to wait for.
+            // A cancelled transfer delivers nothing: there is nothing to wait for; one due in a
+            // later tick is waited for then.
             if (*r.finished || r.token->cancelled() || now - r.started >= limit) continue;
+            if (r.due != 0 && tick < r.due) continue;
             if (!until || r.started + limit < *until) until = r.started + limit;
         }
         if (!until) return;

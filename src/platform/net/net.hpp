@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,6 +47,14 @@ public:
     // result, a transfer at most for limitMs of real time since it started (a server that
     // hangs holds the caller only that long).
     void waitForTransfers(double limitMs);
+    // The runtime may count its ticks here from its start (tick 1 is the first frame). Then a
+    // transfer started before the first tick is delivered in the second, however soon it
+    // ends, and the first tick does not wait for it: the first picture does not wait for the
+    // network, and headless runs stay the same on every run.
+    void countTicks() { ticks_ = std::make_shared<std::atomic<std::uint64_t>>(0); }
+    void beginTick(std::uint64_t tick) {
+        if (ticks_) *ticks_ = tick;
+    }
     // Runs work on the layout thread; the function it returns runs on the main thread in a
     // later tick.
     void runOffMain(std::function<std::function<void()>()> work);
@@ -68,22 +78,31 @@ public:
 
 private:
     struct Running {
-        std::thread thread;
         std::shared_ptr<std::atomic<bool>> finished;
         std::shared_ptr<TransferToken> token;
         std::chrono::steady_clock::time_point started;
+        std::uint64_t due = 0;  // the first tick that may deliver it (0: any)
     };
     void reapFinished();
+    void addTransferThread();  // with mutex_ held
+    static constexpr int kTransferThreads = 6;
 
     MainQueue& queue_;
     Clock& clock_;
     std::mutex mutex_;
     std::condition_variable transferDone_;
     std::vector<Running> running_;
+    // The threads that run transfers, their queue, and how many wait for one.
+    std::vector<std::thread> threads_;
+    std::deque<std::function<void()>> jobs_;
+    std::size_t idle_ = 0;
+    bool stopping_ = false;
+    std::condition_variable jobReady_;
     std::function<void(const std::string&)> browserHook_;
     std::unique_ptr<Worker> worker_;
     std::shared_ptr<std::atomic<std::size_t>> offMain_ = std::make_shared<std::atomic<std::size_t>>(0);
     std::map<std::string, ExtensionFactory> extensions_;
+    std::shared_ptr<std::atomic<std::uint64_t>> ticks_;
 };
 
 }  // namespace pf

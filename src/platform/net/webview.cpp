@@ -88,6 +88,8 @@ bool parsable(const std::string& url) {
     for (unsigned char c : url)
         if (c < 0x20 || c == 0x7F || c == ' ') return false;
     if (!isWebScheme(url)) return true;  // mailto:, about: and the like parse; they just cannot load
+    // The addresses the game loads need no parser loaded on the main thread.
+    if (isPlainWebAddress(url)) return true;
     const CurlApi& c = curlApi();
     CURLU* h = c.ok() ? c.url() : nullptr;
     if (!h) return false;

@@ -2,6 +2,7 @@
 
 #include "platform/core/clock.hpp"
 #include "platform/core/trace.hpp"
+#include "platform/net/lazy_libs.hpp"
 #include "platform/net/net.hpp"
 #include "net_test_util.hpp"
 #include "support/http/loopback_server.hpp"
@@ -11,6 +12,50 @@ namespace {
 
 using nettest::EventLog;
 using nettest::pumpUntil;
+
+// Addresses told plain are taken as they are, without the parser: libcurl's parser must take
+// every one of them too. The rest are left to it.
+TEST(PlainWebAddress, IsOnlyWhatTheParserTakes) {
+    struct Case {
+        const char* url;
+        bool plain;
+    } cases[] = {
+        {"http://127.0.0.1:8080/ad/vexa/vexa_fotter.php?app_id=108&os=android", true},
+        {"https://example.com", true},
+        {"HTTP://Example.COM/", true},
+        {"http://a-b.c.d:65535/p/q.php?x=%E3%81%82#top", true},
+        {"http://h/p?q=1&r=(2)*3;s=t,u:v@w!$'~", true},
+        {"http://host/", true},
+        {"http://", false},
+        {"http://:80/", false},
+        {"http://a..b/", false},
+        {"http://a./", false},
+        {"http://h:0/", false},
+        {"http://h:65536/", false},
+        {"http://h:123456/", false},
+        {"http://h:/", false},
+        {"http://256.1.1.1/", false},
+        {"http://1.2.3/", false},
+        {"http://user@h/", false},
+        {"http://[::1]:80/", false},
+        {"http://h/p q", false},
+        {"http://h/%zz", false},
+        {"http://h/a#b#c", false},
+        {"http://h/é", false},
+        {"http://h_x/", false},
+        {"ftp://h/", false},
+        {"http:h", false},
+    };
+    const CurlApi& curl = curlApi();
+    ASSERT_TRUE(curl.ok()) << curl.error;
+    for (const auto& c : cases) {
+        EXPECT_EQ(isPlainWebAddress(c.url), c.plain) << c.url;
+        if (!c.plain) continue;
+        CURLU* h = curl.url();
+        EXPECT_EQ(curl.url_set(h, CURLUPART_URL, c.url, 0), CURLUE_OK) << c.url;
+        curl.url_cleanup(h);
+    }
+}
 
 TEST(AppendQuery, UsesTheSeparatorTheAddressNeeds) {
     const std::vector<std::pair<std::string, std::string>> vars = {{"xram", "7"}, {"text", "a b&c=d/é"}};
@@ -64,6 +109,31 @@ TEST_F(HttpTest, CompleteCarriesTheBodyAndTheServerSeesTheQuery) {
     ASSERT_EQ(reqs.size(), 1u);
     EXPECT_EQ(reqs[0].rawQuery, "app_id=108&xram=42&msg=a%20b%26c");
     EXPECT_EQ(reqs[0].params.find("msg")->second, "a b&c");
+}
+
+// Counting ticks: a transfer started before the first one is delivered in the second however
+// soon it ends, and the first tick's wait leaves it alone; later transfers keep their tick.
+TEST_F(HttpTest, TransfersStartedBeforeTheFirstTickArriveInTheSecond) {
+    net.countTicks();
+    server.script("/early", testhttp::Reply::page("early"));
+    loader.url = server.url("/early");
+    loader.load();
+    ASSERT_TRUE(pumpUntil(queue, [&] { return net.activeTransfers() == 0; }));
+    net.beginTick(1);
+    net.waitForTransfers(5000);
+    queue.drain();
+    EXPECT_TRUE(log.entries.empty());
+    net.beginTick(2);
+    queue.drain();
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"httpStatus:200", "complete:early"}));
+
+    log.entries.clear();
+    loader.url = server.url("/early");
+    loader.load();
+    net.beginTick(3);
+    net.waitForTransfers(5000);
+    queue.drain();
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"httpStatus:200", "complete:early"}));
 }
 
 TEST_F(HttpTest, ErrorStatusGivesHttpStatusThenIoError) {
