@@ -7,6 +7,7 @@
 
 #include "platform/core/clock.hpp"
 #include "platform/core/trace.hpp"
+#include "platform/sound/deferred_mixer.hpp"
 #include "platform/sound/sound.hpp"
 
 namespace {
@@ -153,6 +154,47 @@ TEST(HeadlessMixerLifetime, ChannelOutlivesMixer) {
     EXPECT_FALSE(ch->playing());
     EXPECT_DOUBLE_EQ(ch->position(), 40);
     ch->stop();
+}
+
+}  // namespace
+
+namespace {
+
+// The device opens at the first play or after the quiet updates, not before; what was asked
+// for earlier plays as the real mixer's own sound, and a pause given earlier holds.
+TEST(DeferredMixer, OpensAtTheFirstPlayOrAfterTheFirstFrame) {
+    pf::VirtualClock clock;
+    int opened = 0;
+    auto open = [&] {
+        ++opened;
+        return pf::makeHeadlessMixer(clock, smallLibrary());
+    };
+    auto mixer = pf::makeDeferredMixer(open, smallLibrary(), 1);
+    std::shared_ptr<pf::Sound> early = mixer->loadSound("Beep");
+    EXPECT_EQ(early->lengthMs(), 300);
+    EXPECT_EQ(mixer->loadSound("Beep"), early);
+    EXPECT_THROW(mixer->loadSound("Nothing"), std::runtime_error);
+    mixer->update();  // the first frame
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(mixer->activeChannels(), 0);
+    auto ch = mixer->play(early, 100, 1);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(ch->playing());
+    EXPECT_EQ(mixer->activeChannels(), 1);
+    clock.advance(50);
+    EXPECT_DOUBLE_EQ(ch->position(), 150);
+
+    auto paused = pf::makeDeferredMixer(open, smallLibrary(), 1);
+    paused->pauseAll();
+    paused->update();
+    paused->update();  // the second frame opens it
+    EXPECT_EQ(opened, 2);
+    auto held = paused->play(paused->loadSound("Song"), 0, 1);
+    clock.advance(100);
+    EXPECT_DOUBLE_EQ(held->position(), 0);
+    paused->resumeAll();
+    clock.advance(100);
+    EXPECT_DOUBLE_EQ(held->position(), 100);
 }
 
 }  // namespace
