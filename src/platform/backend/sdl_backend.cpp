@@ -12,6 +12,7 @@
 #include "platform/core/trace.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/render/software_renderer.hpp"
+#include "platform/sound/deferred_mixer.hpp"
 #include "platform/sound/sound.hpp"
 
 namespace pf {
@@ -35,9 +36,11 @@ public:
 
     const char* name() const override { return "sdl"; }
     Clock& clock() override { return clock_; }
-    // Opened when first asked for, so the library it loads can be read meanwhile.
+    // Its device opens after the first frame (or at the first play), so the library it
+    // loads is read meanwhile and the first picture does not wait for it.
     Mixer& mixer() override {
-        if (!mixer_) mixer_ = makeSdlMixer();
+        if (!mixer_)
+            mixer_ = makeDeferredMixer([] { return makeSdlMixer(); }, SoundLibrary::load(SoundLibrary::defaultPath()));
         return *mixer_;
     }
     bool quitRequested() const override { return quit_; }
