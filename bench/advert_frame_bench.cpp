@@ -4,13 +4,13 @@
 // Budget: a frame within 10 % of 41.7 ms (24 frames a second); the layout well under it.
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <thread>
 
+#include "platform/display/display.hpp"
 #include "ads/AdManager.hpp"
 #include "platform/backend/headless_backend.hpp"
 #include "platform/backend/runtime.hpp"
@@ -65,15 +65,14 @@ void BM_FrameWithTwoBannersAndTheInterstitial(benchmark::State& state) {
         if (!main->ad_fotter()->webView->page() || !main->adManager()->interAdMC->ad->webView->page())
             state.SkipWithError("the advert pages did not lay out");
         // The headless back end draws nothing; the frame draws as the window's back end does.
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+        pf::BitmapData surface(640, 960);
         pf::renderStage(rt.stage(), surface);
         for (auto _ : state) {
             rt.tick();
             pf::renderStage(rt.stage(), surface);
             backend.waitNextFrame(24);
-            benchmark::DoNotOptimize(surface->pixels);
+            benchmark::DoNotOptimize(surface.pixels().data());
         }
-        SDL_FreeSurface(surface);
         rt.stage().removeChild(main.get());
         main.reset();
     }

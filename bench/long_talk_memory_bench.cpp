@@ -5,11 +5,11 @@
 // talk's length. Target: the whole game under 64 MB peak.
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
 
 #include <fstream>
 #include <string>
 
+#include "platform/display/display.hpp"
 #include "platform/render/software_renderer.hpp"
 #include "talk_screen.hpp"
 
@@ -32,7 +32,7 @@ void BM_LongTalkMemory(benchmark::State& state) {
             state.SkipWithError("no room scene with its talk area");
             return;
         }
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+        pf::BitmapData surface(640, 960);
         double rssAt600 = 0;
         for (int frame = 1; frame <= 6000; ++frame) {
             if (frame % 6 == 0) screen.tap();
@@ -44,7 +44,6 @@ void BM_LongTalkMemory(benchmark::State& state) {
         state.counters["growth_mb"] = (statusKb("VmRSS") - rssAt600) / 1024;
         state.counters["lines_shown"] = static_cast<double>(screen.linesShown());
         state.counters["text_cache_entries"] = static_cast<double>(pf::textCacheEntries());
-        SDL_FreeSurface(surface);
     }
 }
 BENCHMARK(BM_LongTalkMemory)->Unit(benchmark::kSecond)->Iterations(1);

@@ -4,12 +4,12 @@
 // goal is to stay within 10 % of it at 640 x 960 and at 1080 x 1920.
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
+#include "platform/display/display.hpp"
 #include "meeting/GameScene.hpp"
 #include "meeting/MemberView.hpp"
 #include "meeting/VSController.hpp"
@@ -94,8 +94,8 @@ void BM_MeetingFrameDuringDebate(benchmark::State& state) {
     }
     g->memberView()->startShowMemberView(2);
     pf::Stage& stage = app.runtime->stage();
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(state.range(0)),
-                                                          static_cast<int>(state.range(1)), 32, SDL_PIXELFORMAT_ARGB8888);
+    pf::BitmapData surface(static_cast<int>(state.range(0)),
+                                                          static_cast<int>(state.range(1)));
     renderStage(stage, surface);
     for (auto _ : state) {
         if (!g->find("biteButton")->visible) {
@@ -107,9 +107,8 @@ void BM_MeetingFrameDuringDebate(benchmark::State& state) {
         }
         app.step();
         renderStage(stage, surface);
-        benchmark::DoNotOptimize(surface->pixels);
+        benchmark::DoNotOptimize(surface.pixels().data());
     }
-    SDL_FreeSurface(surface);
 }
 BENCHMARK(BM_MeetingFrameDuringDebate)->Args({640, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 

@@ -5,13 +5,13 @@
 // p95 under 4.2 ms at 1080 x 1920. The list screen stays as a second case.
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "platform/display/display.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/render/software_renderer.hpp"
 #include "platform/text/text_field.hpp"
@@ -29,7 +29,7 @@ void BM_TalkScreenFrame(benchmark::State& state) {
         state.SkipWithError("no room scene with its talk area");
         return;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    pf::BitmapData surface(w, h);
     renderStage(screen.stage(), surface);
     std::vector<double> ms;
     int frame = 0;
@@ -41,7 +41,7 @@ void BM_TalkScreenFrame(benchmark::State& state) {
         auto t0 = std::chrono::steady_clock::now();
         renderStage(screen.stage(), surface);
         ms.push_back(bench::msSince(t0));
-        benchmark::DoNotOptimize(surface->pixels);
+        benchmark::DoNotOptimize(surface.pixels().data());
     }
     if (const char* png = std::getenv("TALK_SCREEN_PNG")) savePng(screen.stage(), std::string(png) + "_" + std::to_string(w) + ".png", w, h);
     double sum = 0;
@@ -49,7 +49,6 @@ void BM_TalkScreenFrame(benchmark::State& state) {
     state.counters["mean_ms"] = sum / static_cast<double>(ms.size());
     state.counters["p95_ms"] = bench::percentile(ms, 0.95);
     state.counters["min_ms"] = *std::min_element(ms.begin(), ms.end());
-    SDL_FreeSurface(surface);
 }
 BENCHMARK(BM_TalkScreenFrame)
     ->Args({640, 960})
@@ -108,13 +107,12 @@ void buildListScreen(Stage& stage) {
 void BM_ListScreenFrame(benchmark::State& state) {
     Stage stage;
     buildListScreen(stage);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+    pf::BitmapData surface(640, 960);
     renderStage(stage, surface);  // warms the text cache, as a running game has
     for (auto _ : state) {
         renderStage(stage, surface);
-        benchmark::DoNotOptimize(surface->pixels);
+        benchmark::DoNotOptimize(surface.pixels().data());
     }
-    SDL_FreeSurface(surface);
 }
 BENCHMARK(BM_ListScreenFrame)->Unit(benchmark::kMillisecond);
 

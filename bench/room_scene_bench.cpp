@@ -4,7 +4,6 @@
 // must take less than one frame (41.7 ms).
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "platform/display/display.hpp"
 #include "platform/backend/headless_backend.hpp"
 #include "platform/backend/runtime.hpp"
 #include "platform/display/library.hpp"
@@ -101,7 +101,7 @@ void renderRoom(benchmark::State& state, int w, int h) {
         return;
     }
     openTalk(g, *room);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    pf::BitmapData surface(w, h);
     pf::renderStage(g.rt->stage(), surface);  // warms the caches, as a running game has
     if (const char* dir = std::getenv("VELMORA_SHOTS"))
         pf::savePng(g.rt->stage(), std::string(dir) + "/bench_room_" + std::to_string(w) + ".png", w, h);
@@ -109,12 +109,11 @@ void renderRoom(benchmark::State& state, int w, int h) {
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         pf::renderStage(g.rt->stage(), surface);
-        benchmark::DoNotOptimize(surface->pixels);
+        benchmark::DoNotOptimize(surface.pixels().data());
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     std::sort(ms.begin(), ms.end());
     if (!ms.empty()) state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-    SDL_FreeSurface(surface);
 }
 
 void BM_RoomTalkFrame_640x960(benchmark::State& s) { renderRoom(s, 640, 960); }

@@ -4,13 +4,13 @@
 // (4.2 ms), the layout within one frame (41.7 ms).
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "platform/display/display.hpp"
 #include "platform/backend/headless_backend.hpp"
 #include "platform/backend/runtime.hpp"
 #include "platform/display/stage.hpp"
@@ -51,10 +51,10 @@ public:
         main->sceneController()->toScene("FloorScene");
         frames(400);
         floor = dynamic_cast<FloorScene*>(main->sceneController()->currentScene());
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+        surface_ = std::make_unique<pf::BitmapData>(640, 960);
     }
     ~Game() {
-        SDL_FreeSurface(surface_);
+        surface_.reset();
         runtime_->stage().removeChild(main.get());
         main.reset();
         runtime_.reset();
@@ -71,8 +71,8 @@ public:
     // One frame as the player sees it: the game's tick and the picture.
     void frame() {
         runtime_->tick();
-        pf::renderStage(runtime_->stage(), surface_);
-        benchmark::DoNotOptimize(surface_->pixels);
+        pf::renderStage(runtime_->stage(), *surface_);
+        benchmark::DoNotOptimize(surface_->pixels().data());
     }
 
     std::shared_ptr<Main> main;
@@ -82,7 +82,7 @@ private:
     std::filesystem::path dir_;
     pf::HeadlessBackend* backend_ = nullptr;
     std::unique_ptr<pf::Runtime> runtime_;
-    SDL_Surface* surface_ = nullptr;
+    std::unique_ptr<pf::BitmapData> surface_;
 };
 
 void BM_FloorMapCoasting(benchmark::State& state) {

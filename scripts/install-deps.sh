@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only when one is missing.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config
-      libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
+      libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev libfreetype-dev
       nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev
       libfontconfig-dev libpng-dev liblitehtml-dev fonts-noto-cjk
       libgtest-dev libgmock-dev libbenchmark-dev libx11-dev

@@ -1,7 +1,5 @@
 // Desktop entry point: reads the command line, builds the runtime (a window, or headless)
 // and runs the game.
-#include <SDL.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -55,11 +53,6 @@ int main(int argc, char** argv) {
         mo.domain = host;
         mo.push_domain = host;
     }
-
-    // Frames are drawn in software; a GL context only to show them costs some 70 MB of driver
-    // memory, more than the whole game may use. The environment still overrides these.
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
 
     pf::Runtime rt(std::move(ro));
     ane::registerShareExtensions(rt.net(), rt.device());

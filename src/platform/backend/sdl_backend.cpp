@@ -1,17 +1,17 @@
 // The real window: SDL2 video for the picture and input, SDL2_mixer (through the sound
-// module) for sound, the machine's clock for time.
-#include <SDL.h>
-
+// module) for sound, the machine's clock for time. SDL is opened here, when the window is.
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/backend/backend.hpp"
 #include "platform/core/clock.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/render/software_renderer.hpp"
+#include "platform/sdl/sdl_api.hpp"
 #include "platform/sound/deferred_mixer.hpp"
 #include "platform/sound/sound.hpp"
 
@@ -27,11 +27,10 @@ public:
 
     ~SdlBackend() override {
         mixer_.reset();
-        if (frame_) SDL_FreeSurface(frame_);
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (texture_) sdl().DestroyTexture(texture_);
+        if (renderer_) sdl().DestroyRenderer(renderer_);
+        if (window_) sdl().DestroyWindow(window_);
+        sdl().QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     const char* name() const override { return "sdl"; }
@@ -52,7 +51,7 @@ public:
             setActive(true, sink);
         }
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        while (sdl().PollEvent(&e)) {
             switch (e.type) {
                 case SDL_QUIT:
                     if (!quit_) {
@@ -96,25 +95,26 @@ public:
 
     void present(Stage& stage) override {
         int w = 0, h = 0;
-        SDL_GetWindowSize(window_, &w, &h);
+        sdl().GetWindowSize(window_, &w, &h);
         if (w <= 0 || h <= 0) return;  // minimised
-        if (!frame_ || frame_->w != w || frame_->h != h) {
-            if (frame_) SDL_FreeSurface(frame_);
-            if (texture_) SDL_DestroyTexture(texture_);
-            frame_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-            if (!frame_ || !texture_) {
+        if (!texture_ || frameW_ != w || frameH_ != h) {
+            if (texture_) sdl().DestroyTexture(texture_);
+            frame_.assign(static_cast<std::size_t>(w) * h, 0);
+            frameW_ = w;
+            frameH_ = h;
+            texture_ = sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            if (!texture_) {
                 trace(std::string("sdl: cannot make a frame of ") + std::to_string(w) + "x" + std::to_string(h) +
-                      ": " + SDL_GetError());
+                      ": " + sdl().GetError());
                 return;
             }
         }
         mapFor(stage.displayWidth(), stage.displayHeight(), stage.designOffsetX(), stage.designOffsetY());
-        renderStage(stage, frame_);
-        SDL_UpdateTexture(texture_, nullptr, frame_->pixels, frame_->pitch);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        renderStage(stage, PixelTarget{frame_.data(), w, h, w});
+        sdl().UpdateTexture(texture_, nullptr, frame_.data(), w * 4);
+        sdl().RenderClear(renderer_);
+        sdl().RenderCopy(renderer_, texture_, nullptr, nullptr);
+        sdl().RenderPresent(renderer_);
     }
 
     void waitNextFrame(double frameRate) override {
@@ -122,14 +122,14 @@ public:
         if (!(frameRate > 0)) {
             // Stopped: nothing is due, but the window must stay responsive.
             due_ = -1;
-            SDL_Delay(50);
+            sdl().Delay(50);
             return;
         }
         double period = 1000.0 / frameRate;
         // A late frame does not make the next ones hurry to catch up.
         due_ = (due_ < 0 || now - due_ > period) ? now + period : due_ + period;
         double wait = due_ - now;
-        if (wait > 0) SDL_Delay(static_cast<Uint32>(std::min(wait, 1000.0)));
+        if (wait > 0) sdl().Delay(static_cast<Uint32>(std::min(wait, 1000.0)));
     }
 
 private:
@@ -142,7 +142,7 @@ private:
 
     void mapFor(double displayW, double displayH, double offX, double offY) {
         int w = 0, h = 0;
-        SDL_GetWindowSize(window_, &w, &h);
+        sdl().GetWindowSize(window_, &w, &h);
         double dw = std::max(1.0, displayW), dh = std::max(1.0, displayH);
         double scale = std::min(w / dw, h / dh);
         if (!(scale > 0)) scale = 1;
@@ -155,7 +155,8 @@ private:
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     SDL_Texture* texture_ = nullptr;
-    SDL_Surface* frame_ = nullptr;
+    std::vector<std::uint32_t> frame_;
+    int frameW_ = 0, frameH_ = 0;
     SystemClock clock_;
     std::unique_ptr<Mixer> mixer_;
     Matrix toWindow_, toDesign_;
@@ -168,21 +169,30 @@ private:
 }  // namespace
 
 std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!sdl().ok()) {
+        trace("sdl: " + sdl().error);
+        trace("no display: running headless");
+        return makeHeadlessBackend(options);
+    }
+    // Frames are drawn in software; a GL context only to show them costs some 70 MB of driver
+    // memory, more than the whole game may use. The environment still overrides these.
+    sdl().SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    sdl().SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
         trace("no display: running headless");
         return makeHeadlessBackend(options);
     }
     int w = std::clamp(options.windowWidth, 64, 8192), h = std::clamp(options.windowHeight, 64, 8192);
-    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    SDL_Window* window = sdl().CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                           SDL_WINDOW_RESIZABLE);
     SDL_Renderer* renderer = nullptr;
     if (window) {
-        renderer = SDL_CreateRenderer(window, -1, 0);
-        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        renderer = sdl().CreateRenderer(window, -1, 0);
+        if (!renderer) renderer = sdl().CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!window || !renderer) {
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (window) sdl().DestroyWindow(window);
+        sdl().QuitSubSystem(SDL_INIT_VIDEO);
         trace("no display: running headless");
         return makeHeadlessBackend(options);
     }

@@ -374,27 +374,27 @@ std::string HtmlPage::linkAt(int x, int y) {
 
 BitmapDataPtr HtmlPage::decodeImage(const std::string& bytes) {
     if (bytes.empty()) return nullptr;
-    ImgLoadRw load = imgLoadRw();
-    if (!load) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    const ImageApi* img = imageApi();
+    if (!img) return nullptr;
+    SDL_RWops* rw = img->RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return nullptr;
-    SDL_Surface* s = load(rw, 1);
+    SDL_Surface* s = img->Load_RW(rw, 1);
     if (!s) return nullptr;
     BitmapDataPtr out;
     if (s->w > 0 && s->h > 0 && s->w <= kMaxImageSide && s->h <= kMaxImageSide) {
-        SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_Surface* argb = img->ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
         if (argb) {
             out = std::make_shared<BitmapData>(argb->w, argb->h);
-            SDL_LockSurface(argb);
+            img->LockSurface(argb);
             for (int y = 0; y < argb->h; ++y) {
                 const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) + y * argb->pitch);
                 std::copy(row, row + argb->w, out->pixels().begin() + static_cast<std::ptrdiff_t>(y) * argb->w);
             }
-            SDL_UnlockSurface(argb);
-            SDL_FreeSurface(argb);
+            img->UnlockSurface(argb);
+            img->FreeSurface(argb);
         }
     }
-    SDL_FreeSurface(s);
+    img->FreeSurface(s);
     return out;
 }
 

@@ -65,17 +65,27 @@ const CurlApi& curlApi() {
     return api;
 }
 
-ImgLoadRw imgLoadRw() {
-    static const ImgLoadRw fn = [] {
+const ImageApi* imageApi() {
+    static const ImageApi api = [] {
+        ImageApi a;
         std::string error;
-        ImgLoadRw f = nullptr;
         if (void* lib = openLibrary("libSDL2_image-2.0.so.0", error)) {
-            f = reinterpret_cast<ImgLoadRw>(dlsym(lib, "IMG_Load_RW"));
-            if (!f) error = "libSDL2_image lacks IMG_Load_RW";
+            bool ok = true;
+            auto get = [&](auto& fn, const char* name) {
+                fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+                ok = ok && fn;
+            };
+            get(a.Load_RW, "IMG_Load_RW");
+            get(a.RWFromConstMem, "SDL_RWFromConstMem");
+            get(a.ConvertSurfaceFormat, "SDL_ConvertSurfaceFormat");
+            get(a.LockSurface, "SDL_LockSurface");
+            get(a.UnlockSurface, "SDL_UnlockSurface");
+            get(a.FreeSurface, "SDL_FreeSurface");
+            if (!ok) a.Load_RW = nullptr;
         }
-        return f;
+        return a;
     }();
-    return fn;
+    return api.Load_RW ? &api : nullptr;
 }
 
 }  // namespace pf

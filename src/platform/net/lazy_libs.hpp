@@ -35,8 +35,16 @@ const CurlApi& curlApi();
 // runtime is made.
 void setBeforeFirstTransfer(std::function<void()> work);
 
-// IMG_Load_RW of SDL2_image, or nullptr when the library cannot be opened (no picture).
-using ImgLoadRw = SDL_Surface* (*)(SDL_RWops*, int);
-ImgLoadRw imgLoadRw();
+// SDL2_image's reader and the few SDL2 calls around it (from the libraries it brings), or
+// nullptr when the library cannot be opened (no picture).
+struct ImageApi {
+    SDL_Surface* (*Load_RW)(SDL_RWops*, int) = nullptr;
+    decltype(&::SDL_RWFromConstMem) RWFromConstMem = nullptr;
+    decltype(&::SDL_ConvertSurfaceFormat) ConvertSurfaceFormat = nullptr;
+    decltype(&::SDL_LockSurface) LockSurface = nullptr;
+    decltype(&::SDL_UnlockSurface) UnlockSurface = nullptr;
+    decltype(&::SDL_FreeSurface) FreeSurface = nullptr;
+};
+const ImageApi* imageApi();
 
 }  // namespace pf

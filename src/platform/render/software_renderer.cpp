@@ -1,8 +1,5 @@
 #include "platform/render/software_renderer.hpp"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -132,34 +129,8 @@ private:
         std::list<std::string>::iterator pos;
     };
     static bool render(const std::string& utf8, int px, bool bold, int wrapWidth, TextMask& out) {
-        TTF_Font* font = FontEngine::instance().font(px, bold);
-        if (!font || utf8.empty()) return false;
-        SDL_Color white{255, 255, 255, 255};
-        SDL_Surface* raw = nullptr;
-        if (wrapWidth > 0) {
-            TTF_SetFontWrappedAlign(font, TTF_WRAPPED_ALIGN_CENTER);
-            raw = TTF_RenderUTF8_Blended_Wrapped(font, utf8.c_str(), white, static_cast<Uint32>(wrapWidth));
-            TTF_SetFontWrappedAlign(font, TTF_WRAPPED_ALIGN_LEFT);
-        } else {
-            raw = TTF_RenderUTF8_Blended(font, utf8.c_str(), white);
-        }
-        if (!raw) return false;
-        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(raw);
-        if (!s) return false;
-        if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-        out.w = s->w;
-        out.h = s->h;
-        out.alpha.resize(static_cast<std::size_t>(s->w) * s->h);
-        for (int y = 0; y < s->h; ++y) {
-            const auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
-                                                                     static_cast<std::ptrdiff_t>(y) * s->pitch);
-            std::uint8_t* dst = out.alpha.data() + static_cast<std::ptrdiff_t>(y) * s->w;
-            for (int x = 0; x < s->w; ++x) dst[x] = static_cast<std::uint8_t>(src[x] >> 24);
-        }
-        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-        SDL_FreeSurface(s);
-        return true;
+        FontEngine& fe = FontEngine::instance();
+        return wrapWidth > 0 ? fe.renderWrapped(utf8, px, bold, wrapWidth, out) : fe.render(utf8, px, bold, out);
     }
     std::unordered_map<std::string, Entry> map_;
     std::list<std::string> order_;
@@ -177,8 +148,11 @@ double linearScale(const Matrix& m) { return std::sqrt(std::abs(m.a * m.d - m.b 
 
 }  // namespace
 
-SoftwareRenderer::SoftwareRenderer(SDL_Surface* target) : target_(target) {
-    if (target_) window_ = {0, 0, target_->w, target_->h};
+PixelTarget pixelsOf(BitmapData& bmp) { return {bmp.pixels().data(), bmp.width(), bmp.height(), bmp.width()}; }
+
+SoftwareRenderer::SoftwareRenderer(const PixelTarget& target) : target_(target) {
+    if (!target_.pixels || target_.width <= 0 || target_.height <= 0 || target_.stride < target_.width) target_ = {};
+    window_ = {0, 0, target_.width, target_.height};
     begin(Matrix{});
 }
 
@@ -186,12 +160,12 @@ void SoftwareRenderer::begin(const Matrix& stageToSurface) {
     stack_.clear();
     State s;
     s.m = stageToSurface;
-    s.clip = {0, 0, target_ ? target_->w : 0, target_ ? target_->h : 0};
+    s.clip = {0, 0, target_.width, target_.height};
     stack_.push_back(s);
 }
 
 void SoftwareRenderer::clear(std::uint32_t argb) {
-    if (!target_) return;
+    if (!hasTarget()) return;
     // Done by the first drawing that does not cover the whole target opaquely.
     clearPending_ = true;
     clearColor_ = argb;
@@ -200,11 +174,14 @@ void SoftwareRenderer::clear(std::uint32_t argb) {
 void SoftwareRenderer::flushClear() {
     if (!clearPending_) return;
     clearPending_ = false;
-    SDL_FillRect(target_, nullptr, clearColor_);
+    for (int y = 0; y < target_.height; ++y) {
+        std::uint32_t* row = target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.stride;
+        std::fill(row, row + target_.width, clearColor_);
+    }
 }
 
 void SoftwareRenderer::finish() {
-    if (target_) flushClear();
+    if (hasTarget()) flushClear();
 }
 
 bool SoftwareRenderer::coversTarget(const Clip& c) const {
@@ -222,8 +199,7 @@ SoftwareRenderer::Clip SoftwareRenderer::confine(Clip c) {
 }
 
 std::uint32_t* SoftwareRenderer::pixelAt(int x, int y) const {
-    return static_cast<std::uint32_t*>(target_->pixels) + static_cast<std::ptrdiff_t>(y - window_.y0) * (target_->pitch / 4) +
-           (x - window_.x0);
+    return target_.pixels + static_cast<std::ptrdiff_t>(y - window_.y0) * target_.stride + (x - window_.x0);
 }
 
 SoftwareRenderer::Clip SoftwareRenderer::deviceSpan(const Rect& r, const Clip& within) const {
@@ -275,7 +251,7 @@ void SoftwareRenderer::popObject() {
 }
 
 void SoftwareRenderer::fillRect(const Rect& local, std::uint32_t rgb, double alpha) {
-    if (!target_) return;
+    if (!hasTarget()) return;
     const State& s = stack_.back();
     const ColorTransform& ct = s.ct;
     int r = clampByte(((rgb >> 16) & 0xFF) * ct.redMultiplier + ct.redOffset);
@@ -315,7 +291,7 @@ void SoftwareRenderer::fillRect(const Rect& local, std::uint32_t rgb, double alp
 }
 
 void SoftwareRenderer::drawBitmap(const BitmapData& bmp, const Rect& src, const Rect& dst, bool smoothing) {
-    if (!target_ || bmp.width() <= 0 || bmp.height() <= 0 || src.empty() || dst.empty()) return;
+    if (!hasTarget() || bmp.width() <= 0 || bmp.height() <= 0 || src.empty() || dst.empty()) return;
     const State& s = stack_.back();
     Clip c = confine(deviceSpan(s.m.applyBounds(dst), s.clip));
     if (c.empty()) return;
@@ -425,7 +401,7 @@ void SoftwareRenderer::drawLayer(Layer& layer, const Rect& local, std::uint32_t 
     const State& s = stack_.back();
     const Clip win = deviceSpan(s.m.applyBounds(local), s.clip);
     // Only there is every pixel of the window the background's or the painting's own.
-    if (!target_ || windowed_ || win.empty() || s.m.b != 0 || s.m.c != 0 || !isIdentity(s.ct) || s.alpha < 1) {
+    if (!hasTarget() || windowed_ || win.empty() || s.m.b != 0 || s.m.c != 0 || !isIdentity(s.ct) || s.alpha < 1) {
         Renderer::drawLayer(layer, local, background, paint);
         return;
     }
@@ -445,20 +421,14 @@ void SoftwareRenderer::drawLayer(Layer& layer, const Rect& local, std::uint32_t 
         kept->local = local;
         kept->background = background;
         kept->pixels.assign(static_cast<std::size_t>(w) * h, 0);
-        SDL_Surface* surface =
-            SDL_CreateRGBSurfaceWithFormatFrom(kept->pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-        kept->spills = true;
-        if (surface) {
-            // The same transform and clip as here, so every pixel comes out as it would here.
-            SoftwareRenderer into(surface);
-            into.windowed_ = true;
-            into.window_ = win;
-            into.stack_ = {s};
-            into.fillRect(local, background, 1);
-            paint(into);
-            kept->spills = into.spilled_;
-            SDL_FreeSurface(surface);
-        }
+        // The same transform and clip as here, so every pixel comes out as it would here.
+        SoftwareRenderer into(PixelTarget{kept->pixels.data(), w, h, w});
+        into.windowed_ = true;
+        into.window_ = win;
+        into.stack_ = {s};
+        into.fillRect(local, background, 1);
+        paint(into);
+        kept->spills = into.spilled_;
         if (kept->spills) std::vector<std::uint32_t>().swap(kept->pixels);
     }
     if (kept->spills) {
@@ -531,7 +501,7 @@ void SoftwareRenderer::drawMask(const TextMask& mask, const Rect& local, std::ui
 }
 
 void SoftwareRenderer::drawText(const std::string& utf8, double x, double y, double sizePx, std::uint32_t rgb, bool bold) {
-    if (!target_ || utf8.empty()) return;
+    if (!hasTarget() || utf8.empty()) return;
     const State& s = stack_.back();
     // Rendered at the size it shows on screen, so scaled-up stages stay sharp.
     double k = linearScale(s.m);
@@ -544,7 +514,7 @@ void SoftwareRenderer::drawText(const std::string& utf8, double x, double y, dou
 }
 
 void SoftwareRenderer::drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb) {
-    if (!target_ || utf8.empty() || local.empty()) return;
+    if (!hasTarget() || utf8.empty() || local.empty()) return;
     const State& s = stack_.back();
     double k = linearScale(s.m);
     if (!(k > 0)) return;
@@ -569,14 +539,9 @@ Matrix stageTransform(const Stage& stage, int surfaceWidth, int surfaceHeight) {
     return {scale, 0, 0, scale, ox, oy};
 }
 
-void renderStage(Stage& stage, SDL_Surface* surface) {
-    if (!surface || surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        trace("render: target surface is not ARGB8888; nothing drawn");
-        return;
-    }
-    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    SoftwareRenderer r(surface);
-    r.begin(stageTransform(stage, surface->w, surface->h));
+void renderStage(Stage& stage, const PixelTarget& target) {
+    SoftwareRenderer r(target);
+    r.begin(stageTransform(stage, target.width, target.height));
     r.clear(0xFF000000u);
     std::unordered_set<const DisplayObject*> masks;
     collectMasks(stage, masks);
@@ -587,8 +552,9 @@ void renderStage(Stage& stage, SDL_Surface* surface) {
     }
     drawWebViews(r);
     r.finish();
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
+
+void renderStage(Stage& stage, BitmapData& target) { renderStage(stage, pixelsOf(target)); }
 
 void drawWebViews(Renderer& r) {
     for (const WebView* v : WebView::liveViews()) v->draw(r);
@@ -599,19 +565,9 @@ bool savePng(Stage& stage, const std::filesystem::path& path, int width, int hei
         trace("render: no picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels");
         return false;
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) {
-        trace(std::string("render: cannot make a picture: ") + SDL_GetError());
-        return false;
-    }
-    renderStage(stage, s);
-    // Our own PNG writer: an image library only for this would load a dozen codecs at start.
     BitmapData pixels(width, height);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(pixels.pixels().data() + static_cast<std::size_t>(y) * width,
-                    static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch,
-                    static_cast<std::size_t>(width) * 4);
-    SDL_FreeSurface(s);
+    renderStage(stage, pixels);
+    // Our own PNG writer: an image library only for this would load a dozen codecs at start.
     bool ok = false;
     try {
         const Bytes png = encodePng(pixels);

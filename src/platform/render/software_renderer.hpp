@@ -1,8 +1,8 @@
 #pragma once
-// Draws the display tree into an ARGB8888 SDL_Surface in software: affine transforms (rotated
+// Draws the display tree into ARGB8888 pixels in software: affine transforms (rotated
 // shapes are filled exactly, rotated bitmaps sampled through the inverse transform), alpha,
 // colour transforms, rectangular mask clips, fills, bitmaps (nearest or bilinear), text runs
-// and placeholder captions through SDL2_ttf. Rendered text is cached between frames.
+// and placeholder captions through the font engine. Rendered text is cached between frames.
 #include <cstdint>
 #include <filesystem>
 #include <unordered_set>
@@ -10,23 +10,25 @@
 
 #include "platform/display/geometry.hpp"
 #include "platform/display/renderer.hpp"
-
-struct SDL_Surface;
+#include "platform/text/font_engine.hpp"
 
 namespace pf {
 
 class Stage;
+class BitmapData;
 
-// Rendered text: coverage 0-255 per pixel, row by row.
-struct TextMask {
-    int w = 0, h = 0;
-    std::vector<std::uint8_t> alpha;
+// What the renderer draws into: ARGB8888 rows `stride` pixels apart (a window's frame, a
+// picture's pixels). Not owned.
+struct PixelTarget {
+    std::uint32_t* pixels = nullptr;
+    int width = 0, height = 0, stride = 0;
 };
+PixelTarget pixelsOf(BitmapData& bmp);
 
 class SoftwareRenderer final : public Renderer {
 public:
-    // The surface must be ARGB8888 and outlive the renderer.
-    explicit SoftwareRenderer(SDL_Surface* target);
+    // The pixels must outlive the renderer; a target without pixels draws nothing.
+    explicit SoftwareRenderer(const PixelTarget& target);
 
     // Maps stage (design) coordinates to surface pixels; resets the state stack.
     void begin(const Matrix& stageToSurface);
@@ -70,7 +72,9 @@ private:
     void flushClear();
     bool coversTarget(const Clip& c) const;
 
-    SDL_Surface* target_;
+    bool hasTarget() const { return target_.pixels != nullptr; }
+
+    PixelTarget target_;
     // For a layer's renderer: the device rectangle its target holds, and whether a drawing
     // reached past it.
     bool windowed_ = false;
@@ -83,17 +87,18 @@ private:
 };
 
 // The transform that shows the whole display area (the design box and its margins) in a
-// surface of the given size, centred, keeping the aspect.
+// target of the given size, centred, keeping the aspect.
 Matrix stageTransform(const Stage& stage, int surfaceWidth, int surfaceHeight);
 
 // Black, then the stage, then the live web views over it.
-void renderStage(Stage& stage, SDL_Surface* surface);
+void renderStage(Stage& stage, const PixelTarget& target);
+void renderStage(Stage& stage, BitmapData& target);
 
 // The placeholders of visible web views (their viewport filled light grey, the page title,
 // or else the address, as caption), in stage coordinates, oldest first.
 void drawWebViews(Renderer& r);
 
-// Draws the stage into a new surface of that size and writes it as PNG. False (with a trace
+// Draws the stage into a new picture of that size and writes it as PNG. False (with a trace
 // line) when the size is unusable or the file cannot be written.
 bool savePng(Stage& stage, const std::filesystem::path& path, int width, int height);
 

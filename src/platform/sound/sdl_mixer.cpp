@@ -17,6 +17,7 @@
 
 #include "platform/core/clock.hpp"
 #include "platform/core/trace.hpp"
+#include "platform/sdl/sdl_api.hpp"
 #include "platform/sound/clock_mixer.hpp"
 
 namespace pf {
@@ -229,7 +230,7 @@ public:
         core_->alive = false;
         g_core = nullptr;
         mixApi().CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl().QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     const char* name() const override { return "sdl"; }
@@ -277,7 +278,7 @@ public:
         st.chunk = mixApi().QuickLoad_RAW(reinterpret_cast<Uint8*>(const_cast<Sint16*>(pcm.data()) + offset), bytes);
         // Effects go with the play: SDL drops them when the channel finishes.
         if (!st.chunk || !mixApi().RegisterEffect(slot, gainEffect, nullptr, &st) || mixApi().PlayChannelTimed(slot, st.chunk, 0, -1) < 0) {
-            trace(std::string("sound: cannot play ") + s->className() + ": " + Mix_GetError());
+            trace(std::string("sound: cannot play ") + s->className() + ": " + sdl().GetError());
             mixApi().UnregisterAllEffects(slot);
             c->freezeAt(start);
             core_->release(slot);
@@ -320,13 +321,13 @@ private:
 };
 
 bool openDevice(std::string& error) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error = SDL_GetError();
+    if (sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = sdl().GetError();
         return false;
     }
     if (mixApi().OpenAudio(kRate, AUDIO_S16SYS, 2, 1024) != 0) {
-        error = Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        error = sdl().GetError();
+        sdl().QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     return true;
@@ -334,15 +335,19 @@ bool openDevice(std::string& error) {
 
 }  // namespace
 
-void preloadSdlMixer() { (void)mixApi(); }
+void preloadSdlMixer() {
+    (void)mixApi();
+    (void)sdl();
+}
 
 std::unique_ptr<Mixer> makeSdlMixer(const std::filesystem::path& libraryPath) {
     SoundLibrary library = SoundLibrary::load(libraryPath.empty() ? SoundLibrary::defaultPath() : libraryPath);
-    std::string error = mixApi().error;
-    bool open = error.empty() && !g_core && openDevice(error);
-    if (!open && !g_core && mixApi().error.empty()) {
+    std::string error = mixApi().error.empty() ? sdl().error : mixApi().error;
+    const bool loaded = error.empty();
+    bool open = loaded && !g_core && openDevice(error);
+    if (!open && !g_core && loaded) {
         trace("sound: cannot open the audio device (" + error + "), using the dummy driver");
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);  // beats the variable
+        sdl().SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);  // beats the variable
         open = openDevice(error);
     }
     if (open) {
@@ -352,7 +357,7 @@ std::unique_ptr<Mixer> makeSdlMixer(const std::filesystem::path& libraryPath) {
             return std::make_unique<SdlMixer>(std::move(library), rate, channels);
         error = "unsupported sample format";
         mixApi().CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl().QuitSubSystem(SDL_INIT_AUDIO);
     } else if (g_core) {
         error = "a mixer is open already";
     }

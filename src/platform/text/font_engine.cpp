@@ -1,10 +1,13 @@
 #include "platform/text/font_engine.hpp"
 
-#include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/trace.hpp"
 
@@ -80,20 +83,20 @@ FontEngine& FontEngine::instance() {
 void FontEngine::preload() { (void)FcInit(); }
 
 FontEngine::FontEngine() {
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        trace(std::string("text: font library failed to start: ") + TTF_GetError());
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) {
+        trace("text: font library failed to start");
         return;
     }
-    ttfReady_ = true;
+    ft_ = lib;
     locate();
 }
 
 FontEngine::~FontEngine() {
     for (auto& o : open_)
-        if (o.font) TTF_CloseFont(o.font);
+        if (o.face) FT_Done_Face(o.face);
     open_ = {};
-    faces_.clear();
-    if (ttfReady_) TTF_Quit();
+    if (ft_) FT_Done_FreeType(ft_);
     // Only the font lookup uses fontconfig; releasing it keeps leak checks quiet.
     if (fcReady_) FcFini();
 }
@@ -125,73 +128,92 @@ int FontEngine::pixelSize(double sizePx) {
     return static_cast<int>(std::lround(std::min(sizePx, static_cast<double>(kMaxSize))));
 }
 
-FontEngine::Face& FontEngine::face(int sizePx, bool bold) {
+FontEngine::Open* FontEngine::sized(int sizePx, bool bold) {
+    if (!ft_ || path_.empty()) return nullptr;
+    const bool realBold = bold && !boldPath_.empty();
+    // A CJK face is large to open and to keep: each is opened once and every size is set
+    // on it in place when asked for.
+    Open& o = open_[realBold ? 1 : 0];
+    if (!o.face && !o.failed) {
+        const std::string& file = realBold ? boldPath_ : path_;
+        FT_Face face = nullptr;
+        if (FT_New_Face(ft_, file.c_str(), realBold ? boldIndex_ : index_, &face) != 0) {
+            o.failed = true;
+            trace("text: cannot open font " + file);
+        } else {
+            o.face = face;
+        }
+    }
+    if (!o.face) return nullptr;
+    if (o.size != sizePx) {
+        if (FT_Set_Pixel_Sizes(o.face, 0, static_cast<FT_UInt>(sizePx)) != 0) {
+            trace("text: cannot set the font to " + std::to_string(sizePx) + " px");
+            return nullptr;
+        }
+        o.size = sizePx;
+    }
+    return &o;
+}
+
+FontMetrics FontEngine::metrics(int sizePx, bool bold) {
     sizePx = pixelSize(sizePx);
     auto key = std::make_pair(sizePx, bold);
-    auto it = faces_.find(key);
-    if (it != faces_.end()) return it->second;
-    Face f;
-    if (ttfReady_ && !path_.empty()) {
-        bool realBold = bold && !boldPath_.empty();
-        const std::string& file = realBold ? boldPath_ : path_;
-        // One open font per weight (a CJK face is large to open and to keep); each size is
-        // set on it in place when it is asked for.
-        Open& o = open_[bold ? 1 : 0];
-        if (!o.font && !o.failed) {
-            o.font = TTF_OpenFontIndex(file.c_str(), sizePx, realBold ? boldIndex_ : index_);
-            if (!o.font) {
-                o.failed = true;
-                trace("text: cannot open font " + file + ": " + TTF_GetError());
-            } else {
-                o.size = sizePx;
-                TTF_SetFontKerning(o.font, 0);
-                TTF_SetFontHinting(o.font, TTF_HINTING_LIGHT);
-                if (bold && !realBold) TTF_SetFontStyle(o.font, TTF_STYLE_BOLD);
-            }
-        }
-        if (o.font && sized(o, sizePx)) {
-            f.font = o.font;
-            f.metrics.ascent = TTF_FontAscent(f.font);
-            f.metrics.descent = -TTF_FontDescent(f.font);
-            f.metrics.height = f.metrics.ascent + f.metrics.descent;
-        }
+    auto it = metrics_.find(key);
+    if (it != metrics_.end()) return it->second;
+    FontMetrics m;
+    if (Open* o = sized(sizePx, bold)) {
+        const FT_Face f = o->face;
+        const FT_Fixed scale = f->size->metrics.y_scale;
+        m.ascent = static_cast<int>((FT_MulFix(f->ascender, scale) + 63) >> 6);
+        m.descent = -static_cast<int>((FT_MulFix(f->descender, scale) + 63) >> 6);
+    } else {
+        m.ascent = static_cast<int>(std::ceil(sizePx * 0.88));
+        m.descent = static_cast<int>(std::ceil(sizePx * 0.24));
     }
-    if (!f.font) {
-        f.metrics.ascent = static_cast<int>(std::ceil(sizePx * 0.88));
-        f.metrics.descent = static_cast<int>(std::ceil(sizePx * 0.24));
-        f.metrics.height = f.metrics.ascent + f.metrics.descent;
-    }
-    return faces_.emplace(key, f).first->second;
+    m.height = m.ascent + m.descent;
+    return metrics_.emplace(key, m).first->second;
 }
 
-bool FontEngine::sized(Open& o, int sizePx) {
-    if (o.size == sizePx) return true;
-    if (TTF_SetFontSize(o.font, sizePx) != 0) {
-        trace("text: cannot set the font to " + std::to_string(sizePx) + " px: " + TTF_GetError());
-        return false;
+const FontEngine::Glyph* FontEngine::glyph(char32_t cp, int sizePx, bool bold) {
+    const std::uint64_t key = (static_cast<std::uint64_t>(cp) << 20) | (static_cast<std::uint64_t>(sizePx) << 1) | (bold ? 1 : 0);
+    auto it = glyphs_.find(key);
+    if (it != glyphs_.end()) return &it->second;
+    Open* o = sized(sizePx, bold);
+    if (!o) return nullptr;
+    FT_Face f = o->face;
+    if (FT_Load_Char(f, cp, FT_LOAD_TARGET_LIGHT) != 0) return nullptr;
+    FT_GlyphSlot slot = f->glyph;
+    if (bold && boldPath_.empty()) FT_GlyphSlot_Embolden(slot);
+    Glyph g;
+    g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        const FT_Bitmap& b = slot->bitmap;
+        g.left = slot->bitmap_left;
+        g.top = slot->bitmap_top;
+        g.w = static_cast<int>(b.width);
+        g.h = static_cast<int>(b.rows);
+        g.alpha.resize(static_cast<std::size_t>(g.w) * g.h);
+        for (int y = 0; y < g.h; ++y)
+            std::memcpy(g.alpha.data() + static_cast<std::ptrdiff_t>(y) * g.w, b.buffer + static_cast<std::ptrdiff_t>(y) * b.pitch,
+                        static_cast<std::size_t>(g.w));
     }
-    o.size = sizePx;
-    return true;
+    // Most text repeats a few hundred glyphs; a full cache starts over rather than ranking.
+    constexpr std::size_t kMaxGlyphBytes = 4u << 20;
+    if (glyphBytes_ + g.alpha.size() > kMaxGlyphBytes) {
+        glyphs_.clear();
+        glyphBytes_ = 0;
+    }
+    glyphBytes_ += g.alpha.size() + sizeof(Glyph);
+    return &glyphs_.emplace(key, std::move(g)).first->second;
 }
-
-TTF_Font* FontEngine::font(int sizePx, bool bold) {
-    Face& f = face(sizePx, bold);
-    if (!f.font) return nullptr;
-    Open& o = open_[bold ? 1 : 0];
-    return sized(o, pixelSize(sizePx)) ? f.font : nullptr;
-}
-
-FontMetrics FontEngine::metrics(int sizePx, bool bold) { return face(sizePx, bold).metrics; }
 
 int FontEngine::advance(char32_t cp, int sizePx, bool bold) {
     sizePx = pixelSize(sizePx);
     std::uint64_t key = (static_cast<std::uint64_t>(cp) << 20) | (static_cast<std::uint64_t>(sizePx) << 1) | (bold ? 1 : 0);
     auto it = advances_.find(key);
     if (it != advances_.end()) return it->second;
-    int adv = 0;
-    TTF_Font* f = font(sizePx, bold);
-    if (!f || TTF_GlyphMetrics32(f, cp, nullptr, nullptr, nullptr, nullptr, &adv) != 0)
-        adv = isWide(cp) ? sizePx : (sizePx + 1) / 2;
+    const Glyph* g = glyph(cp, sizePx, bold);
+    int adv = g ? g->advance : isWide(cp) ? sizePx : (sizePx + 1) / 2;
     advances_.emplace(key, adv);
     return adv;
 }
@@ -200,6 +222,92 @@ int FontEngine::measure(std::string_view utf8, int sizePx, bool bold) {
     int w = 0;
     for (char32_t cp : decodeUtf8(utf8)) w += advance(cp, sizePx, bold);
     return w;
+}
+
+void FontEngine::drawLine(const std::u32string& text, std::size_t from, std::size_t to, int sizePx, bool bold, int x,
+                          int y, TextMask& out) {
+    const int baseline = y + metrics(sizePx, bold).ascent;
+    for (std::size_t i = from; i < to; ++i) {
+        const Glyph* g = glyph(text[i], sizePx, bold);
+        if (!g) continue;
+        const int gx = x + g->left, gy = baseline - g->top;
+        for (int r = std::max(0, -gy); r < g->h && gy + r < out.h; ++r) {
+            const std::uint8_t* src = g->alpha.data() + static_cast<std::ptrdiff_t>(r) * g->w;
+            std::uint8_t* dst = out.alpha.data() + static_cast<std::ptrdiff_t>(gy + r) * out.w;
+            for (int c = std::max(0, -gx); c < g->w && gx + c < out.w; ++c)
+                dst[gx + c] = static_cast<std::uint8_t>(std::min(255, dst[gx + c] + src[c]));
+        }
+        x += g->advance;
+    }
+}
+
+bool FontEngine::render(std::string_view utf8, int sizePx, bool bold, TextMask& out) {
+    sizePx = pixelSize(sizePx);
+    if (utf8.empty() || !sized(sizePx, bold)) return false;
+    const std::u32string text = decodeUtf8(utf8);
+    // As wide as the advances, or as the ink where the last glyph reaches past its advance.
+    int pen = 0, right = 0;
+    for (char32_t cp : text) {
+        if (const Glyph* g = glyph(cp, sizePx, bold)) {
+            right = std::max(right, pen + g->left + g->w);
+            pen += g->advance;
+        }
+    }
+    out.w = std::max(pen, right);
+    out.h = metrics(sizePx, bold).height;
+    if (out.w <= 0 || out.h <= 0) return false;
+    out.alpha.assign(static_cast<std::size_t>(out.w) * out.h, 0);
+    drawLine(text, 0, text.size(), sizePx, bold, 0, 0, out);
+    return true;
+}
+
+bool FontEngine::renderWrapped(std::string_view utf8, int sizePx, bool bold, int wrapWidth, TextMask& out) {
+    sizePx = pixelSize(sizePx);
+    if (utf8.empty() || !sized(sizePx, bold)) return false;
+    const std::u32string text = decodeUtf8(utf8);
+    struct Line {
+        std::size_t from, to;
+        int width;
+    };
+    std::vector<Line> lines;
+    auto isSpace = [](char32_t c) { return c == U' ' || c == U'\t'; };
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i <= n;) {
+        std::size_t end = i, lastSpace = std::u32string::npos;
+        int w = 0;
+        while (end < n && text[end] != U'\n') {
+            const int a = advance(text[end], sizePx, bold);
+            if (!isSpace(text[end]) && w + a > wrapWidth && end > i) break;
+            if (isSpace(text[end])) lastSpace = end;
+            w += a;
+            ++end;
+        }
+        std::size_t next = end + 1;  // past the break, or past the end
+        if (end < n && text[end] != U'\n') {
+            // Too long: back to the last space when the line has one, else between characters.
+            if (lastSpace != std::u32string::npos && lastSpace > i) end = lastSpace;
+            next = end;
+            while (next < n && isSpace(text[next])) ++next;
+        }
+        // Spaces at the end of a line take no room.
+        std::size_t to = end;
+        while (to > i && isSpace(text[to - 1])) --to;
+        int width = 0;
+        for (std::size_t k = i; k < to; ++k) width += advance(text[k], sizePx, bold);
+        lines.push_back({i, to, width});
+        i = next;
+    }
+    while (lines.size() > 1 && lines.back().from == lines.back().to) lines.pop_back();
+    int widest = 0;
+    for (const Line& l : lines) widest = std::max(widest, l.width);
+    const int lineH = metrics(sizePx, bold).height;
+    out.w = widest;
+    out.h = lineH * static_cast<int>(lines.size());
+    if (out.w <= 0 || out.h <= 0) return false;
+    out.alpha.assign(static_cast<std::size_t>(out.w) * out.h, 0);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        drawLine(text, lines[i].from, lines[i].to, sizePx, bold, (widest - lines[i].width) / 2, static_cast<int>(i) * lineH, out);
+    return true;
 }
 
 std::u32string decodeUtf8(std::string_view s, bool* hadErrors) {

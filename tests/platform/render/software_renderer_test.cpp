@@ -27,6 +27,8 @@ SurfacePtr makeSurface(int w, int h) {
     return SurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
 }
 
+PixelTarget px(SDL_Surface* s) { return {static_cast<std::uint32_t*>(s->pixels), s->w, s->h, s->pitch / 4}; }
+
 std::uint32_t rgbAt(SDL_Surface* s, int x, int y) {
     return static_cast<std::uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] & 0xFFFFFF;
 }
@@ -44,7 +46,7 @@ struct RenderFixture : ::testing::Test {
     Stage stage;
     SurfacePtr surface = makeSurface(640, 960);
     std::uint32_t at(int x, int y) {
-        renderStage(stage, surface.get());
+        renderStage(stage, px(surface.get()));
         return rgbAt(surface.get(), x, y);
     }
 };
@@ -57,7 +59,7 @@ TEST_F(RenderFixture, FillsFollowTranslateScaleAndRotation) {
     auto rotated = box(300, 300, 40, 10, 0x00FF00);
     rotated->rotation = 90;  // now covers x 290..300, y 300..340
     stage.addChild(rotated);
-    renderStage(stage, surface.get());
+    renderStage(stage, px(surface.get()));
     SDL_Surface* f = surface.get();
     EXPECT_EQ(rgbAt(f, 100, 50), 0xFF0000u);
     EXPECT_EQ(rgbAt(f, 119, 79), 0xFF0000u);
@@ -105,7 +107,7 @@ TEST_F(RenderFixture, MaskClipsToItsBoundsAndIsNotDrawn) {
     holder->addChild(mask);
     content->mask = mask;
     stage.addChild(holder);
-    renderStage(stage, surface.get());
+    renderStage(stage, px(surface.get()));
     SDL_Surface* f = surface.get();
     EXPECT_EQ(rgbAt(f, 115, 115), 0x0000FFu);
     EXPECT_EQ(rgbAt(f, 105, 115), 0x000000u);
@@ -135,7 +137,7 @@ TEST_F(RenderFixture, BitmapsScaleAndNineSliceKeepsCorners) {
     auto translucent = std::make_shared<Bitmap>(half);
     translucent->x = 400;
     stage.addChild(translucent);
-    renderStage(stage, surface.get());
+    renderStage(stage, px(surface.get()));
     SDL_Surface* f = surface.get();
     EXPECT_EQ(rgbAt(f, 19, 19), 0xFF0000u);
     EXPECT_EQ(rgbAt(f, 20, 20), 0x0000FFu);
@@ -158,7 +160,7 @@ TEST_F(RenderFixture, EveryFrameStartsClearUnlessAnOpaquePictureCoversIt) {
     stage.addChild(picture);
     stage.addChild(box(10, 10, 20, 20, 0xFFFFFF, 0.5));
     for (int x = 0; x < 640; ++x) static_cast<std::uint32_t*>(surface->pixels)[5 * 640 + x] = 0xFFFFFFFF;
-    renderStage(stage, surface.get());
+    renderStage(stage, px(surface.get()));
     SDL_Surface* f = surface.get();
     EXPECT_EQ(rgbAt(f, 1, 1), 0x0000FFu);
     EXPECT_EQ(rgbAt(f, 2, 2), 0x204060u);
@@ -170,7 +172,7 @@ TEST_F(RenderFixture, EveryFrameStartsClearUnlessAnOpaquePictureCoversIt) {
     // With a hole the picture no longer covers the frame: the clear shows through it.
     full->setPixel32(100, 100, 0x00000000);
     for (int x = 0; x < 640; ++x) static_cast<std::uint32_t*>(surface->pixels)[200 * 640 + x] = 0xFFFFFFFF;
-    renderStage(stage, surface.get());
+    renderStage(stage, px(surface.get()));
     EXPECT_EQ(rgbAt(f, 200, 200), 0x000000u);
     EXPECT_EQ(rgbAt(f, 202, 200), 0x204060u);
 }
@@ -185,7 +187,7 @@ TEST_F(RenderFixture, SmoothingBlendsNeighboursAndNearestDoesNot) {
         bmp->scaleX = bmp->scaleY = 10;
         stage.addChild(bmp);
     }
-    renderStage(stage, surface.get());
+    renderStage(stage, px(surface.get()));
     SDL_Surface* f = surface.get();
     EXPECT_EQ(rgbAt(f, 9, 5), 0x000000u);
     EXPECT_EQ(rgbAt(f, 10, 5), 0xFFFFFFu);
@@ -202,13 +204,13 @@ TEST_F(RenderFixture, ShowAllKeepsTheMarginsDrawn) {
     stage.addChild(box(0, 960, 640, 88, 0x00FF00));
     stage.addChild(box(0, 0, 640, 960, 0x0000FF));
     SurfacePtr half = makeSurface(320, 568);
-    renderStage(stage, half.get());
+    renderStage(stage, px(half.get()));
     EXPECT_EQ(rgbAt(half.get(), 160, 10), 0xFF0000u);
     EXPECT_EQ(rgbAt(half.get(), 160, 300), 0x0000FFu);
     EXPECT_EQ(rgbAt(half.get(), 160, 560), 0x00FF00u);
     // A wider surface letterboxes the display in black and maps design points alike.
     SurfacePtr wide = makeSurface(1000, 568);
-    renderStage(stage, wide.get());
+    renderStage(stage, px(wide.get()));
     EXPECT_EQ(rgbAt(wide.get(), 10, 300), 0x000000u);
     EXPECT_EQ(rgbAt(wide.get(), 500, 300), 0x0000FFu);
     Matrix m = stageTransform(stage, 1000, 568);
@@ -240,7 +242,7 @@ TEST_F(RenderFixture, TextFieldsDrawTheirVisibleLinesInTheirColours) {
     tf->setHtmlText("<font color=\"#FF0000\">赤い文字</font>\r<font color=\"#FFFFFF\">Second line</font>");
     tf->setHeight(tf->lines()[0].height + 2 * TextField::kGutter + 1);  // one line shows
     stage.addChild(tf);
-    renderStage(stage, surface.get());
+    renderStage(stage, px(surface.get()));
     double lineH = tf->lines()[0].height;
     std::uint32_t reddest = 0;
     int firstLine = countLit(surface.get(), 50, 50, 350, 50 + static_cast<int>(lineH), &reddest);
@@ -251,7 +253,7 @@ TEST_F(RenderFixture, TextFieldsDrawTheirVisibleLinesInTheirColours) {
     int below = countLit(surface.get(), 50, 52 + static_cast<int>(lineH), 350, 52 + 2 * static_cast<int>(lineH));
     EXPECT_EQ(below, 0);
     tf->setScrollV(2);
-    renderStage(stage, surface.get());
+    renderStage(stage, px(surface.get()));
     std::uint32_t whitest = 0;
     EXPECT_GT(countLit(surface.get(), 50, 50, 350, 50 + static_cast<int>(lineH), &whitest), 100);
     EXPECT_EQ(whitest, 0xFFFFFFu);
@@ -263,7 +265,7 @@ TEST_F(RenderFixture, PlaceholderCaptionsAreCentredInTheirPicture) {
     data->caption = "背景 placeholder";
     auto bmp = std::make_shared<Bitmap>(data);
     stage.addChild(bmp);
-    renderStage(stage, surface.get());
+    renderStage(stage, px(surface.get()));
     int dark = 0, left = 200, right = 0;
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x)
@@ -302,7 +304,7 @@ struct KeptPageTest : ::testing::Test {
     void draw(HtmlPage& page, const Rect& viewport, const Matrix& m = {}) {
         for (SDL_Surface* s : {kept.get(), fresh.get()}) {
             SDL_FillRect(s, nullptr, 0xFFC0C0C0u);
-            SoftwareRenderer r(s);
+            SoftwareRenderer r(px(s));
             r.begin(m);
             if (s == kept.get()) {
                 layer.version = page.drawVersion();
