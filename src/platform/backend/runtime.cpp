@@ -63,16 +63,15 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     }
     if (!backend_) backend_ = makeHeadlessBackend(options_.backend);
     build();
-    // What a window needs and takes longest to load is read beside the main thread:
-    // SDL_mixer and the font configuration. Neither writes a trace line there. This comes
-    // after the runtime's own threads are made: none can start while a library loads.
-    // libcurl is opened by the first transfer, on a transfer thread.
-    if (!options_.headless) {
-        preloads_.emplace_back([] {
-            preloadSdlMixer();
-            FontEngine::preload();
-        });
-    }
+    // What the first frames need and take longest to load is read beside the main thread:
+    // the font configuration (every run draws text) and, for a window, SDL_mixer. Neither
+    // writes a trace line there. This comes after the runtime's own threads are made: none
+    // can start while a library loads. libcurl is opened by the first transfer, on a
+    // transfer thread.
+    preloads_.emplace_back([window = !options_.headless] {
+        if (window) preloadSdlMixer();
+        FontEngine::preload();
+    });
 }
 
 Runtime::Runtime(RuntimeOptions options, std::unique_ptr<Backend> backend)
