@@ -187,9 +187,15 @@ void TextWrite::openLine() {
 void TextWrite::appendCharacter(std::string& line, std::size_t index) const {
     const Mark& m = marks_[index];
     if (!m.color.empty()) {
-        line += "<FONT COLOR=\"" + m.color + "\"";
-        if (m.size > 0) line += " SIZE=\"" + std::to_string(m.size) + "\"";
-        line += ">";
+        line += "<FONT COLOR=\"";
+        line += m.color;
+        line += '"';
+        if (m.size > 0) {
+            line += " SIZE=\"";
+            line += std::to_string(m.size);
+            line += '"';
+        }
+        line += '>';
     }
     switch (char32_t c = buffer_[index]) {
         case U'<': line += "&lt;"; break;
@@ -201,13 +207,15 @@ void TextWrite::appendCharacter(std::string& line, std::size_t index) const {
 }
 
 void TextWrite::redraw() {
-    std::string markup = open_;
+    // The field reads on from where the last markup ended when only a character was added,
+    // so the markup is handed over whole but built in the same block each time.
+    markup_.assign(open_);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (i > 0) markup += '\r';
-        markup += lines_[i];
+        if (i > 0) markup_ += '\r';
+        markup_ += lines_[i];
     }
-    markup += close_;
-    target_->setHtmlText(markup);
+    markup_ += close_;
+    target_->setHtmlText(markup_);
 }
 
 int TextWrite::writeLoop() {

@@ -78,6 +78,7 @@ private:
     std::vector<Mark> marks_;
     std::vector<ColorWord> words_;
 
+    std::string markup_;              // the field's markup as last handed over
     std::vector<std::string> lines_;  // the lines shown, top first; the last is the current one
     int lineCount_ = 0;               // characters placed on the current line
 

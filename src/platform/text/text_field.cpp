@@ -38,7 +38,7 @@ std::string lower(std::string s) {
     return s;
 }
 
-bool parseColor(const std::string& v, std::uint32_t& out) {
+bool parseColor(std::string_view v, std::uint32_t& out) {
     if (v.size() != 7 || v[0] != '#') return false;
     std::uint32_t rgb = 0;
     for (std::size_t i = 1; i < 7; ++i) {
@@ -51,8 +51,9 @@ bool parseColor(const std::string& v, std::uint32_t& out) {
     return true;
 }
 
-bool parseSize(const std::string& v, double& out) {
-    if (v.empty()) return false;
+bool parseSize(std::string_view view, double& out) {
+    if (view.empty()) return false;
+    const std::string v(view);
     char* end = nullptr;
     double d = std::strtod(v.c_str(), &end);
     while (end && *end == ' ') ++end;
@@ -61,17 +62,26 @@ bool parseSize(const std::string& v, double& out) {
     return true;
 }
 
-// The attributes of a tag's inside ("font color='#ff0000' size=20"): name (lower case) -> value.
-std::vector<std::pair<std::string, std::string>> parseAttributes(const std::string& s, std::size_t from) {
-    std::vector<std::pair<std::string, std::string>> out;
+// ASCII names in any case against a lower-case one.
+bool sameName(std::string_view s, std::string_view lowerName) {
+    if (s.size() != lowerName.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != lowerName[i]) return false;
+    return true;
+}
+
+// The attributes of a tag's inside ("font color='#ff0000' size=20"), each given to f as
+// name (as written) and value.
+template <class F>
+void forEachAttribute(std::string_view s, std::size_t from, F&& f) {
     std::size_t i = from, n = s.size();
     while (i < n) {
         while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n' || s[i] == '/')) ++i;
         std::size_t ns = i;
         while (i < n && s[i] != '=' && s[i] != ' ' && s[i] != '\t' && s[i] != '/') ++i;
-        std::string name = lower(s.substr(ns, i - ns));
+        std::string_view name = s.substr(ns, i - ns);
         while (i < n && s[i] == ' ') ++i;
-        std::string value;
+        std::string_view value;
         if (i < n && s[i] == '=') {
             ++i;
             while (i < n && s[i] == ' ') ++i;
@@ -87,20 +97,59 @@ std::vector<std::pair<std::string, std::string>> parseAttributes(const std::stri
                 value = s.substr(vs, i - vs);
             }
         }
-        if (!name.empty()) out.emplace_back(std::move(name), std::move(value));
+        if (!name.empty()) f(name, value);
         else if (i < n) ++i;
     }
-    return out;
 }
 
+// One code point at s[i]: its length in bytes, or 0 for a byte that starts no valid
+// sequence (shown as one U+FFFD, as decodeUtf8 does).
+std::size_t decodeAt(std::string_view s, std::size_t i, char32_t& cp) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    const std::size_t len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? (c < 0xF0 ? 3 : 0) : c >= 0xC2 ? 2 : 0;
+    if (len == 0 || i + len > s.size()) return 0;
+    char32_t v = len == 4 ? (c & 0x07) : len == 3 ? (c & 0x0F) : (c & 0x1F);
+    for (std::size_t k = 1; k < len; ++k) {
+        const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) return 0;
+        v = (v << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are refused too.
+    if ((len == 3 && v < 0x800) || (len == 4 && (v < 0x10000 || v > 0x10FFFF)) || (v >= 0xD800 && v <= 0xDFFF))
+        return 0;
+    cp = v;
+    return len;
+}
+
+bool validUtf8(std::string_view s) {
+    char32_t cp;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t len = decodeAt(s, i, cp);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+constexpr std::size_t kUnbounded = std::string_view::npos;
+
 // &name; at s[i] (s[i] == '&'): the code point and the length used, or 0 when it is no entity.
-std::size_t parseEntity(const std::u32string& s, std::size_t i, char32_t& out) {
-    std::size_t semi = s.find(U';', i + 1);
-    if (semi == std::u32string::npos || semi - i > 10 || semi == i + 1) return 0;
+// needs becomes the end of the bytes the answer depends on (kUnbounded: on the text's end).
+std::size_t parseEntity(std::string_view s, std::size_t i, char32_t& out, std::size_t& needs) {
+    constexpr std::size_t kLongest = 10;
+    std::size_t semi = s.find(';', i + 1);
+    if (semi != std::string_view::npos && semi - i <= kLongest) needs = std::max(needs, semi + 1);
+    else if (s.size() >= i + kLongest + 1) needs = std::max(needs, i + kLongest + 1);
+    else needs = kUnbounded;
+    if (semi == std::string_view::npos || semi - i > kLongest || semi == i + 1) return 0;
     std::string name;
     for (std::size_t k = i + 1; k < semi; ++k) {
-        if (s[k] > 0x7F) return 0;
-        name.push_back(static_cast<char>(s[k]));
+        if (static_cast<unsigned char>(s[k]) > 0x7F) return 0;
+        name.push_back(s[k]);
     }
     if (name[0] == '#') {
         bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
@@ -167,6 +216,7 @@ std::string TextField::text() const {
 }
 
 void TextField::setText(const std::string& utf8) {
+    resumable_ = false;
     bool bad = false;
     std::u32string s = decodeUtf8(utf8, &bad);
     if (bad) trace("text field: invalid UTF-8 in text replaced");
@@ -210,87 +260,149 @@ std::string TextField::htmlText() const {
     return out;
 }
 
+// Markup is read as UTF-8 bytes: tags, entities and breaks are ASCII, and no byte of a
+// longer sequence is. A markup that starts as the one before (a typewriter adds a character
+// before the closing tags) is read on from the last saved state whose input is unchanged.
 void TextField::setHtmlText(const std::string& markup) {
-    bool bad = false;
-    std::u32string s = decodeUtf8(markup, &bad);
-    if (bad) trace("text field: invalid UTF-8 in html text replaced");
-    chars_.clear();
-    struct Open {
-        std::string tag;
-        TextFormat fmt;
-    };
-    std::vector<Open> stack;
-    auto current = [&]() -> const TextFormat& { return stack.empty() ? defaultFormat_ : stack.back().fmt; };
-    bool pendingBreak = false;
+    const std::string_view s = markup;
+    ParseState& st = parse_;
+    bool resumed = false;
+    if (resumable_ && resumeMultiline_ == multiline_ && resumeFormat_ == defaultFormat_) {
+        const std::size_t common =
+            static_cast<std::size_t>(std::mismatch(s.begin(), s.end(), markup_.begin(), markup_.end()).first - s.begin());
+        if (checkpoint_.needs <= common) {
+            st = checkpoint_;
+            chars_.resize(st.chars);
+            resumed = true;
+        }
+    }
+    if (!resumed) {
+        st.pos = 0;
+        st.needs = 0;
+        st.stack.clear();
+        st.pendingBreak = st.bad = st.unclosed = false;
+        chars_.clear();
+    }
+    resumable_ = false;
+    resumeMultiline_ = multiline_;
+    resumeFormat_ = defaultFormat_;
+
+    auto current = [&]() -> const TextFormat& { return st.stack.empty() ? defaultFormat_ : st.stack.back().fmt; };
     auto put = [&](char32_t c) {
-        if (pendingBreak) {
-            pendingBreak = false;
+        if (st.pendingBreak) {
+            st.pendingBreak = false;
             if (multiline_ && !chars_.empty() && chars_.back().cp != kBreak) chars_.push_back({kBreak, current()});
         }
         chars_.push_back({c, current()});
     };
-    bool unclosedTraced = false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c == U'<') {
-            std::size_t close = s.find(U'>', i + 1);
-            if (close == std::u32string::npos) {
-                if (!unclosedTraced) trace("text field: unclosed tag in html text shown as text");
-                unclosedTraced = true;
-                put(c);
+    // The state before a run of closing tags (or at the end) is where the next markup most
+    // likely differs.
+    auto save = [&] {
+        st.chars = chars_.size();
+        if (st.needs == kUnbounded) return;
+        checkpoint_ = st;
+        resumable_ = true;
+    };
+    bool inClosingRun = false;
+    std::size_t noCloseFrom = kUnbounded;  // no '>' at or after this
+    std::size_t& i = st.pos;
+    const std::size_t n = s.size();
+    while (i < n) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b == '<') {
+            const std::size_t close = i + 1 >= noCloseFrom ? std::string_view::npos : s.find('>', i + 1);
+            if (close == std::string_view::npos) {
+                noCloseFrom = std::min(noCloseFrom, i + 1);
+                st.unclosed = true;
+                st.needs = kUnbounded;
+                inClosingRun = false;
+                put(U'<');
+                ++i;
                 continue;
             }
-            std::string inside = encodeUtf8(std::u32string_view(s).substr(i + 1, close - i - 1));
-            i = close;
-            bool closing = !inside.empty() && inside[0] == '/';
+            const std::string_view inside = s.substr(i + 1, close - i - 1);
+            const bool closing = !inside.empty() && inside[0] == '/';
+            if (closing && !inClosingRun) save();
+            inClosingRun = closing;
+            if (st.needs != kUnbounded) st.needs = std::max(st.needs, close + 1);
+            i = close + 1;
+            if (std::any_of(inside.begin(), inside.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+                !validUtf8(inside)) {
+                st.bad = true;
+                st.needs = kUnbounded;
+            }
             std::size_t ns = closing ? 1 : 0;
             std::size_t ne = ns;
             while (ne < inside.size() && std::isalnum(static_cast<unsigned char>(inside[ne]))) ++ne;
-            std::string tag = lower(inside.substr(ns, ne - ns));
+            const std::string_view name = inside.substr(ns, ne - ns);
+            const Tag tag = sameName(name, "p")      ? Tag::P
+                            : sameName(name, "b")    ? Tag::B
+                            : sameName(name, "font") ? Tag::Font
+                            : sameName(name, "br")   ? Tag::Br
+                                                     : Tag::Other;
             if (closing) {
-                if (tag == "p") pendingBreak = true;
-                for (std::size_t k = stack.size(); k-- > 0;)
-                    if (stack[k].tag == tag) {
-                        stack.resize(k);
-                        break;
-                    }
+                if (tag == Tag::P) st.pendingBreak = true;
+                if (tag == Tag::P || tag == Tag::B || tag == Tag::Font)
+                    for (std::size_t k = st.stack.size(); k-- > 0;)
+                        if (st.stack[k].tag == tag) {
+                            st.stack.resize(k);
+                            break;
+                        }
                 continue;
             }
-            if (tag == "br") {
+            if (tag == Tag::Br) {
                 if (multiline_) {
-                    pendingBreak = false;
+                    st.pendingBreak = false;
                     chars_.push_back({kBreak, current()});
                 }
-            } else if (tag == "p") {
-                if (!chars_.empty() && chars_.back().cp != kBreak) pendingBreak = true;
-                if (inside.empty() || inside.back() != '/') stack.push_back({"p", current()});
-            } else if (tag == "b") {
+            } else if (tag == Tag::P) {
+                if (!chars_.empty() && chars_.back().cp != kBreak) st.pendingBreak = true;
+                if (inside.empty() || inside.back() != '/') st.stack.push_back({Tag::P, current()});
+            } else if (tag == Tag::B) {
                 TextFormat f = current();
                 f.bold = true;
-                stack.push_back({"b", f});
-            } else if (tag == "font") {
+                st.stack.push_back({Tag::B, f});
+            } else if (tag == Tag::Font) {
                 TextFormat f = current();
-                for (auto& [name, value] : parseAttributes(inside, ne)) {
-                    if (name == "color") parseColor(value, f.color);
-                    else if (name == "size") parseSize(value, f.size);
-                }
-                stack.push_back({"font", f});
+                forEachAttribute(inside, ne, [&](std::string_view attr, std::string_view value) {
+                    if (sameName(attr, "color")) parseColor(value, f.color);
+                    else if (sameName(attr, "size")) parseSize(value, f.size);
+                });
+                st.stack.push_back({Tag::Font, f});
             }
             continue;
         }
-        if (c == U'&') {
-            char32_t e = 0;
-            if (std::size_t used = parseEntity(s, i, e)) {
-                i += used - 1;
-                c = e;
-            }
+        inClosingRun = false;
+        char32_t c = 0;
+        std::size_t used = 0;
+        if (b == '&' && (used = parseEntity(s, i, c, st.needs)) != 0) {
+            i += used;
+        } else if ((used = decodeAt(s, i, c)) != 0) {
+            i += used;
+        } else {
+            c = 0xFFFD;
+            ++i;
+            st.bad = true;
+            st.needs = kUnbounded;
         }
+        if (st.needs != kUnbounded) st.needs = std::max(st.needs, i);
         if (c == U'\r' || c == U'\n') {
-            if (c == U'\r' && i + 1 < s.size() && s[i + 1] == U'\n') ++i;
+            if (c == U'\r') {
+                if (i >= n) {
+                    st.needs = kUnbounded;
+                } else {
+                    if (st.needs != kUnbounded) st.needs = std::max(st.needs, i + 1);
+                    if (s[i] == '\n') ++i;
+                }
+            }
             c = kBreak;
         }
         put(c);
     }
+    if (!inClosingRun) save();
+    markup_.assign(markup);
+    if (st.bad) trace("text field: invalid UTF-8 in html text replaced");
+    if (st.unclosed) trace("text field: unclosed tag in html text shown as text");
     changed();
 }
 

@@ -107,11 +107,34 @@ private:
         char32_t cp;  // U+000A for a line break
         TextFormat fmt;
     };
+    enum class Tag : std::uint8_t { P, B, Font, Br, Other };
+    struct Open {
+        Tag tag;
+        TextFormat fmt;
+    };
+    // Where reading a markup stands: the next byte, the end of the bytes read so far (what
+    // came before depends on nothing past it), the characters made and the open tags.
+    struct ParseState {
+        std::size_t pos = 0;
+        std::size_t needs = 0;
+        std::size_t chars = 0;
+        std::vector<Open> stack;
+        bool pendingBreak = false;
+        bool bad = false;
+        bool unclosed = false;
+    };
     void changed();
     void layout() const;
     int visibleFrom(int top) const;
 
     std::vector<Char> chars_;
+    // The last markup set and a state reached in it, from which a markup that starts with
+    // the same bytes is read on.
+    std::string markup_;
+    ParseState parse_, checkpoint_;
+    bool resumable_ = false;
+    bool resumeMultiline_ = false;
+    TextFormat resumeFormat_;
     TextFormat defaultFormat_;
     bool wordWrap_ = false;
     bool multiline_ = false;
