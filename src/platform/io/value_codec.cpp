@@ -36,11 +36,11 @@ namespace {
 // sits on the frame's path.
 class CborWriter {
 public:
-    // Writes over out from its start (or after what it holds, with append), using the room
-    // it already has.
+    // Writes over out from its start, using the room it already has, or after what it holds
+    // (append), taking only minRoom more: an append is small next to the block it extends.
     explicit CborWriter(Bytes& out, bool append = false, std::size_t minRoom = 4096)
         : out_(out), used_(append ? out.size() : 0) {
-        out_.resize(std::max<std::size_t>(out_.capacity(), used_ + minRoom));
+        out_.resize(append ? used_ + minRoom : std::max<std::size_t>(out_.capacity(), used_ + minRoom));
     }
     void member(const std::string& key, const json& v) {
         text(key);

@@ -120,6 +120,69 @@ TEST(TextFieldMarkup, BrokenInputIsTracedAndKept) {
     EXPECT_EQ(cap.lines().size(), 2u);
 }
 
+// A field given one markup after another reads on from what the last one shares with it;
+// every step must come out as a new field reading that markup whole (characters, formats,
+// lines and trace lines). Each case is typed byte by byte, cut tags and entities included,
+// then shortened from the front and from the end.
+TEST(TextFieldMarkup, MarkupReadOnFromTheLastIsReadAsWhole) {
+    struct Case {
+        const char* name;
+        const char* open;
+        const char* body;
+        const char* close;
+    } cases[] = {
+        {"typewriter", "<FONT SIZE=\"20\" COLOR=\"#000000\">",
+         "Line 1: Hinata &lt;saw&gt;\r<FONT COLOR=\"#FF0000\" SIZE=\"30\">赤</FONT>い lights go out in the hall",
+         "</FONT>"},
+        {"bold, breaks and entities", "<FONT SIZE=\"24\" COLOR=\"#112233\"><B>",
+         "a&amp;b<br>c&#x3042;&#13;\nd<p>para</p>e\r\nf&nbsp;g", "</B></FONT>"},
+        {"broken", "<font color='#00ff00'>", "x < y &unknown; &#; \xE3\x81 z\r<b", "</font>"},
+        {"no tags around", "", "plain <b>bold</b> &quot;q&quot; 日本語の文", ""},
+    };
+    auto make = [](bool multiline, double size) {
+        auto tf = field(120, 400, size);
+        tf->setWordWrap(true);
+        tf->setMultiline(multiline);
+        return tf;
+    };
+    for (const Case& c : cases) {
+        for (bool multiline : {true, false}) {
+            const std::string body = c.body;
+            std::vector<std::string> steps;
+            for (std::size_t k = 0; k <= body.size(); ++k) steps.push_back(c.open + body.substr(0, k) + c.close);
+            steps.push_back(c.open + body.substr(5) + c.close);
+            steps.push_back(c.open + body.substr(0, 3) + c.close);
+            auto typed = make(multiline, 20);
+            for (std::size_t k = 0; k <= steps.size(); ++k) {
+                // Last: the same markup once more, under another default format.
+                const std::string& m = k < steps.size() ? steps[k] : steps.back();
+                const double size = k < steps.size() ? 20 : 30;
+                if (k == steps.size()) {
+                    TextFormat f = typed->defaultTextFormat();
+                    f.size = size;
+                    typed->setDefaultTextFormat(f);
+                }
+                auto whole = make(multiline, size);
+                std::vector<std::string> typedTraces, wholeTraces;
+                {
+                    TraceCapture cap;
+                    typed->setHtmlText(m);
+                    typedTraces = cap.lines();
+                }
+                {
+                    TraceCapture cap;
+                    whole->setHtmlText(m);
+                    wholeTraces = cap.lines();
+                }
+                SCOPED_TRACE(std::string(c.name) + (multiline ? ", multiline: " : ", single line: ") + m);
+                ASSERT_EQ(typed->htmlText(), whole->htmlText());
+                ASSERT_EQ(typed->numLines(), whole->numLines());
+                ASSERT_EQ(typedTraces, wholeTraces);
+            }
+        }
+    }
+}
+
 TEST(TextFieldLayout, MeasuresWithTheFont) {
     FontEngine& fe = FontEngine::instance();
     auto tf = field(1000, 200);
