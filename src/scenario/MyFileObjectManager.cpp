@@ -319,10 +319,14 @@ void MyFileObjectManager::initTalkLog() { data()["talkLog"] = json::array(); }
 void MyFileObjectManager::setTalkLog(const std::string& name, const std::string& body) {
     json& t = table("talkLog", &MyFileObjectManager::initTalkLog, false);
     t.push_back(json::array({name, body}));
+    std::size_t dropped = 0;
     if (t.size() > static_cast<std::size_t>(TALK_LOG_MAX)) {
-        t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.size() - TALK_LOG_MAX));
+        dropped = t.size() - TALK_LOG_MAX;
+        t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(dropped));
     }
-    flushKey("talkLog");
+    // The log only moves on: its write encodes the new line, not the whole log.
+    if (so_) so_->flushAppended("talkLog", dropped);
+    else flush();
 }
 const json& MyFileObjectManager::getTalkLog() {
     return table("talkLog", &MyFileObjectManager::initTalkLog, true);

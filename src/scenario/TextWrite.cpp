@@ -158,7 +158,10 @@ void TextWrite::addText(const std::string& text, bool kaigyo) {
         const std::size_t len = w.chars.size();
         for (std::size_t i = from; i + len <= end; ++i) {
             if (buffer_[i] != w.chars[0] || buffer_.compare(i, len, w.chars) != 0) continue;
-            for (std::size_t k = i; k < i + len; ++k) marks_[k] = {w.color, w.size};
+            Mark mark;
+            std::copy_n(w.color.begin(), mark.color.size(), mark.color.begin());
+            mark.size = w.size;
+            std::fill(marks_.begin() + static_cast<std::ptrdiff_t>(i), marks_.begin() + static_cast<std::ptrdiff_t>(i + len), mark);
         }
     }
 }
@@ -186,9 +189,9 @@ void TextWrite::openLine() {
 
 void TextWrite::appendCharacter(std::string& line, std::size_t index) const {
     const Mark& m = marks_[index];
-    if (!m.color.empty()) {
+    if (m.colored()) {
         line += "<FONT COLOR=\"";
-        line += m.color;
+        line.append(m.color.data(), m.color.size());
         line += '"';
         if (m.size > 0) {
             line += " SIZE=\"";
@@ -203,7 +206,7 @@ void TextWrite::appendCharacter(std::string& line, std::size_t index) const {
         case U'&': line += "&amp;"; break;
         default: pf::appendUtf8(line, c);
     }
-    if (!m.color.empty()) line += "</FONT>";
+    if (m.colored()) line += "</FONT>";
 }
 
 void TextWrite::redraw() {

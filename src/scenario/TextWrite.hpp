@@ -6,6 +6,7 @@
 //
 // Characters are whole code points, so a character outside the basic plane is never typed
 // as two halves. Text is escaped on its way into markup: "<" and "&" show as written.
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,8 +45,9 @@ public:
 
 private:
     struct Mark {
-        std::string color;  // "" for none
-        int size = 0;       // 0 for the field's size
+        std::array<char, 7> color{};  // "#RRGGBB"; all zero for none
+        int size = 0;                 // 0 for the field's size
+        bool colored() const { return color[0] != 0; }
     };
     struct ColorWord {
         std::u32string chars;

@@ -1,5 +1,6 @@
 #include "system/MyFileObject.hpp"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -243,6 +244,15 @@ bool MyFileObject::flushKey(const std::string& key) {
     return requestWrite();
 }
 
+bool MyFileObject::flushAppended(const std::string& key, std::size_t dropped) {
+    if (!allChanged_) {
+        auto it = std::find_if(appended_.begin(), appended_.end(), [&](const auto& a) { return a.first == key; });
+        if (it != appended_.end()) it->second += dropped;
+        else appended_.emplace_back(key, dropped);
+    }
+    return requestWrite();
+}
+
 bool MyFileObject::flush() {
     allChanged_ = true;
     return requestWrite();
@@ -274,9 +284,28 @@ void MyFileObject::endFrame() {
     });
 }
 
+void MyFileObject::Elements::drop(std::size_t count) {
+    for (; count > 0; --count) {
+        begin += sizes.front();
+        sizes.pop_front();
+    }
+    // The dropped bytes are given back once they outweigh the live ones.
+    if (begin > 4096 && begin * 2 > bytes.size()) {
+        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(begin));
+        begin = 0;
+    }
+}
+
+void MyFileObject::Elements::append(const nlohmann::json& element) {
+    const std::size_t from = bytes.size();
+    pf::appendValue(element, bytes);
+    sizes.push_back(bytes.size() - from);
+}
+
 void MyFileObject::encodeData(pf::Bytes& out) {
     if (!data.is_object()) {
         members_.clear();
+        appended_.clear();
         allChanged_ = true;
         pf::encodeValue(data, out);
         return;
@@ -291,18 +320,50 @@ void MyFileObject::encodeData(pf::Bytes& out) {
         while (cached != members_.end() && cached->first < key) cached = members_.erase(cached);
         bool stale = allChanged_;
         if (cached == members_.end() || cached->first != key) {
-            cached = members_.emplace_hint(cached, key, pf::Bytes());
+            cached = members_.emplace_hint(cached, key, Member());
             stale = true;
         } else if (!stale && !changedKeys_.empty()) {
             stale = changedKeys_.count(key) != 0;
         }
-        if (stale) pf::encodeMember(key, value, cached->second);
-        out.insert(out.end(), cached->second.begin(), cached->second.end());
+        Member& m = cached->second;
+        const std::size_t* dropped = nullptr;
+        for (const auto& a : appended_)
+            if (a.first == key) dropped = &a.second;
+        if (!value.is_array()) {
+            m.elements.reset();
+        } else if (dropped && !m.elements) {
+            m.elements = std::make_unique<Elements>();
+            stale = true;
+        }
+        if (m.elements) {
+            Elements& e = *m.elements;
+            const auto& array = value.get_ref<const nlohmann::json::array_t&>();
+            // A told change that does not fit what is kept is encoded whole.
+            if (!stale && dropped && (*dropped > e.sizes.size() || e.sizes.size() - *dropped > array.size()))
+                stale = true;
+            if (stale) {
+                e.bytes.clear();
+                e.begin = 0;
+                e.sizes.clear();
+            } else if (dropped) {
+                e.drop(*dropped);
+            }
+            if (stale || dropped) {
+                for (std::size_t i = e.sizes.size(); i < array.size(); ++i) e.append(array[i]);
+                pf::encodeArrayMemberHead(key, array.size(), m.bytes);
+            }
+            out.insert(out.end(), m.bytes.begin(), m.bytes.end());
+            out.insert(out.end(), e.bytes.begin() + static_cast<std::ptrdiff_t>(e.begin), e.bytes.end());
+        } else {
+            if (stale) pf::encodeMember(key, value, m.bytes);
+            out.insert(out.end(), m.bytes.begin(), m.bytes.end());
+        }
         ++cached;
     }
     members_.erase(cached, members_.end());
     allChanged_ = false;
     changedKeys_.clear();
+    appended_.clear();
 #ifndef NDEBUG
     // Debug builds check that every change was told: anything else is a save that lags.
     pf::Bytes whole = pf::encodeValue(data);

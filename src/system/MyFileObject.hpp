@@ -5,10 +5,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -89,6 +92,10 @@ public:
     // As flush(), telling that only the value under key changed since the last flush (or was
     // removed): the write encodes that member again and reuses the others' bytes.
     bool flushKey(const std::string& key);
+    // As flushKey, for an array under key that only lost `dropped` elements at its front and
+    // gained elements at its end since the last flush (a log): the write encodes the new
+    // elements only.
+    bool flushAppended(const std::string& key, std::size_t dropped);
     // Some values changed in ways the next flush cannot tell; that write encodes every member.
     void markAllChanged() { allChanged_ = true; }
     // The frame's end (subscribed to EXIT_FRAME with a frame source): the write this frame
@@ -145,9 +152,23 @@ private:
     double backupStart_ = 0;
     int failedWrites_ = 0;
     std::size_t lastBytes_ = 0;
+    // An array member told as appended to, kept as its elements' bytes one after another.
+    struct Elements {
+        pf::Bytes bytes;                 // live from `begin`
+        std::size_t begin = 0;
+        std::deque<std::size_t> sizes;   // of each live element, first to last
+        void drop(std::size_t count);
+        void append(const nlohmann::json& element);
+    };
+    struct Member {
+        pf::Bytes bytes;  // the whole member, or its key and head when it has elements
+        std::unique_ptr<Elements> elements;
+    };
     // Each member's bytes as last written, in key order, and what changed since.
-    std::map<std::string, pf::Bytes, std::less<>> members_;
+    std::map<std::string, Member, std::less<>> members_;
     std::set<std::string, std::less<>> changedKeys_;
+    // Arrays told as appended to: key, elements dropped from the front since.
+    std::vector<std::pair<std::string, std::size_t>> appended_;
     bool allChanged_ = true;
     std::string statusText_;
     // Completions of writes may arrive after the instance is gone (with its registry).

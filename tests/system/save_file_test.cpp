@@ -338,6 +338,62 @@ TEST_F(SaveFileTest, KeyedFlushesWriteTheWholeDataOfTheirFrame) {
     EXPECT_FALSE(traces_.contains("was not told"));
 }
 
+// A log told as moving on (lines dropped at its front, added at its end) keeps its lines'
+// bytes; every write is still the whole data, and nothing is found untold.
+TEST_F(SaveFileTest, AppendedFlushesWriteTheWholeLog) {
+    open();
+    auto writeFrame = [&] {
+        so_->endFrame();
+        storage_->waitForWrites();
+        queue_.drain();
+        so_->play_loop();
+        storage_->waitForWrites();
+        EXPECT_EQ(storage_->read("vexa_prim").bytes, pf::encodeValue(so_->data));
+    };
+    auto& log = so_->data["log"];
+    auto addLine = [&](int i, std::size_t keep) {
+        log.push_back(json::array({"name" + std::to_string(i), std::string(static_cast<std::size_t>(40 + i % 40), 'x')}));
+        std::size_t dropped = log.size() > keep ? log.size() - keep : 0;
+        log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(dropped));
+        return so_->flushAppended("log", dropped);
+    };
+    so_->data["n"] = 0;
+    EXPECT_TRUE(so_->flush());
+    writeFrame();
+    // Past the point where the kept bytes are given back, with two lines in some frames.
+    for (int i = 0; i < 150; ++i) {
+        EXPECT_TRUE(addLine(i, 50));
+        if (i % 7 == 0) EXPECT_FALSE(addLine(1000 + i, 50));
+        writeFrame();
+    }
+    // Told otherwise: replaced, changed in place with a plain keyed flush, or untold; then
+    // told as appended again.
+    log = json::array({json::array({"a", "b"})});
+    EXPECT_TRUE(so_->flushKey("log"));
+    writeFrame();
+    EXPECT_TRUE(addLine(1, 50));
+    writeFrame();
+    log[0][1] = "changed";
+    EXPECT_TRUE(so_->flushKey("log"));
+    EXPECT_FALSE(addLine(2, 2));
+    writeFrame();
+    log = json::array();
+    so_->markAllChanged();
+    EXPECT_TRUE(addLine(3, 50));
+    writeFrame();
+    EXPECT_TRUE(addLine(4, 50));
+    writeFrame();
+    EXPECT_EQ((*fileValue("vexa_prim"))["log"].size(), 2u);
+    // A log that is no longer an array, and back.
+    so_->data["log"] = 5;
+    EXPECT_TRUE(so_->flushKey("log"));
+    writeFrame();
+    so_->data["log"] = json::array();
+    EXPECT_TRUE(addLine(5, 50));
+    writeFrame();
+    EXPECT_FALSE(traces_.contains("was not told"));
+}
+
 TEST_F(SaveFileTest, FlushesDuringAnEarlierFramesWriteCoalesceIntoOneFollowUp) {
     open();
     so_->data["v"] = 1;

@@ -39,7 +39,7 @@ public:
     // Writes over out from its start, using the room it already has, or after what it holds
     // (append), taking only minRoom more: an append is small next to the block it extends.
     explicit CborWriter(Bytes& out, bool append = false, std::size_t minRoom = 4096)
-        : out_(out), used_(append ? out.size() : 0) {
+        : out_(out), base_(append ? out.size() : 0), used_(base_) {
         out_.resize(append ? used_ + minRoom : std::max<std::size_t>(out_.capacity(), used_ + minRoom));
     }
     void member(const std::string& key, const json& v) {
@@ -47,6 +47,10 @@ public:
         value(v);
     }
     void objectHead(std::size_t members) { head(0xA0, members); }
+    void arrayMemberHead(const std::string& key, std::size_t elements) {
+        text(key);
+        head(0x80, elements);
+    }
     // Cuts the block to what was written.
     void finish() { out_.resize(used_); }
 
@@ -141,7 +145,8 @@ private:
         used_ += n;
         return p;
     }
-    [[gnu::noinline]] void grow(std::size_t n) { out_.resize(std::max(out_.size() * 2, used_ + n)); }
+    // Doubles what this writer has room for, not the block it appends to.
+    [[gnu::noinline]] void grow(std::size_t n) { out_.resize(std::max(out_.size() * 2 - base_, used_ + n)); }
     void byte(std::uint8_t b) { *room(1) = b; }
     void put(const void* p, std::size_t n) {
         if (n) std::memcpy(room(n), p, n);
@@ -194,6 +199,7 @@ private:
     }
 
     Bytes& out_;
+    std::size_t base_ = 0;
     std::size_t used_ = 0;
 };
 
@@ -211,9 +217,21 @@ void encodeValue(const nlohmann::json& v, Bytes& out) {
     w.finish();
 }
 
+void appendValue(const nlohmann::json& v, Bytes& out) {
+    CborWriter w(out, true, 64);
+    w.value(v);
+    w.finish();
+}
+
 void appendObjectHead(std::size_t members, Bytes& out) {
     CborWriter w(out, true, 9);
     w.objectHead(members);
+    w.finish();
+}
+
+void encodeArrayMemberHead(const std::string& key, std::size_t elements, Bytes& out) {
+    CborWriter w(out, false, 16 + key.size());
+    w.arrayMemberHead(key, elements);
     w.finish();
 }
 

@@ -53,6 +53,14 @@ bool parseColor(std::string_view v, std::uint32_t& out) {
 
 bool parseSize(std::string_view view, double& out) {
     if (view.empty()) return false;
+    // Sizes are almost always a few digits, which read the same without the general parse.
+    if (view.size() <= 6 && std::all_of(view.begin(), view.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int d = 0;
+        for (char c : view) d = d * 10 + (c - '0');
+        if (!(d >= 1 && d <= FontEngine::kMaxSize)) return false;
+        out = d;
+        return true;
+    }
     const std::string v(view);
     char* end = nullptr;
     double d = std::strtod(v.c_str(), &end);
@@ -62,11 +70,13 @@ bool parseSize(std::string_view view, double& out) {
     return true;
 }
 
+bool isAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 // ASCII names in any case against a lower-case one.
 bool sameName(std::string_view s, std::string_view lowerName) {
     if (s.size() != lowerName.size()) return false;
     for (std::size_t i = 0; i < s.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != lowerName[i]) return false;
+        if ((s[i] >= 'A' && s[i] <= 'Z' ? s[i] - 'A' + 'a' : s[i]) != lowerName[i]) return false;
     return true;
 }
 
@@ -333,7 +343,7 @@ void TextField::setHtmlText(const std::string& markup) {
             }
             std::size_t ns = closing ? 1 : 0;
             std::size_t ne = ns;
-            while (ne < inside.size() && std::isalnum(static_cast<unsigned char>(inside[ne]))) ++ne;
+            while (ne < inside.size() && isAsciiAlnum(inside[ne])) ++ne;
             const std::string_view name = inside.substr(ns, ne - ns);
             const Tag tag = sameName(name, "p")      ? Tag::P
                             : sameName(name, "b")    ? Tag::B
