@@ -70,6 +70,7 @@ void TextWrite::readSize() {
         const double d = std::strtod(open_.c_str() + v, nullptr);
         if (d >= 1 && d <= pf::FontEngine::kMaxSize) sizePx_ = d;
     }
+    pixels_ = pf::FontEngine::pixelSize(sizePx_);
 }
 
 void TextWrite::measureLinesThatFit() {
@@ -181,7 +182,7 @@ void TextWrite::dropLinesAbove() {
 }
 
 void TextWrite::openLine() {
-    lines_.emplace_back();
+    lines_.emplace_back().reserve(256);
     lineWidth_ = 0;
     lineBlanks_ = 0;
     dropLinesAbove();
@@ -204,7 +205,9 @@ void TextWrite::appendCharacter(std::string& line, std::size_t index) const {
         case U'<': line += "&lt;"; break;
         case U'>': line += "&gt;"; break;
         case U'&': line += "&amp;"; break;
-        default: pf::appendUtf8(line, c);
+        default:
+            if (c < 0x80) line.push_back(static_cast<char>(c));
+            else pf::appendUtf8(line, c);
     }
     if (m.colored()) line += "</FONT>";
 }
@@ -241,7 +244,7 @@ int TextWrite::writeLoop() {
         }
         if (lineCount_ == 0) openLine();
         const char32_t c = buffer_[pos_];
-        const int px = pf::FontEngine::pixelSize(marks_[pos_].size > 0 ? marks_[pos_].size : sizePx_);
+        const int px = marks_[pos_].size > 0 ? pf::FontEngine::pixelSize(marks_[pos_].size) : pixels_;
         const double advance = pf::FontEngine::instance().advance(c, px, bold_);
         const bool blank = pf::TextField::isSpace(c);
         const double width = blank ? lineWidth_ : lineWidth_ + lineBlanks_ + advance;

@@ -71,6 +71,7 @@ private:
     // line being typed (the field measures a line as the sum of its advances without the
     // blanks at its end), so a character is measured without laying the line out again.
     double sizePx_ = 12;
+    int pixels_ = 12;  // sizePx_ as the font engine rounds it
     bool bold_ = false;
     double lineWidth_ = 0;
     double lineBlanks_ = 0;

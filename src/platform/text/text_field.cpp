@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
@@ -147,6 +149,16 @@ bool validUtf8(std::string_view s) {
 
 constexpr std::size_t kUnbounded = std::string_view::npos;
 
+// How many bytes a and b share from their start.
+std::size_t commonPrefix(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    constexpr std::size_t kBlock = 64;
+    std::size_t i = 0;
+    while (i + kBlock <= n && std::memcmp(a.data() + i, b.data() + i, kBlock) == 0) i += kBlock;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
 // &name; at s[i] (s[i] == '&'): the code point and the length used, or 0 when it is no entity.
 // needs becomes the end of the bytes the answer depends on (kUnbounded: on the text's end).
 std::size_t parseEntity(std::string_view s, std::size_t i, char32_t& out, std::size_t& needs) {
@@ -278,8 +290,7 @@ void TextField::setHtmlText(const std::string& markup) {
     ParseState& st = parse_;
     bool resumed = false;
     if (resumable_ && resumeMultiline_ == multiline_ && resumeFormat_ == defaultFormat_) {
-        const std::size_t common =
-            static_cast<std::size_t>(std::mismatch(s.begin(), s.end(), markup_.begin(), markup_.end()).first - s.begin());
+        const std::size_t common = commonPrefix(s, markup_);
         if (checkpoint_.needs <= common) {
             st = checkpoint_;
             chars_.resize(st.chars);
