@@ -62,6 +62,16 @@ protected:
         clock_.advance(ms);
         so_->play_loop();
     }
+    // A frame whose write lands at once; the file holds byte for byte what encoding all the
+    // data gives.
+    void writeWholeFrame() {
+        so_->endFrame();
+        storage_->waitForWrites();
+        queue_.drain();
+        so_->play_loop();
+        storage_->waitForWrites();
+        EXPECT_EQ(storage_->read("vexa_prim").bytes, pf::encodeValue(so_->data));
+    }
     void put(const std::string& name, const json& v) { putRaw(name, pf::encodeValue(v)); }
     void putRaw(const std::string& name, const pf::Bytes& b) {
         ASSERT_EQ(storage_->writeNow(name, b), pf::WriteStatus::Ok);
@@ -300,20 +310,11 @@ TEST_F(SaveFileTest, ManyFlushesInOneFrameWriteThatFramesDataOnce) {
 // data of its frame, byte for byte what encoding all of it gives.
 TEST_F(SaveFileTest, KeyedFlushesWriteTheWholeDataOfTheirFrame) {
     open();
-    auto writeFrame = [&] {
-        so_->endFrame();
-        storage_->waitForWrites();
-        queue_.drain();
-        so_->play_loop();
-        storage_->waitForWrites();
-        auto r = storage_->read("vexa_prim");
-        EXPECT_EQ(r.bytes, pf::encodeValue(so_->data));
-    };
     so_->data["table"] = json::array({1, 2, 3});
     so_->data["log"] = json::array({"a"});
     so_->data["n"] = 1;
     EXPECT_TRUE(so_->flush());
-    writeFrame();
+    writeWholeFrame();
 
     // Several keyed flushes in one frame: one write, with each member as the frame left it.
     so_->data["log"].push_back("b");
@@ -322,18 +323,18 @@ TEST_F(SaveFileTest, KeyedFlushesWriteTheWholeDataOfTheirFrame) {
     EXPECT_FALSE(so_->flushKey("n"));
     so_->data["log"].push_back("c");
     EXPECT_FALSE(so_->flushKey("log"));
-    writeFrame();
+    writeWholeFrame();
     EXPECT_EQ((*fileValue("vexa_prim"))["log"], json::array({"a", "b", "c"}));
 
     // Members that come or go under a key flush of another, and a change told as untold.
     so_->data.erase("table");
     so_->data["added"] = json::object({{"x", 1}});
     EXPECT_TRUE(so_->flushKey("n"));
-    writeFrame();
+    writeWholeFrame();
     so_->data["log"] = json::array();
     so_->markAllChanged();
     EXPECT_TRUE(so_->flushKey("n"));
-    writeFrame();
+    writeWholeFrame();
     EXPECT_EQ(*fileValue("vexa_prim"), so_->data);
     EXPECT_FALSE(traces_.contains("was not told"));
 }
@@ -342,14 +343,6 @@ TEST_F(SaveFileTest, KeyedFlushesWriteTheWholeDataOfTheirFrame) {
 // bytes; every write is still the whole data, and nothing is found untold.
 TEST_F(SaveFileTest, AppendedFlushesWriteTheWholeLog) {
     open();
-    auto writeFrame = [&] {
-        so_->endFrame();
-        storage_->waitForWrites();
-        queue_.drain();
-        so_->play_loop();
-        storage_->waitForWrites();
-        EXPECT_EQ(storage_->read("vexa_prim").bytes, pf::encodeValue(so_->data));
-    };
     auto& log = so_->data["log"];
     auto addLine = [&](int i, std::size_t keep) {
         log.push_back(json::array({"name" + std::to_string(i), std::string(static_cast<std::size_t>(40 + i % 40), 'x')}));
@@ -359,38 +352,38 @@ TEST_F(SaveFileTest, AppendedFlushesWriteTheWholeLog) {
     };
     so_->data["n"] = 0;
     EXPECT_TRUE(so_->flush());
-    writeFrame();
+    writeWholeFrame();
     // Past the point where the kept bytes are given back, with two lines in some frames.
     for (int i = 0; i < 150; ++i) {
         EXPECT_TRUE(addLine(i, 50));
         if (i % 7 == 0) EXPECT_FALSE(addLine(1000 + i, 50));
-        writeFrame();
+        writeWholeFrame();
     }
     // Told otherwise: replaced, changed in place with a plain keyed flush, or untold; then
     // told as appended again.
     log = json::array({json::array({"a", "b"})});
     EXPECT_TRUE(so_->flushKey("log"));
-    writeFrame();
+    writeWholeFrame();
     EXPECT_TRUE(addLine(1, 50));
-    writeFrame();
+    writeWholeFrame();
     log[0][1] = "changed";
     EXPECT_TRUE(so_->flushKey("log"));
     EXPECT_FALSE(addLine(2, 2));
-    writeFrame();
+    writeWholeFrame();
     log = json::array();
     so_->markAllChanged();
     EXPECT_TRUE(addLine(3, 50));
-    writeFrame();
+    writeWholeFrame();
     EXPECT_TRUE(addLine(4, 50));
-    writeFrame();
+    writeWholeFrame();
     EXPECT_EQ((*fileValue("vexa_prim"))["log"].size(), 2u);
     // A log that is no longer an array, and back.
     so_->data["log"] = 5;
     EXPECT_TRUE(so_->flushKey("log"));
-    writeFrame();
+    writeWholeFrame();
     so_->data["log"] = json::array();
     EXPECT_TRUE(addLine(5, 50));
-    writeFrame();
+    writeWholeFrame();
     EXPECT_FALSE(traces_.contains("was not told"));
 }
 
