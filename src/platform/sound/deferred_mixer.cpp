@@ -14,13 +14,9 @@ public:
     const char* name() const override { return real().name(); }
 
     std::shared_ptr<Sound> loadSound(const std::string& className) override {
-        if (auto it = early_.find(className); it != early_.end()) return it->second;
-        if (real_) return real_->loadSound(className);
-        const SoundInfo* info = library_.find(className);
-        if (!info) throw std::runtime_error("unknown sound class \"" + className + "\"");
-        auto s = std::make_shared<Sound>(*info);
-        early_.emplace(className, s);
-        return s;
+        if (real_ && !early_.count(className)) return real_->loadSound(className);
+        return cachedSound(early_, library_, className,
+                           [](const SoundInfo& info) { return std::make_shared<Sound>(info); });
     }
 
     std::shared_ptr<SoundChannel> play(const std::shared_ptr<Sound>& sound, double startMs, double volume) override {

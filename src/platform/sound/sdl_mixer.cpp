@@ -236,12 +236,9 @@ public:
     const char* name() const override { return "sdl"; }
 
     std::shared_ptr<Sound> loadSound(const std::string& className) override {
-        if (auto it = cache_.find(className); it != cache_.end()) return it->second;
-        const SoundInfo* info = library_.find(className);
-        if (!info) throw std::runtime_error("unknown sound class \"" + className + "\"");
-        auto s = std::make_shared<SdlSound>(*info, core_->rate, core_->channels);
-        cache_.emplace(className, s);
-        return s;
+        return cachedSound(cache_, library_, className, [this](const SoundInfo& info) {
+            return std::make_shared<SdlSound>(info, core_->rate, core_->channels);
+        });
     }
 
     std::shared_ptr<SoundChannel> play(const std::shared_ptr<Sound>& sound, double startMs, double volume) override {

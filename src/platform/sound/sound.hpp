@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -116,5 +117,18 @@ void preloadSdlMixer();
 // No device: positions follow the given clock, which must outlive the mixer.
 std::unique_ptr<Mixer> makeHeadlessMixer(const Clock& clock, const std::filesystem::path& library = {});
 std::unique_ptr<Mixer> makeHeadlessMixer(const Clock& clock, SoundLibrary library);
+
+// A mixer's one sound of a class: made by `make(info)` from the library's entry the first time
+// and kept in `cache`. An unknown class is std::runtime_error.
+template <class Make>
+std::shared_ptr<Sound> cachedSound(std::map<std::string, std::shared_ptr<Sound>>& cache, const SoundLibrary& library,
+                                   const std::string& className, Make make) {
+    if (auto it = cache.find(className); it != cache.end()) return it->second;
+    const SoundInfo* info = library.find(className);
+    if (!info) throw std::runtime_error("unknown sound class \"" + className + "\"");
+    std::shared_ptr<Sound> s = make(*info);
+    cache.emplace(className, s);
+    return s;
+}
 
 }  // namespace pf
