@@ -306,6 +306,7 @@ void MyFileObject::encodeData(pf::Bytes& out) {
     if (!data.is_object()) {
         members_.clear();
         appended_.clear();
+        last_.clear();
         allChanged_ = true;
         pf::encodeValue(data, out);
         return;
@@ -313,19 +314,30 @@ void MyFileObject::encodeData(pf::Bytes& out) {
     const auto& members = data.get_ref<const nlohmann::json::object_t&>();
     out.clear();
     pf::appendObjectHead(members.size(), out);
+    // Unchanged members waiting to be copied from last_ in one piece.
+    std::size_t runFrom = 0, runSize = 0;
+    auto copyRun = [&] {
+        if (runSize == 0) return;
+        const auto from = last_.begin() + static_cast<std::ptrdiff_t>(runFrom);
+        out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(runSize));
+        runSize = 0;
+    };
     // Both in key order. A member added without a word is still written, and one that went
-    // away without one is left out; the blocks of the others are reused.
-    auto cached = members_.begin();
+    // away without one is left out.
+    std::size_t j = 0;
     for (const auto& [key, value] : members) {
-        while (cached != members_.end() && cached->first < key) cached = members_.erase(cached);
+        const auto here = members_.begin() + static_cast<std::ptrdiff_t>(j);
+        auto gone = here;
+        while (gone != members_.end() && gone->key < key) ++gone;
+        if (gone != here) members_.erase(here, gone);
         bool stale = allChanged_;
-        if (cached == members_.end() || cached->first != key) {
-            cached = members_.emplace_hint(cached, key, Member());
+        if (j == members_.size() || members_[j].key != key) {
+            members_.emplace(members_.begin() + static_cast<std::ptrdiff_t>(j))->key = key;
             stale = true;
         } else if (!stale && !changedKeys_.empty()) {
             stale = changedKeys_.count(key) != 0;
         }
-        Member& m = cached->second;
+        Member& m = members_[j++];
         const std::size_t* dropped = nullptr;
         for (const auto& a : appended_)
             if (a.first == key) dropped = &a.second;
@@ -350,17 +362,31 @@ void MyFileObject::encodeData(pf::Bytes& out) {
             }
             if (stale || dropped) {
                 for (std::size_t i = e.sizes.size(); i < array.size(); ++i) e.append(array[i]);
-                pf::encodeArrayMemberHead(key, array.size(), m.bytes);
+                copyRun();
+                const std::size_t at = out.size();
+                pf::appendArrayMemberHead(key, array.size(), out);
+                out.insert(out.end(), e.bytes.begin() + static_cast<std::ptrdiff_t>(e.begin), e.bytes.end());
+                m.at = at;
+                m.size = out.size() - at;
+                continue;
             }
-            out.insert(out.end(), m.bytes.begin(), m.bytes.end());
-            out.insert(out.end(), e.bytes.begin() + static_cast<std::ptrdiff_t>(e.begin), e.bytes.end());
-        } else {
-            if (stale) pf::encodeMember(key, value, m.bytes);
-            out.insert(out.end(), m.bytes.begin(), m.bytes.end());
+        } else if (stale) {
+            copyRun();
+            const std::size_t at = out.size();
+            pf::appendMember(key, value, out);
+            m.at = at;
+            m.size = out.size() - at;
+            continue;
         }
-        ++cached;
+        if (runSize == 0 || runFrom + runSize != m.at) {
+            copyRun();
+            runFrom = m.at;
+        }
+        m.at = out.size() + runSize;
+        runSize += m.size;
     }
-    members_.erase(cached, members_.end());
+    copyRun();
+    members_.resize(j);
     allChanged_ = false;
     changedKeys_.clear();
     appended_.clear();
@@ -373,6 +399,7 @@ void MyFileObject::encodeData(pf::Bytes& out) {
         allChanged_ = true;
     }
 #endif
+    last_ = out;
 }
 
 void MyFileObject::armBackup() {

@@ -161,11 +161,15 @@ private:
         void append(const nlohmann::json& element);
     };
     struct Member {
-        pf::Bytes bytes;  // the whole member, or its key and head when it has elements
+        std::string key;
+        std::size_t at = 0, size = 0;  // the whole member's bytes in last_
         std::unique_ptr<Elements> elements;
     };
-    // Each member's bytes as last written, in key order, and what changed since.
-    std::map<std::string, Member, std::less<>> members_;
+    // The last encoding, its members in key order with where each one lies in it, and what
+    // changed since. Unchanged members are copied from it in runs: a frame's encoding reads
+    // two blocks one after the other, not one block per member.
+    pf::Bytes last_;
+    std::vector<Member> members_;
     std::set<std::string, std::less<>> changedKeys_;
     // Arrays told as appended to: key, elements dropped from the front since.
     std::vector<std::pair<std::string, std::size_t>> appended_;

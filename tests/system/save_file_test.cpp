@@ -387,6 +387,49 @@ TEST_F(SaveFileTest, AppendedFlushesWriteTheWholeLog) {
     EXPECT_FALSE(traces_.contains("was not told"));
 }
 
+// Kept members are copied from the last write in runs: members that change size, come and
+// go between kept ones, in any mix of told changes over many frames, still give the whole
+// data's bytes.
+TEST_F(SaveFileTest, KeptMembersStayInPlaceWhateverChangesAroundThem) {
+    open();
+    const std::vector<std::string> keys = {"a", "b_long_key_name_here", "c", "d", "e_log", "f", "g", "h"};
+    for (const auto& k : keys) so_->data[k] = 0;
+    so_->data["e_log"] = json::array();
+    EXPECT_TRUE(so_->flush());
+    writeWholeFrame();
+    unsigned seed = 7;
+    auto next = [&](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int frame = 0; frame < 300; ++frame) {
+        for (unsigned changes = 1 + next(3); changes > 0; --changes) {
+            const std::string& k = keys[next(static_cast<unsigned>(keys.size()))];
+            if (k == "e_log") {
+                auto& log = so_->data[k];
+                log.push_back(std::string(next(30), 'x'));
+                const std::size_t dropped = log.size() > 5 ? log.size() - 5 : 0;
+                log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(dropped));
+                so_->flushAppended(k, dropped);
+            } else if (next(8) == 0) {
+                // Gone, told under another key's flush, or back.
+                if (so_->data.contains(k)) {
+                    so_->data.erase(k);
+                    so_->flushKey("a");
+                } else {
+                    so_->data[k] = frame;
+                    so_->flushKey(k);
+                }
+            } else {
+                so_->data[k] = std::string(next(40), 'y');
+                so_->flushKey(k);
+            }
+        }
+        writeWholeFrame();
+    }
+    EXPECT_FALSE(traces_.contains("was not told"));
+}
+
 TEST_F(SaveFileTest, FlushesDuringAnEarlierFramesWriteCoalesceIntoOneFollowUp) {
     open();
     so_->data["v"] = 1;

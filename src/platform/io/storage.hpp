@@ -128,13 +128,13 @@ void encodeValue(const nlohmann::json& v, Bytes& out);
 // Appends v's bytes after what out holds.
 void appendValue(const nlohmann::json& v, Bytes& out);
 // Pieces of an object's bytes, for a writer that keeps the members that did not change: an
-// object is its head (appended to out) followed by its members in key order, each one its
-// key and value (encodeMember replaces out's content).
+// object is its head followed by its members in key order, each one its key and value. Each
+// piece is appended to out.
 void appendObjectHead(std::size_t members, Bytes& out);
-void encodeMember(const std::string& key, const nlohmann::json& v, Bytes& out);
-// An array member's key and head (replacing out's content), for a writer that keeps the
-// elements' bytes too: the member is this followed by its elements' encodings in order.
-void encodeArrayMemberHead(const std::string& key, std::size_t elements, Bytes& out);
+void appendMember(const std::string& key, const nlohmann::json& v, Bytes& out);
+// An array member's key and head, for a writer that keeps the elements' bytes too: the
+// member is this followed by its elements' encodings in order.
+void appendArrayMemberHead(const std::string& key, std::size_t elements, Bytes& out);
 enum class DecodeStatus { Ok, EndOfFile, Corrupt, TooLarge };
 DecodeStatus decodeValue(const Bytes& bytes, nlohmann::json& out);
 // The same reading without building the value: the status decodeValue would give, and

@@ -229,14 +229,14 @@ void appendObjectHead(std::size_t members, Bytes& out) {
     w.finish();
 }
 
-void encodeArrayMemberHead(const std::string& key, std::size_t elements, Bytes& out) {
-    CborWriter w(out, false, 16 + key.size());
+void appendArrayMemberHead(const std::string& key, std::size_t elements, Bytes& out) {
+    CborWriter w(out, true, 16 + key.size());
     w.arrayMemberHead(key, elements);
     w.finish();
 }
 
-void encodeMember(const std::string& key, const nlohmann::json& v, Bytes& out) {
-    CborWriter w(out, false, 64);
+void appendMember(const std::string& key, const nlohmann::json& v, Bytes& out) {
+    CborWriter w(out, true, 64);
     w.member(key, v);
     w.finish();
 }
