@@ -125,7 +125,10 @@ void TextWrite::setDefaultFontSize() {
     if (!defaultSize_.empty()) setSizeAttributes(defaultSize_);
 }
 
-void TextWrite::clearColor() { words_.clear(); }
+void TextWrite::clearColor() {
+    words_.clear();
+    firsts_.clear();
+}
 
 void TextWrite::setColor(const std::string& str, const std::string& rgb, int fontSize) {
     if (str.empty()) return;
@@ -134,9 +137,13 @@ void TextWrite::setColor(const std::string& str, const std::string& rgb, int fon
         return;
     }
     std::u32string chars = pf::decodeUtf8(str);
+    if (chars.empty()) return;
     for (const ColorWord& w : words_)
         if (w.chars == chars) return;
+    const char32_t first = chars[0];
     words_.push_back({std::move(chars), rgb, fontSize > 0 ? std::min(fontSize, pf::FontEngine::kMaxSize) : 0});
+    auto at = std::lower_bound(firsts_.begin(), firsts_.end(), first);
+    if (at == firsts_.end() || *at != first) firsts_.insert(at, first);
 }
 
 void TextWrite::addText(const std::string& text, bool kaigyo) {
@@ -154,10 +161,16 @@ void TextWrite::addText(const std::string& text, bool kaigyo) {
     marks_.resize(buffer_.size());
 
     // Matches stay within this call's characters; a later word overwrites an earlier one.
+    // Only the places holding some word's first character are tried.
     const std::size_t end = buffer_.size();
+    starts_.clear();
+    for (std::size_t i = from; i < end; ++i)
+        if (std::binary_search(firsts_.begin(), firsts_.end(), buffer_[i])) starts_.push_back(i);
+    if (starts_.empty()) return;
     for (const ColorWord& w : words_) {
         const std::size_t len = w.chars.size();
-        for (std::size_t i = from; i + len <= end; ++i) {
+        for (std::size_t i : starts_) {
+            if (i + len > end) break;
             if (buffer_[i] != w.chars[0] || buffer_.compare(i, len, w.chars) != 0) continue;
             Mark mark;
             std::copy_n(w.color.begin(), mark.color.size(), mark.color.begin());

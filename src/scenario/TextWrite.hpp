@@ -80,6 +80,8 @@ private:
     std::u32string buffer_;
     std::vector<Mark> marks_;
     std::vector<ColorWord> words_;
+    std::u32string firsts_;            // the words' first characters, sorted
+    std::vector<std::size_t> starts_;  // where they stand in the text being added
 
     std::string markup_;              // the field's markup as last handed over
     std::vector<std::string> lines_;  // the lines shown, top first; the last is the current one
