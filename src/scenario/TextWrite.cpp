@@ -71,6 +71,7 @@ void TextWrite::readSize() {
         if (d >= 1 && d <= pf::FontEngine::kMaxSize) sizePx_ = d;
     }
     pixels_ = pf::FontEngine::pixelSize(sizePx_);
+    asciiAdvance_.fill(-1);
 }
 
 void TextWrite::measureLinesThatFit() {
@@ -225,6 +226,15 @@ void TextWrite::appendCharacter(std::string& line, std::size_t index) const {
     if (m.colored()) line += "</FONT>";
 }
 
+int TextWrite::advanceOf(char32_t c, int markSize) {
+    if (markSize > 0 || c >= asciiAdvance_.size())
+        return pf::FontEngine::instance().advance(c, markSize > 0 ? pf::FontEngine::pixelSize(markSize) : pixels_, bold_);
+    // Most characters typed are plain ASCII in the field's own look: measured once each.
+    int& a = asciiAdvance_[c];
+    if (a < 0) a = pf::FontEngine::instance().advance(c, pixels_, bold_);
+    return a;
+}
+
 void TextWrite::redraw() {
     // The field reads on from where the last markup ended when only a character was added,
     // so the markup is handed over whole but built in the same block each time.
@@ -257,8 +267,7 @@ int TextWrite::writeLoop() {
         }
         if (lineCount_ == 0) openLine();
         const char32_t c = buffer_[pos_];
-        const int px = marks_[pos_].size > 0 ? pf::FontEngine::pixelSize(marks_[pos_].size) : pixels_;
-        const double advance = pf::FontEngine::instance().advance(c, px, bold_);
+        const double advance = advanceOf(c, marks_[pos_].size);
         const bool blank = pf::TextField::isSpace(c);
         const double width = blank ? lineWidth_ : lineWidth_ + lineBlanks_ + advance;
         if (lineCount_ > 0 && width > measure_->fieldWidth() - 3) {

@@ -61,6 +61,7 @@ private:
     void dropLinesAbove();  // keeps the last lines that fit
     void openLine();
     void appendCharacter(std::string& line, std::size_t index) const;
+    int advanceOf(char32_t c, int markSize);
     void redraw();
 
     pf::TextField* target_;
@@ -72,6 +73,7 @@ private:
     // blanks at its end), so a character is measured without laying the line out again.
     double sizePx_ = 12;
     int pixels_ = 12;  // sizePx_ as the font engine rounds it
+    std::array<int, 128> asciiAdvance_{};  // at pixels_, -1 until measured
     bool bold_ = false;
     double lineWidth_ = 0;
     double lineBlanks_ = 0;

@@ -318,8 +318,13 @@ std::u32string decodeUtf8(std::string_view s, bool* hadErrors) {
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
-            out.push_back(c);
-            ++i;
+            // A run of ASCII goes over in one piece.
+            std::size_t end = i + 1;
+            while (end < n && static_cast<unsigned char>(s[end]) < 0x80) ++end;
+            const std::size_t at = out.size();
+            out.resize(at + (end - i));
+            for (std::size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<unsigned char>(s[k]);
+            i = end;
             continue;
         }
         int len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? (c < 0xF0 ? 3 : 0) : c >= 0xC2 ? 2 : 0;
