@@ -322,7 +322,10 @@ void MyFileObjectManager::setTalkLog(const std::string& name, const std::string&
     std::size_t dropped = 0;
     if (t.size() > static_cast<std::size_t>(TALK_LOG_MAX)) {
         dropped = t.size() - TALK_LOG_MAX;
-        t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(dropped));
+        // Swapped to the back and cut there: cheaper than moving every line up by assignment.
+        auto& lines = t.get_ref<json::array_t&>();
+        std::rotate(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(dropped), lines.end());
+        lines.resize(static_cast<std::size_t>(TALK_LOG_MAX));
     }
     // The log only moves on: its write encodes the new line, not the whole log.
     if (so_) so_->flushAppended("talkLog", dropped);
