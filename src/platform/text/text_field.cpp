@@ -384,12 +384,20 @@ void TextField::setHtmlText(const std::string& markup) {
                 f.bold = true;
                 st.stack.push_back({Tag::B, f});
             } else if (tag == Tag::Font) {
-                TextFormat f = current();
-                forEachAttribute(inside, ne, [&](std::string_view attr, std::string_view value) {
-                    if (sameName(attr, "color")) parseColor(value, f.color);
-                    else if (sameName(attr, "size")) parseSize(value, f.size);
-                });
-                st.stack.push_back({Tag::Font, f});
+                // A typewriter wraps each coloured character in the same tag: read it once.
+                const TextFormat from = current();
+                if (!(fontMemo_.valid && fontMemo_.from == from && fontMemo_.inside == inside)) {
+                    TextFormat f = from;
+                    forEachAttribute(inside, ne, [&](std::string_view attr, std::string_view value) {
+                        if (sameName(attr, "color")) parseColor(value, f.color);
+                        else if (sameName(attr, "size")) parseSize(value, f.size);
+                    });
+                    fontMemo_.inside.assign(inside);
+                    fontMemo_.from = from;
+                    fontMemo_.to = f;
+                    fontMemo_.valid = true;
+                }
+                st.stack.push_back({Tag::Font, fontMemo_.to});
             }
             continue;
         }

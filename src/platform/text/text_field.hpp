@@ -132,6 +132,12 @@ private:
     // the same bytes is read on.
     std::string markup_;
     ParseState parse_, checkpoint_;
+    // The last FONT tag read: its inside, the format it was opened in and the one it gave.
+    struct FontMemo {
+        std::string inside;
+        TextFormat from, to;
+        bool valid = false;
+    } fontMemo_;
     bool resumable_ = false;
     bool resumeMultiline_ = false;
     TextFormat resumeFormat_;

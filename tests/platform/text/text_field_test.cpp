@@ -85,6 +85,19 @@ TEST(TextFieldMarkup, FontTagsGiveRunsTheirColourAndSize) {
     EXPECT_GT(runs[0].y, runs[4].y);
 }
 
+// The same tag, read again, gives its colour over whatever format it is opened in.
+TEST(TextFieldMarkup, ARepeatedFontTagKeepsTheSizeItIsOpenedIn) {
+    auto tf = field(400, 100);
+    const std::string red = "<FONT COLOR=\"#ff0000\">";
+    tf->setHtmlText(red + "a</FONT><FONT SIZE=\"30\">" + red + "b</FONT></FONT>" + red + "c</FONT>");
+    const auto& runs = tf->lines().at(0).runs;
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].size, 20);
+    EXPECT_EQ(runs[1].size, 30);
+    EXPECT_EQ(runs[2].size, 20);
+    for (const auto& r : runs) EXPECT_EQ(r.color, 0xFF0000u) << r.utf8;
+}
+
 TEST(TextFieldMarkup, GetterWritesMarkupThatReadsBackTheSame) {
     auto tf = field(400, 100);
     tf->setHtmlText("<font size=\"24\" color=\"#0a0b0c\">a&lt;<b>太</b></font><br>\"x\"");
