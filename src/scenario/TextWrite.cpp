@@ -205,15 +205,20 @@ void TextWrite::openLine() {
 void TextWrite::appendCharacter(std::string& line, std::size_t index) const {
     const Mark& m = marks_[index];
     if (m.colored()) {
-        line += "<FONT COLOR=\"";
-        line.append(m.color.data(), m.color.size());
-        line += '"';
-        if (m.size > 0) {
-            line += " SIZE=\"";
-            line += std::to_string(m.size);
-            line += '"';
+        // A coloured word's characters share one tag: it is written out once.
+        if (!(openMark_.color == m.color && openMark_.size == m.size)) {
+            openMark_ = m;
+            openTag_ = "<FONT COLOR=\"";
+            openTag_.append(m.color.data(), m.color.size());
+            openTag_ += '"';
+            if (m.size > 0) {
+                openTag_ += " SIZE=\"";
+                openTag_ += std::to_string(m.size);
+                openTag_ += '"';
+            }
+            openTag_ += '>';
         }
-        line += '>';
+        line += openTag_;
     }
     switch (char32_t c = buffer_[index]) {
         case U'<': line += "&lt;"; break;

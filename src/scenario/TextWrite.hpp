@@ -86,6 +86,8 @@ private:
     std::vector<std::size_t> starts_;  // where they stand in the text being added
 
     std::string markup_;              // the field's markup as last handed over
+    mutable Mark openMark_;           // the mark whose opening tag openTag_ holds
+    mutable std::string openTag_;
     std::vector<std::string> lines_;  // the lines shown, top first; the last is the current one
     int lineCount_ = 0;               // characters placed on the current line
 
