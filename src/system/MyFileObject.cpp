@@ -328,10 +328,12 @@ void MyFileObject::encodeData(pf::Bytes& out) {
     for (const auto& [key, value] : members) {
         const auto here = members_.begin() + static_cast<std::ptrdiff_t>(j);
         auto gone = here;
-        while (gone != members_.end() && gone->key < key) ++gone;
+        int order = 1;
+        while (gone != members_.end() && (order = gone->key.compare(key)) < 0) ++gone;
+        const bool known = gone != members_.end() && order == 0;
         if (gone != here) members_.erase(here, gone);
         bool stale = allChanged_;
-        if (j == members_.size() || members_[j].key != key) {
+        if (!known) {
             members_.emplace(members_.begin() + static_cast<std::ptrdiff_t>(j))->key = key;
             stale = true;
         } else if (!stale && !changedKeys_.empty()) {
