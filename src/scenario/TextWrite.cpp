@@ -129,6 +129,7 @@ void TextWrite::setDefaultFontSize() {
 void TextWrite::clearColor() {
     words_.clear();
     firsts_.clear();
+    asciiFirsts_.reset();
 }
 
 void TextWrite::setColor(const std::string& str, const std::string& rgb, int fontSize) {
@@ -145,6 +146,7 @@ void TextWrite::setColor(const std::string& str, const std::string& rgb, int fon
     words_.push_back({std::move(chars), rgb, fontSize > 0 ? std::min(fontSize, pf::FontEngine::kMaxSize) : 0});
     auto at = std::lower_bound(firsts_.begin(), firsts_.end(), first);
     if (at == firsts_.end() || *at != first) firsts_.insert(at, first);
+    if (first < asciiFirsts_.size()) asciiFirsts_.set(first);
 }
 
 void TextWrite::addText(const std::string& text, bool kaigyo) {
@@ -165,8 +167,11 @@ void TextWrite::addText(const std::string& text, bool kaigyo) {
     // Only the places holding some word's first character are tried.
     const std::size_t end = buffer_.size();
     starts_.clear();
-    for (std::size_t i = from; i < end; ++i)
-        if (std::binary_search(firsts_.begin(), firsts_.end(), buffer_[i])) starts_.push_back(i);
+    for (std::size_t i = from; i < end; ++i) {
+        const char32_t c = buffer_[i];
+        if (c < asciiFirsts_.size() ? asciiFirsts_[c] : std::binary_search(firsts_.begin(), firsts_.end(), c))
+            starts_.push_back(i);
+    }
     if (starts_.empty()) return;
     for (const ColorWord& w : words_) {
         const std::size_t len = w.chars.size();

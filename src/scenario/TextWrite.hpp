@@ -7,6 +7,7 @@
 // Characters are whole code points, so a character outside the basic plane is never typed
 // as two halves. Text is escaped on its way into markup: "<" and "&" show as written.
 #include <array>
+#include <bitset>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,7 @@ private:
     std::vector<Mark> marks_;
     std::vector<ColorWord> words_;
     std::u32string firsts_;            // the words' first characters, sorted
+    std::bitset<128> asciiFirsts_;     // the ASCII ones among them
     std::vector<std::size_t> starts_;  // where they stand in the text being added
 
     std::string markup_;              // the field's markup as last handed over
