@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "platform/backend/runtime.hpp"
@@ -322,6 +323,16 @@ void MyFileObject::encodeData(pf::Bytes& out) {
         out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(runSize));
         runSize = 0;
     };
+    // What was told is marked on the kept members first, so the walk compares no more keys.
+    auto kept = [this](std::string_view key) -> Member* {
+        auto it = std::lower_bound(members_.begin(), members_.end(), key,
+                                   [](const Member& m, std::string_view k) { return m.key < k; });
+        return it != members_.end() && it->key == key ? &*it : nullptr;
+    };
+    for (const auto& key : changedKeys_)
+        if (Member* m = kept(key)) m->told = true;
+    for (const auto& [key, dropped] : appended_)
+        if (Member* m = kept(key)) m->appended = &dropped;
     // Both in key order. A member added without a word is still written, and one that went
     // away without one is left out.
     std::size_t j = 0;
@@ -332,17 +343,15 @@ void MyFileObject::encodeData(pf::Bytes& out) {
         while (gone != members_.end() && (order = gone->key.compare(key)) < 0) ++gone;
         const bool known = gone != members_.end() && order == 0;
         if (gone != here) members_.erase(here, gone);
-        bool stale = allChanged_;
-        if (!known) {
-            members_.emplace(members_.begin() + static_cast<std::ptrdiff_t>(j))->key = key;
-            stale = true;
-        } else if (!stale && !changedKeys_.empty()) {
-            stale = changedKeys_.count(key) != 0;
-        }
+        if (!known) members_.emplace(members_.begin() + static_cast<std::ptrdiff_t>(j))->key = key;
         Member& m = members_[j++];
-        const std::size_t* dropped = nullptr;
-        for (const auto& a : appended_)
-            if (a.first == key) dropped = &a.second;
+        bool stale = allChanged_ || m.told || !known;
+        const std::size_t* dropped = m.appended;
+        if (!known)
+            for (const auto& a : appended_)
+                if (a.first == key) dropped = &a.second;
+        m.told = false;
+        m.appended = nullptr;
         if (!value.is_array()) {
             m.elements.reset();
         } else if (dropped && !m.elements) {

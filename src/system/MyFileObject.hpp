@@ -164,6 +164,9 @@ private:
         std::string key;
         std::size_t at = 0, size = 0;  // the whole member's bytes in last_
         std::unique_ptr<Elements> elements;
+        // Told since the last encoding: changed, or appended to with this many dropped.
+        bool told = false;
+        const std::size_t* appended = nullptr;
     };
     // The last encoding, its members in key order with where each one lies in it, and what
     // changed since. Unchanged members are copied from it in runs: a frame's encoding reads
