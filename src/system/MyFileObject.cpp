@@ -277,9 +277,8 @@ void MyFileObject::endFrame() {
     // One encoding of the data as the frame leaves it, however many flushes the frame made,
     // into a block of the last save's size, so it is not grown on the way.
     pf::Bytes bytes;
-    bytes.reserve(lastBytes_ + lastBytes_ / 8 + 256);
+    bytes.reserve(last_.size() + last_.size() / 8 + 256);
     encodeData(bytes);
-    lastBytes_ = bytes.size();
     storage_->writeAsync(primaryFile(), std::move(bytes), [self = self_](pf::WriteStatus st) {
         if (*self) (*self)->primaryWritten(st);
     });

@@ -151,7 +151,6 @@ private:
     int backupTarget_ = 0;
     double backupStart_ = 0;
     int failedWrites_ = 0;
-    std::size_t lastBytes_ = 0;
     // An array member told as appended to, kept as its elements' bytes one after another.
     struct Elements {
         pf::Bytes bytes;                 // live from `begin`
