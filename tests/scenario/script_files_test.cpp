@@ -108,11 +108,17 @@ json* record(json& list, const std::string& name) {
   return nullptr;
 }
 
+json command(const char* name, const char* body) {
+  return {{"ID", "5"}, {"Name", name}, {"Body", body}, {"Next", "True"}};
+}
+
 std::vector<std::string> faultsOf(const std::string& file, const json& script) {
   Checker c;
   checkScript(c, file, script);
   const int day = file == "OP.txt" ? 0 : file.rfind("Day", 0) == 0 ? std::atoi(file.c_str() + 3) : -1;
-  if (day >= 0 && day <= 5) checkRoomTables(c, file, script, loadScript("ItemList.txt"), day);
+  const json items = loadScript("ItemList.txt");
+  if (day >= 0 && day <= 5) checkRoomTables(c, file, script, items, day);
+  if (day >= 1) checkItemVersions(c, file, script, items, day);
   return c.faults;
 }
 
@@ -184,7 +190,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "Day4.txt: CharaInRoom[3]: no key \"2\" for story event 2"},
         Breakage{"EventRaisedPastTheList", "Day3.txt",
                  [](json& s) { s["EventList"].erase(s["EventList"].size() - 1); },
-                 ": increaseEvent to 5, past the day's EventList"}),
+                 ": increaseEvent to 5, past the day's EventList"},
+        Breakage{"WitnessTheRingOpensOn", "Day1.txt",
+                 [](json& s) {
+                   for (auto& l : s["Kaigi"]["Next"])
+                     if (json* r = record(l, "setSucceedChara")) (*r)["Body"] = "4";
+                 },
+                 "the right witness is the member the ring opens on"},
+        Breakage{"EveryItemHeldBeforeTheLastClue", "Day1.txt",
+                 [](json& s) {
+                   json& towel = s["Room"][0]["Item"][1];
+                   towel.insert(towel.begin(), command("getItem", "4"));
+                 },
+                 "Day1.txt: Tutorial2: every item can be held before story event 4"},
+        Breakage{"OnlyTheLieInColour", "Day5.txt",
+                 [](json& s) {
+                   json& roll = s["Kaigi"]["VS"][1][0];
+                   roll.erase(roll.begin());
+                 },
+                 "Day5.txt: Kaigi.VS[1][0]: only some statements carry a colour word"},
+        Breakage{"RoomWithNothingToOffer", "Day1.txt", [](json& s) { s["Room"][12].erase("Start"); },
+                 "Day1.txt: Room[12]: offers nothing at story event 1"},
+        Breakage{"RoomSilentAtOneEvent", "Day3.txt",
+                 [](json& s) { s["Room"][9]["Start"][1][1] = nullptr; },
+                 "Day3.txt: Room[9]: offers nothing at story event 3"},
+        Breakage{"VersionOfAnItemWithout", "Day7.txt",
+                 [](json& s) {
+                   for (auto& l : s["Kaigi"]["Next"])
+                     if (json* r = record(l, "setSuceedItem")) (*r)["Body"] = "1\\t2";
+                 },
+                 "Day7.txt: Kaigi.Next[1][2]: names version 2 of item 1, which has no versions"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScriptFiles, ThePackageCheckNamesWhatIsMissing) {

@@ -217,6 +217,30 @@ json orEmpty(const json& o, const char* key) {
     return it == o.end() ? json::array() : *it;
 }
 
+// Calls `f(list, path)` for every talk list under `v` (an array holding a record), the
+// alternatives of selectors and `Other` lists included, each with its record path.
+template <class F>
+void forEachList(const json& v, const std::string& path, const F& f) {
+    if (v.is_array()) {
+        if (std::any_of(v.begin(), v.end(), [](const json& e) { return e.is_object() && e.contains("ID"); }))
+            f(v, path);
+        for (size_t i = 0; i < v.size(); ++i) forEachList(v[i], path + idx(i), f);
+    } else if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it->is_structured()) forEachList(*it, path + (path.empty() || path.back() == ' ' ? "" : ".") + it.key(), f);
+    }
+}
+
+bool isCommand(const json& r, const char* name) {
+    return r.is_object() && field(r, "ID") == "5" && field(r, "Name") == name;
+}
+
+// The decimal reading of a table cell ("65", 1).
+int cell(const json& table, size_t row, const std::string& key) {
+    if (!table.is_array() || row >= table.size() || !table[row].is_object() || !table[row].contains(key)) return 0;
+    return intArg(textOf(table[row][key]));
+}
+
 }  // namespace
 
 void Checker::list(const json& l, Player player, const Scope& scope, const std::string& where) {
@@ -427,6 +451,8 @@ void checkMeeting(Checker& c, const json& k, const std::string& where, int day) 
         c.names.pictures.emplace("BadendImage" + std::to_string(day) + "_" + std::to_string(b), at);
     }
     c.badEnds = nullptr;
+    if (day >= 1 && day <= 5) checkWitnessRing(c, k, where);
+    checkRollWords(c, k, where);
     // The album lists every bad end; one that no play can choose leaves it unfinished.
     for (size_t b = 1; b < over.size(); ++b)
         if (!chosen.count(static_cast<int>(b))) c.fault(where + ".GameOver" + idx(b), "no setBadEndNo chooses it");
@@ -536,10 +562,133 @@ void checkRoomTables(Checker& c, const std::string& file, const json& s, const j
             if (r < spots.size() && !(spots[r].is_object() && spots[r].contains(key)))
                 c.fault(spotsAt + idx(r), "no key \"" + key + "\" for story event " + key + " of " + file);
         }
+    checkAllItemsTalk(c, file, s, itemList, day);
+    checkRoomsOffer(c, file, s, itemList, day);
     // A story event past the list has no room keys and no objective.
     for (const auto& [event, at] : c.eventsRaised)
         if (event < 1 || event >= static_cast<int>(events.size()))
             c.fault(at, "increaseEvent to " + std::to_string(event) + ", past the day's EventList");
+}
+
+// --- rules of a fair story ------------------------------------------------------------------
+
+void checkWitnessRing(Checker& c, const json& k, const std::string& where) {
+    forEachList(k, where, [&](const json& l, const std::string& at) {
+        for (size_t i = 0; i < l.size(); ++i)
+            if (isCommand(l[i], "setSucceedChara") && intArg(field(l[i], "Body")) == kRingCentre)
+                c.fault(at + idx(i), "the right witness is the member the ring opens on: Select at once answers it");
+    });
+}
+
+void checkRollWords(Checker& c, const json& k, const std::string& where) {
+    const json vs = orEmpty(k, "VS");
+    for (size_t n = 1; n < vs.size(); ++n) {
+        if (!vs[n].is_array() || vs[n].empty() || !vs[n][0].is_array()) continue;
+        const json& roll = vs[n][0];
+        std::vector<bool> marked;  // of each statement (the first line of each exchange)
+        bool word = false;
+        int lines = 0;
+        for (const json& r : roll) {
+            if (isCommand(r, "getTextWriteInfo")) word = true;
+            if (!r.is_object() || field(r, "ID") != "3") continue;
+            if (lines++ % 2 == 0) marked.push_back(word);
+            word = false;  // a word is the next line's only
+        }
+        const auto count = std::count(marked.begin(), marked.end(), true);
+        if (count > 0 && count < static_cast<long>(marked.size()))
+            c.fault(where + ".VS" + idx(n) + "[0]",
+                    "only some statements carry a colour word: the colour points at the one to bite");
+    }
+}
+
+void checkAllItemsTalk(Checker& c, const std::string& file, const json& s, const json& itemList, int day) {
+    if (day != 1 || orEmpty(s, "Tutorial2").empty()) return;  // the floor plays it on day 1 only
+    const int last = static_cast<int>(orEmpty(s, "EventList").size()) - 1;
+    const json detail = orEmpty(itemList, "Detail");
+    const size_t items = detail.size() > 1 && detail[1].is_array() ? detail[1].size() : 0;
+    // Per item: whether every list that gives it also raises the day's last story event.
+    std::map<int, bool> onlyWithLast;
+    forEachList(s, "", [&](const json& l, const std::string&) {
+        bool raises = false;
+        std::vector<int> given;
+        for (const json& r : l) {
+            if (isCommand(r, "increaseEvent") && intArg(field(r, "Body")) == last) raises = true;
+            if (isCommand(r, "getItem")) {
+                const auto a = args(field(r, "Body"));
+                if (!a.empty()) given.push_back(intArg(a[0]));
+            }
+        }
+        for (int n : given) {
+            auto [it, fresh] = onlyWithLast.emplace(n, raises);
+            if (!fresh) it->second = it->second && raises;
+        }
+    });
+    for (const auto& [n, only] : onlyWithLast)
+        if (only && n >= 1 && static_cast<size_t>(n) < items) return;
+    c.fault(file + ": Tutorial2", "every item can be held before story event " + std::to_string(last) +
+                                      " (the day's last): the all-items talk would send the player to the "
+                                      "meeting before the last clue");
+}
+
+namespace {
+
+// Whether a room's entry talk plays at story event `event` (a selector may leave it silent).
+bool entryTalkPlays(const json& start, int event) {
+    if (!start.is_array() || start.empty()) return false;
+    if (!isCommand(start[0], "assignTalkObject")) return true;
+    const auto thresholds = args(field(start[0], "Body"));
+    const json alts = start.size() > 1 && start[1].is_array() ? start[1] : json::array();
+    for (size_t i = 0; i < thresholds.size(); ++i)
+        if (intArg(thresholds[i]) >= event) return i < alts.size() && alts[i].is_array() && !alts[i].empty();
+    return false;
+}
+
+// Rooms the floor map keeps shut: the staff room always, and on day 2 everything past the
+// baths at event 7 and past the baths and Pine at event 8.
+bool closedRoom(int day, size_t room, int event) {
+    if (room == 7) return true;
+    if (day != 2 || room <= 1) return false;
+    return event == 7 || (event == 8 && room != 10);
+}
+
+}  // namespace
+
+void checkRoomsOffer(Checker& c, const std::string& file, const json& s, const json& itemList, int day) {
+    if (day < 1 || day > 5) return;
+    const json rooms = orEmpty(s, "Room"), charas = orEmpty(s, "CharaInRoom"), events = orEmpty(s, "EventList");
+    const json allSpots = orEmpty(itemList, "Room");
+    const json spots = static_cast<size_t>(day) < allSpots.size() ? allSpots[static_cast<size_t>(day)] : json::array();
+    for (size_t r = 0; r < rooms.size(); ++r)
+        for (size_t e = 1; e < events.size(); ++e) {
+            if (textOf(events[e]).empty() || closedRoom(day, r, static_cast<int>(e))) continue;  // never stood in
+            const std::string key = std::to_string(e);
+            if (cell(spots, r, key) > 0 || cell(charas, r, key) != 0 ||
+                (rooms[r].is_object() && entryTalkPlays(orEmpty(rooms[r], "Start"), static_cast<int>(e))))
+                continue;
+            c.fault(file + ": Room" + idx(r),
+                    "offers nothing at story event " + key + ": no hotspot, member or entry talk");
+        }
+}
+
+void checkItemVersions(Checker& c, const std::string& file, const json& s, const json& itemList, int day) {
+    const json detail = orEmpty(itemList, "Detail");
+    const json items = day >= 0 && static_cast<size_t>(day) < detail.size() ? detail[static_cast<size_t>(day)] : json::array();
+    forEachList(s, file + ": ", [&](const json& l, const std::string& at) {
+        for (size_t i = 0; i < l.size(); ++i) {
+            const json& r = l[i];
+            if (!(isCommand(r, "setSuceedItem") || isCommand(r, "getItem") || isCommand(r, "interceptShowGetItem")))
+                continue;
+            const auto a = args(field(r, "Body"));
+            if (a.size() < 2) continue;
+            const int n = intArg(a[0]), v = intArg(a[1]);
+            const bool versioned = n >= 1 && static_cast<size_t>(n) < items.size() && items[static_cast<size_t>(n)].is_array();
+            if (!versioned)
+                c.fault(at + idx(i), "names version " + a[1] + " of item " + a[0] + ", which has no versions");
+            else if (v < 1 || static_cast<size_t>(v) >= items[static_cast<size_t>(n)].size() ||
+                     !items[static_cast<size_t>(n)][static_cast<size_t>(v)].is_object())
+                c.fault(at + idx(i), "names version " + a[1] + " of item " + a[0] + ", which it lacks");
+        }
+    });
 }
 
 // --- every play of a meeting --------------------------------------------------------------
@@ -850,6 +999,7 @@ std::vector<std::string> checkStory(const std::filesystem::path& folder) {
         const std::string name = f.name;
         const int day = name == "OP.txt" ? 0 : name.rfind("Day", 0) == 0 ? std::atoi(name.c_str() + 3) : -1;
         if (day >= 0 && day <= 5) checkRoomTables(c, name, s, items, day);
+        if (day >= 1) checkItemVersions(c, name, s, items, day);
         if (day >= 1 && day != 6 && s.contains("Kaigi") && s["Kaigi"].is_object())
             for (auto& f2 : checkMeetingPlays(s["Kaigi"], day, name + ": Kaigi")) c.faults.push_back(std::move(f2));
     }

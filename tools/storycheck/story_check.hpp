@@ -71,6 +71,22 @@ void checkScript(Checker& c, const std::string& file, const json& script);
 // The room tables of day `day` (0: the tutorial, OP.txt) against the day's story events.
 void checkRoomTables(Checker& c, const std::string& file, const json& script, const json& itemList, int day);
 
+// Rules of a fair story, each on its own.
+// The witness ring opens with this member in its centre.
+constexpr int kRingCentre = 4;
+// A witness question answered by the ring's first centre member is won by pressing Select.
+void checkWitnessRing(Checker& c, const json& kaigi, const std::string& where);
+// A colour word on some statements of a debate roll but not all points at the lie.
+void checkRollWords(Checker& c, const json& kaigi, const std::string& where);
+// Day 1's all-items talk plays once every item is held: some item must come only with the
+// day's last story event, or the talk sends the player to the meeting before the last clue.
+void checkAllItemsTalk(Checker& c, const std::string& file, const json& script, const json& itemList, int day);
+// Every room a player can enter offers something at every story event of days 1 to 5: a
+// hotspot, a member or an entry talk.
+void checkRoomsOffer(Checker& c, const std::string& file, const json& script, const json& itemList, int day);
+// An item named with a version must be a versioned item holding that version.
+void checkItemVersions(Checker& c, const std::string& file, const json& script, const json& itemList, int day);
+
 // Every play of a meeting, searched: each reply, opinion, evidence, witness and debate outcome,
 // each story event and each item held or not.
 struct MeetingPlays {
