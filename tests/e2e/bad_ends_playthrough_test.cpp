@@ -25,9 +25,8 @@ struct BadEndCase {
     std::function<void(Meeting&)> wrongPath;
 };
 
-void raiseOnDayOne(Meeting& m) {  // 50 -> 70 (retried at no cost) -> 90 -> 70
-    m.reply(2);
-    m.reply(1);
+void raiseOnDayOne(Meeting& m) {  // 50 -> 70 -> 90 -> 70
+    m.reply(3);
     m.opinion(1);
     m.opinion(1);
     m.opinion(2);
@@ -36,8 +35,7 @@ void raiseOnDayOne(Meeting& m) {  // 50 -> 70 (retried at no cost) -> 90 -> 70
 const BadEndCase kCases[] = {
     {"Day1ReplyAndAgreeingTo100", 1, 1, 2,
      [](Meeting& m) {
-         m.reply(2);
-         m.reply(1);
+         m.reply(3);
          for (int i = 0; i < 3; ++i) m.opinion(1);
      }},
     {"Day1WrongEvidence", 1, 2, 2,
@@ -49,7 +47,7 @@ const BadEndCase kCases[] = {
      [](Meeting& m) {
          raiseOnDayOne(m);
          m.present(3);
-         for (int i = 0; i < 4; ++i) m.witness(1);
+         for (int i = 0; i < 4; ++i) m.witness();  // Midori, the ring's first, each time
      }},
     {"Day2RollRunsOut", 2, 1, 9, [](Meeting& m) { for (int i = 0; i < 4; ++i) m.debate(0); }},
     {"Day2WrongEvidenceAfterTheBite", 2, 2, 9,
@@ -76,18 +74,18 @@ const BadEndCase kCases[] = {
          for (int i = 0; i < 5; ++i) m.present(1);
      }},
     // Day 4 starts at 75; with Yuki not yet found the meeting opens at 95.
-    {"Day4OpposingTo100", 4, 1, 1,
+    {"Day4AgreeingTo100", 4, 1, 1,
      [](Meeting& m) {
          m.reply(1);
-         m.opinion(2);
-         m.opinion(2);
+         m.opinion(1);
+         m.opinion(1);
      }},
     {"Day4WrongReply", 4, 2, 1, [](Meeting& m) { m.reply(2); }},
     {"Day4WrongWitness", 4, 3, 1,
      [](Meeting& m) {
          m.reply(1);
-         m.opinion(2);
          m.opinion(1);
+         m.opinion(2);
          for (int i = 0; i < 4; ++i) m.witness(1);
      }},
     {"Day5FirstReplyWrong", 5, 1, 4, [](Meeting& m) { m.reply(2); }},

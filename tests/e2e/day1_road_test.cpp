@@ -124,7 +124,7 @@ TEST_P(DayOneRoad, FromTheOpeningToTheStartMeetingPopup) {
     EXPECT_EQ(floor->talkManager()->lastLine(), "Now search the inn. Start with the bath.");
     EXPECT_TRUE(floor->popupView()->viewQueue.empty());
 
-    // A room visit: the men's bath; its first hotspot gives the towel and the sign.
+    // A room visit: the men's bath; its first hotspot gives the towel.
     ASSERT_TRUE(p.tapWhenReady("mapScroll.mapAria.roomButton0"));
     ASSERT_TRUE(p.waitForScene("RoomScene"));
     EXPECT_EQ(p.main->pro()->roomNo, 0);

@@ -214,7 +214,7 @@ public:
         ASSERT_TRUE(h_.stepUntil([&] { return !part("showItemAnime")->visible; }, 200));
     }
     // Turns the ring (right for turns > 0, left below), then picks the member in its centre:
-    // member 4 at first, one more for each turn right.
+    // member 4 at first, one more for each turn right, one fewer for each turn left.
     void witness(int turns = 0) {
         if (::testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(talkUntil([&] { return openAt("charaSelectAnime", 10); }));
@@ -311,11 +311,13 @@ inline std::filesystem::path killedCopy(Player& p, const std::string& tag) {
     return dir;
 }
 
-// Day 1's floor after its opening: the chat tutorial, the men's bath (the towel and the sign,
-// then the drain, which moves the day on), the game corner (the camera's note opens the chat
-// that gives Hinata's photo) and the all-items tutorial.
+// Day 1's floor after its opening: the chat tutorial, the men's bath (the towel, then the
+// drain, which moves the day on), the game corner (the camera's note opens the chat that gives
+// Hinata's photo), Midori's chat that leads to the garden (her account and the sign) and the
+// all-items tutorial.
 // `atScreen` is called on the floor, in the bath's entry talk, in the bath, on the game
-// corner's phone and on its item popup (a test may look at the screen there).
+// corner's phone, on its item popup and on an interstitial on the way to the garden (a test
+// may look at the screen there).
 inline void playFloorOfDayOne(Player& p, const std::function<void(const char*)>& atScreen = [](const char*) {}) {
     ASSERT_TRUE(p.waitForScene("FloorScene"));
     road::playFirstChat(p, *current<FloorScene>(p));
@@ -359,6 +361,20 @@ inline void playFloorOfDayOne(Player& p, const std::function<void(const char*)>&
     ASSERT_TRUE(p.tap("getItemView.closeButton"));
     ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene.footer.goFloorButton"); }));
     ASSERT_TRUE(p.tap("footer.goFloorButton"));
+
+    // The photo leaves the sign to find: no all-items tutorial yet. Midori's chat takes the
+    // player to the garden; her account comes with the sign, the last item of the day.
+    ASSERT_TRUE(p.waitForScene("FloorScene"));
+    EXPECT_FALSE(current<FloorScene>(p)->isTutorial2);
+    playFloorChat(p);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(p.arriveAt("RoomScene", [&] { atScreen("interstitial"); }));
+    EXPECT_EQ(p.main->pro()->roomNo, 18);
+    searchRoom(p, {}, true);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    EXPECT_GT(fo.getItemInAll(1, 4), 0);
+    EXPECT_EQ(fo.getDayEvent(), 4);
+    leaveRoom(p);
 
     // Every item of the day is held: the all-items tutorial first.
     ASSERT_TRUE(p.waitForScene("FloorScene"));
@@ -432,7 +448,7 @@ inline void winMeeting(Player& p, int day) {
             m.reply(1);
             m.opinion(2);
             m.present(3);
-            m.witness();
+            m.witness(-2);  // Hinata
             break;
         case 2:
             m.debate(2);
@@ -445,8 +461,8 @@ inline void winMeeting(Player& p, int day) {
             break;
         case 4:
             m.reply(1);
-            m.opinion(1);
-            m.witness();
+            m.opinion(2);
+            m.witness(-1);  // Ryo
             break;
         case 5:
             m.reply(1);

@@ -55,7 +55,7 @@ const BadEnd kBadEnds[] = {
      "That is not it.",
      "Tsuru says nothing more.", "Look again, dear.",
      [](FinalMeetingSteps& f) {
-         ASSERT_TRUE(f.says("My novel tells that very story."));
+         ASSERT_TRUE(f.says("My novel tells of a guest who vanished."));
          ASSERT_TRUE(f.readUntil([&] { return f.shownAt("showItemAnime", 10); }));
          f.p.h.step(2);
      },

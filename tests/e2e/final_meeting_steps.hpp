@@ -105,14 +105,7 @@ public:
         auto* title = dynamic_cast<TitleScene*>(p.scenes().currentScene());
         ASSERT_TRUE(p.h.stepUntil([&] { return title->buttonsLive(); }, 100));
     }
-    // A scene change that may bring the interstitial first (adverts up, two minutes since the
-    // last one): its close button, then the scene.
-    bool arriveAt(const std::string& scene) {
-        const std::string close = "main.interAdMC.close_btn";
-        p.h.stepUntil([&] { return p.hittable(close) || (p.scenes().currentClass() == scene && p.scenes().started()); }, 600);
-        if (p.hittable(close) && !p.h.tap(close)) return false;
-        return p.waitForScene(scene);
-    }
+    bool arriveAt(const std::string& scene) { return p.arriveAt(scene); }
     // Continue on the title; the final meeting reads its first line.
     void continueIntoTheMeeting() {
         ASSERT_TRUE(p.tap("titleAnime.continueButton"));
@@ -135,14 +128,14 @@ public:
         onScreen("final_evidence_detail");
         ASSERT_TRUE(p.tap("showItemAnime.showItemView.itemDetail.decideButton"));
     }
-    // The guest book is presented; the talk's item popup brings the child's letter; up to the
+    // The guest book is presented; the talk's item popup brings the photo, now known; up to the
     // debate waiting for its bite.
     void presentTheGuestBookAndOpenTheDebate() {
         present(1, "Old guest book");
         ASSERT_TRUE(p.h.stepUntil([&] { return part("showItemView.itemAria.image.Item7_1") && part("showItemView")->visible; }, 60));
         ASSERT_TRUE(says("This guest book. Her name is here."));
         ASSERT_TRUE(readUntil([&] { return p.hittable(path("getItemView.closeButton")); }));
-        EXPECT_EQ(text("getItemView.itemTexts.itemTitleText"), "Child's letter");
+        EXPECT_EQ(text("getItemView.itemTexts.itemTitleText"), "Old photo (known)");
         ASSERT_TRUE(p.tap("getItemView.closeButton"));
         ASSERT_TRUE(says("My grandmother. That is her name."));
         waitForTheDebate();

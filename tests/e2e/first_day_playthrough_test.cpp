@@ -1,5 +1,5 @@
 // The first day whole, from a fresh storage folder, by taps: title, opening, tutorial room,
-// day-1 opening, the floor with its chat tutorial, two rooms for the evidence, finish, the
+// day-1 opening, the floor with its chat tutorial, three rooms for the evidence, finish, the
 // start-meeting popup, the save interlude, the meeting cleared, its result and day 2's
 // opening. The save on disk is checked after the meeting.
 #include <gtest/gtest.h>
@@ -26,8 +26,8 @@ using namespace vt::road;
 namespace {
 
 // Plays the day; `atScreen` is called on the floor, in a room's talk, in the room, on a
-// room's phone, on an item popup, in the meeting, on its result, on an interstitial before
-// day 2 and on day 2's opening (a test may look at the screen there).
+// room's phone, on an item popup, on an interstitial (on the way to a room or before day 2),
+// in the meeting, on its result and on day 2's opening (a test may look at the screen there).
 void playFirstDay(vt::Player& p, const std::function<void(const char*)>& atScreen = [](const char*) {}) {
     playToDayOne(p);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -47,7 +47,7 @@ void playFirstDay(vt::Player& p, const std::function<void(const char*)>& atScree
     m.reply(1);
     m.opinion(2);
     m.evidence(3);
-    m.witness("Midori");
+    m.witness("Hinata");
     ASSERT_TRUE(m.talkUntil([&] { return m.part("resultPop")->visible; }, 120));
     ASSERT_TRUE(p.h.stepUntil([&] { return m.part("resultPop.nextButton")->visible; }, 400));
     atScreen("result");
@@ -111,7 +111,8 @@ TEST_P(FirstDayWithAdverts, PlaysByTapsWithTheFooterBannerUp) {
         if (std::string(screen) == "item") EXPECT_TRUE(p.main->ad_rectan_360()->shown());
         if (std::string(screen) == "result") EXPECT_TRUE(p.main->ad_rectan_600()->shown());
     });
-    EXPECT_EQ(seen, (std::vector<std::string>{"floor", "talk", "room", "phone", "item", "meeting", "result", "interstitial", "day2"}));
+    // The interstitial comes two minutes after the last one: on the way into the garden.
+    EXPECT_EQ(seen, (std::vector<std::string>{"floor", "talk", "room", "phone", "item", "interstitial", "meeting", "result", "day2"}));
     EXPECT_FALSE(p.server().requestsTo(appserver::kFooterPath).empty());
     // Every advert place the day showed had its unit's size.
     EXPECT_FALSE(traces.contains("のサイズが違うよ"));

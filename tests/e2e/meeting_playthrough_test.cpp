@@ -116,8 +116,9 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     ASSERT_TRUE(tap("showItemAnime.showItemView.itemDetail.decideButton"));
     ASSERT_TRUE(talkUntil([&] { return openAt("charaSelectAnime", 10); }));
     shot("meeting_witness");
+    // The ring opens on Midori; the witness is Hinata.
     EXPECT_EQ(dynamic_cast<pf::TextField*>(part("charaSelectAnime.charaSelectView.nameMC.nameText"))->text(), "Midori");
-    ASSERT_TRUE(tap("charaSelectAnime.charaSelectView.selectButton"));
+    witness("Hinata");
     ASSERT_TRUE(h.stepUntil([&] { return part("completeAnime")->visible; }, 300) ||
                 talkUntil([&] { return part("completeAnime")->visible; }));
     h.step(70);
@@ -186,24 +187,23 @@ TEST_F(Meeting, TheHeaderOpensTheTalkLogAndTheSettings) {
 
 TEST_F(Meeting, RepliesThatRaiseSuspicionLowerTheRateByTheFormula) {
     toMeeting();
-    reply(2);    // "I can't remember" +20, then asked again
+    reply(2);    // "I can't remember" +10, then asked again
     reply(1);    // a retried reply carries no change
     opinion(1);  // agree: +10, asked again
     opinion(2);
     ASSERT_TRUE(talkUntil([&] { return openAt("showItemAnime", 10); }));
     ASSERT_TRUE(tap("showItemAnime.showItemView.itemList.icon3"));
     ASSERT_TRUE(tap("showItemAnime.showItemView.itemDetail.decideButton"));
-    ASSERT_TRUE(talkUntil([&] { return openAt("charaSelectAnime", 10); }));
-    ASSERT_TRUE(tap("charaSelectAnime.charaSelectView.selectButton"));
+    witness("Hinata");
     ASSERT_TRUE(talkUntil([&] { return part("resultPop")->visible; }));
-    // 50 +20 +0 +10 -20 -10 -10 = 40, two rises: 100 - floor(200 / 9) = 78.
-    EXPECT_EQ(meter().giwakuValue, 40);
+    // 50 +10 +0 +10 -20 -10 -10 = 30, two rises: 100 - floor(200 / 9) = 78.
+    EXPECT_EQ(meter().giwakuValue, 30);
     EXPECT_EQ(meter().getMissCount(), 2);
-    EXPECT_EQ(fo().getClearScore(1), (std::array<int, 2>{40, 78}));
+    EXPECT_EQ(fo().getClearScore(1), (std::array<int, 2>{30, 78}));
     ASSERT_TRUE(h.stepUntil([&] { return part("resultPop.nextButton")->visible; }, 400));
-    // Total 138: ceil(138 / 20) - 1 = 6 half stars.
-    EXPECT_EQ(game()->resultController()->starPositionNo, 6);
-    EXPECT_DOUBLE_EQ(part("resultPop.starMask")->x, KaigiResultController::maskPositions[6]);
+    // Total 148: ceil(148 / 20) - 1 = 7 half stars.
+    EXPECT_EQ(game()->resultController()->starPositionNo, 7);
+    EXPECT_DOUBLE_EQ(part("resultPop.starMask")->x, KaigiResultController::maskPositions[7]);
 }
 
 TEST_F(Meeting, ARepliesTimeOutAtTheLimitAndCountsAsSilence) {
@@ -226,8 +226,7 @@ TEST_F(Meeting, ARepliesTimeOutAtTheLimitAndCountsAsSilence) {
 
 TEST_F(Meeting, SuspicionAt100IsABadEndStoredForDay1WithTheDayUnchanged) {
     toMeeting();
-    reply(2);  // 70
-    reply(1);
+    reply(3);  // "Does it matter?" +20: 70
     for (int i = 0; i < 3; ++i) opinion(1);  // agree: 80, 90, 100, then the jump plays bad end 1
     ASSERT_TRUE(talkUntil([&] { return part("fadeInOutPop") && part("fadeInOutPop")->visible; }));
     // Taps during the fade reach the overlay and step nothing: the meeting is not cleared.

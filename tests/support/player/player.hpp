@@ -68,6 +68,15 @@ public:
         if (!ok) ADD_FAILURE() << "scene " << cls << " never started; current " << scenes().currentClass();
         return ok;
     }
+    // A scene change that may bring the interstitial first (adverts up, two minutes since the
+    // last one): its close button, then the scene. `atAdvert` sees the interstitial up.
+    bool arriveAt(const std::string& cls, const std::function<void()>& atAdvert = [] {}) {
+        const std::string close = "main.interAdMC.close_btn";
+        h.stepUntil([&] { return hittable(close) || (scenes().currentClass() == cls && scenes().started()); }, 600);
+        if (hittable(close)) atAdvert();
+        if (hittable(close) && !h.tap(close)) return false;
+        return waitForScene(cls);
+    }
     // The current scene's path below the stage ("main.<name>").
     std::string scenePath() const {
         auto* d = dynamic_cast<pf::DisplayObject*>(main->sceneController()->currentScene());
