@@ -119,6 +119,7 @@ std::vector<std::string> faultsOf(const std::string& file, const json& script) {
   const json items = loadScript("ItemList.txt");
   if (day >= 0 && day <= 5) checkRoomTables(c, file, script, items, day);
   if (day >= 1) checkItemVersions(c, file, script, items, day);
+  checkSilentEffects(c, file, script);
   return c.faults;
 }
 
@@ -219,7 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
                    for (auto& l : s["Kaigi"]["Next"])
                      if (json* r = record(l, "setSuceedItem")) (*r)["Body"] = "1\\t2";
                  },
-                 "Day7.txt: Kaigi.Next[1][2]: names version 2 of item 1, which has no versions"}),
+                 "Day7.txt: Kaigi.Next[1][2]: names version 2 of item 1, which has no versions"},
+        Breakage{"EffectThatPlaysNothing", "OP.txt",
+                 [](json& s) { s["OP"].insert(s["OP"].begin(), command("playSE", "★wind")); },
+                 "OP.txt: OP[0]: playSE of a \"★\" name plays nothing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScriptFiles, ThePackageCheckNamesWhatIsMissing) {

@@ -691,6 +691,14 @@ void checkItemVersions(Checker& c, const std::string& file, const json& s, const
     });
 }
 
+void checkSilentEffects(Checker& c, const std::string& file, const json& s) {
+    forEachList(s, file + ": ", [&](const json& l, const std::string& at) {
+        for (size_t i = 0; i < l.size(); ++i)
+            if (isCommand(l[i], "playSE") && field(l[i], "Body").rfind("★", 0) == 0)
+                c.fault(at + idx(i), "playSE of a \"★\" name plays nothing");
+    });
+}
+
 // --- every play of a meeting --------------------------------------------------------------
 // The meter follows the meeting's rules: a change is clamped to 0..100, a positive change is
 // a rise, and the guarded commands play the bad end while the meter stands at 100; a retried
@@ -1000,6 +1008,7 @@ std::vector<std::string> checkStory(const std::filesystem::path& folder) {
         const int day = name == "OP.txt" ? 0 : name.rfind("Day", 0) == 0 ? std::atoi(name.c_str() + 3) : -1;
         if (day >= 0 && day <= 5) checkRoomTables(c, name, s, items, day);
         if (day >= 1) checkItemVersions(c, name, s, items, day);
+        checkSilentEffects(c, name, s);
         if (day >= 1 && day != 6 && s.contains("Kaigi") && s["Kaigi"].is_object())
             for (auto& f2 : checkMeetingPlays(s["Kaigi"], day, name + ": Kaigi")) c.faults.push_back(std::move(f2));
     }

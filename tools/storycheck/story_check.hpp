@@ -86,6 +86,8 @@ void checkAllItemsTalk(Checker& c, const std::string& file, const json& script, 
 void checkRoomsOffer(Checker& c, const std::string& file, const json& script, const json& itemList, int day);
 // An item named with a version must be a versioned item holding that version.
 void checkItemVersions(Checker& c, const std::string& file, const json& script, const json& itemList, int day);
+// A "★" effect name is kept but never played: in a story it is a sound the player never hears.
+void checkSilentEffects(Checker& c, const std::string& file, const json& script);
 
 // Every play of a meeting, searched: each reply, opinion, evidence, witness and debate outcome,
 // each story event and each item held or not.
