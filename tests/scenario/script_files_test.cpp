@@ -198,6 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
                      if (json* r = record(l, "setSucceedChara")) (*r)["Body"] = "4";
                  },
                  "the right witness is the member the ring opens on"},
+        Breakage{"RingsFirstMemberAnswers", "Day4.txt",
+                 [](json& s) { s["Kaigi"]["Chara"][1][4] = s["Kaigi"]["Chara"][1][3]; },
+                 "Day4.txt: Kaigi.Chara[1][4]: the member the ring opens on answers the witness question"},
         Breakage{"EveryItemHeldBeforeTheLastClue", "Day1.txt",
                  [](json& s) {
                    json& towel = s["Room"][0]["Item"][1];

@@ -578,6 +578,17 @@ void checkWitnessRing(Checker& c, const json& k, const std::string& where) {
             if (isCommand(l[i], "setSucceedChara") && intArg(field(l[i], "Body")) == kRingCentre)
                 c.fault(at + idx(i), "the right witness is the member the ring opens on: Select at once answers it");
     });
+    // The branch itself, whatever the script names: one that lowers the meter is an answer.
+    const json chara = orEmpty(k, "Chara");
+    for (size_t q = 1; q < chara.size(); ++q) {
+        if (!chara[q].is_array() || chara[q].size() <= static_cast<size_t>(kRingCentre)) continue;
+        const json& branch = chara[q][static_cast<size_t>(kRingCentre)];
+        if (branch.is_array() && std::any_of(branch.begin(), branch.end(), [](const json& r) {
+                return isCommand(r, "changeGiwaku") && intArg(field(r, "Body")) < 0;
+            }))
+            c.fault(where + ".Chara" + idx(q) + idx(static_cast<size_t>(kRingCentre)),
+                    "the member the ring opens on answers the witness question");
+    }
 }
 
 void checkRollWords(Checker& c, const json& k, const std::string& where) {
