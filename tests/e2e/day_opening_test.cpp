@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "e2e/story_app.hpp"
+#include "system/SoundManager.hpp"
+#include "system/SoundMaster.hpp"
 #include "story/StartPhoneController.hpp"
 #include "story/StartScene.hpp"
 #include "story/TalkScroll.hpp"
@@ -52,6 +54,11 @@ TEST(DayOpening, DayOnePlaysThroughCardTalkAndPhoneToTheFloor) {
     // Taps before the talk is handed over do nothing.
     app.h.tapAt(320, 800);
     EXPECT_FALSE(start->talkHandedOver());
+    // The talk's first step comes without a tap, so without a click.
+    auto& click = *app.main->soundMaster()->sm->mySoundSEArr.at("click");
+    click.stop();
+    ASSERT_TRUE(app.h.stepUntil([&] { return start->talkHandedOver(); }, 400));
+    EXPECT_EQ(click.playFlg, 0);
 
     bool sawPhone = false;
     int posts = 0;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e/story_app.hpp"
+#include "system/SoundManager.hpp"
+#include "system/SoundMaster.hpp"
 #include "story/FloorScene.hpp"
 #include "story/MapScroll.hpp"
 #include "story/PhoneController.hpp"
@@ -20,18 +22,28 @@ void playFloorTalk(StoryApp& app, FloorScene& floor) {
         app.advance(*floor.talkManager(), "talkAriaAnime.talkAria.talkAriaBackground");
 }
 
+// Whether the effect `name` started since it was last stopped.
+bool playing(StoryApp& app, const char* name) {
+    return app.main->soundMaster()->sm->mySoundSEArr.at(name)->playFlg == 1;
+}
+
 TEST(FloorVariations, StaffRoomPlaysItsTalkAndTheMapStaysLive) {
     StoryApp app;
     auto* floor = app.openFloor(1);
     ASSERT_NE(floor, nullptr);
     EXPECT_FALSE(floor->titleCardShown());
+    app.main->soundMaster()->sm->mySoundSEArr.at("click")->stop();
     ASSERT_TRUE(app.tap("mapScroll.mapAria.roomButton7"));
     EXPECT_TRUE(app.part("talkAriaAnime")->visible);
+    // The talk's first line came by itself: no click; the next tap clicks.
+    EXPECT_FALSE(playing(app, "click"));
     app.h.step(30);
     EXPECT_EQ(floor->talkManager()->lastLine(), "The staff room is locked.");
     EXPECT_TRUE(static_cast<pf::DisplayObjectContainer*>(app.part("mapScroll"))->mouseChildren);
     EXPECT_EQ(app.sceneName(), "FloorScene");
     app.png("floor_staff_room_640");
+    app.advance(*floor->talkManager(), "talkAriaAnime.talkAria.talkAriaBackground");
+    EXPECT_TRUE(playing(app, "click"));
     playFloorTalk(app, *floor);
     EXPECT_FALSE(app.part("talkAriaAnime")->visible);
 }
