@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "e2e/story_app.hpp"
+#include "support/display/objects.hpp"
 #include "system/SoundManager.hpp"
 #include "system/SoundMaster.hpp"
 #include "story/StartPhoneController.hpp"
@@ -99,6 +100,18 @@ TEST(DayOpening, TallPhoneShowsCardAndPhone) {
 }  // namespace
 
 namespace {
+
+TEST(DayOpening, EachDayHasItsOwnCard) {
+    const std::vector<std::pair<int, std::string>> cards = {
+        {1, "Day 1: Wet Pages"}, {5, "Day 5: The Last Chapter"}, {6, "The last morning  -  the roads are open"}};
+    vt::StoryApp app;
+    for (const auto& [day, text] : cards) {
+        app.fo().setDayCount(day);
+        app.go("StartScene");
+        app.h.step(20);
+        EXPECT_EQ(vt::captions(app.part("timeLimitView.timeMC")).rfind(text, 0), 0u) << "day " << day;
+    }
+}
 
 TEST(DayOpening, SkipButtonOnlyOnceTheDayHasBeenReached) {
     vt::StoryApp app;

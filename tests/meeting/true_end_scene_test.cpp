@@ -9,6 +9,7 @@
 #include "scenario/EndingStatus.hpp"
 #include "scenario/TalkManager.hpp"
 #include "scenario/TextWrite.hpp"
+#include "support/display/objects.hpp"
 #include "support/scenes/scene_rig.hpp"
 #include "system/SoundManager.hpp"
 
@@ -67,6 +68,8 @@ TEST_F(TrueEndSceneTest, ABadEndOnTopComesBackWithItsMusicThenTheItemAndTheTrueE
     EXPECT_EQ(rig.fo->getItemVersion(7, 1), 2);
     EXPECT_NE(rig.find("backAnime.image.KaigiBack7"), nullptr) << rig.h.dumpTree();
     EXPECT_EQ(static_cast<pf::MovieClip*>(rig.find("timeLimitView.timeMC"))->currentFrame(), 6);
+    // The final meeting's own card, not a day opening's.
+    EXPECT_EQ(vt::captions(rig.find("timeLimitView.timeMC")), "Before the first bus: one hour");
     ASSERT_TRUE(says("One more meeting."));
     rig.shot("final_meeting_640x960");
     EXPECT_EQ(rig.sound->sm->nowBGM, "kaigi7");

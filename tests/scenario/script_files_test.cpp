@@ -199,6 +199,21 @@ TEST(ScriptFiles, ThePackageCheckNamesWhatIsMissing) {
                                       "g: no effect \"noSuchEffect\" in the sound table"}));
 }
 
+TEST(ScriptFiles, ThePackageCheckNamesAClassDefinedTwice) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("velmora-twice-" + std::to_string(::getpid()));
+  const fs::path pkg = fs::path(VELMORA_PACKAGE_DIR) / "assets";
+  fs::create_directories(dir / "assets" / "library");
+  fs::create_symlink(pkg / "sounds.json", dir / "assets" / "sounds.json");
+  for (auto& f : fs::directory_iterator(pkg / "library"))
+    fs::create_symlink(f.path(), dir / "assets" / "library" / f.path().filename());
+  std::ofstream(dir / "assets" / "library" / "zz_more.json") << R"({"TimeMC": {"kind": "sprite"}})";
+  const auto faults = Package(dir).classesDefinedTwice();
+  fs::remove_all(dir);
+  EXPECT_EQ(faults, (std::vector<std::string>{
+                        "assets/library/zz_more.json: class \"TimeMC\": defined twice in the library; only one can show"}));
+}
+
 // The author's command: a broken copy of the story gives its faults and exit status 1.
 TEST(ScriptFiles, TheCommandPrintsEachFaultWithFileAndPath) {
   namespace fs = std::filesystem;

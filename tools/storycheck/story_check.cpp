@@ -756,6 +756,13 @@ std::vector<std::string> Package::missing(const Names& names) {
     return out;
 }
 
+std::vector<std::string> Package::classesDefinedTwice() const {
+    std::vector<std::string> out;
+    for (const auto& again : library_.definedAgain())
+        out.push_back("assets/library/" + again + ": defined twice in the library; only one can show");
+    return out;
+}
+
 // --- the files --------------------------------------------------------------------------------
 
 namespace {
@@ -856,6 +863,7 @@ std::vector<std::string> checkStory(const std::filesystem::path& folder) {
     if (items.contains("Detail")) itemPictures(c.names, items["Detail"]);
     Package package(folder);
     for (auto& m : package.missing(c.names)) c.faults.push_back(std::move(m));
+    for (auto& m : package.classesDefinedTwice()) c.faults.push_back(std::move(m));
     return c.faults;
 }
 

@@ -123,6 +123,8 @@ public:
     ~Package();
     // Names the package does not hold, as "where: what".
     std::vector<std::string> missing(const Names& names);
+    // Library classes defined in two places: only the later can show.
+    std::vector<std::string> classesDefinedTwice() const;
 
 private:
     pf::Library library_;
