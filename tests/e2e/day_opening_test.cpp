@@ -61,9 +61,10 @@ TEST(DayOpening, DayOnePlaysThroughCardTalkAndPhoneToTheFloor) {
     ASSERT_TRUE(app.h.stepUntil([&] { return start->talkHandedOver(); }, 400));
     EXPECT_EQ(click.playFlg, 0);
 
-    bool sawPhone = false;
+    bool sawPhone = false, slid = false;
     int posts = 0;
     playOpening(app, [&](int) {
+        if (auto* image = app.part("backAnime.image"); image && image->x < 0) slid = true;
         auto* phone = start->phoneController();
         if (!sawPhone && phone && phone->isShow && phone->talkView()->cellCount() >= 2) {
             sawPhone = true;
@@ -74,6 +75,9 @@ TEST(DayOpening, DayOnePlaysThroughCardTalkAndPhoneToTheFloor) {
     });
     EXPECT_TRUE(sawPhone);
     EXPECT_GE(posts, 3);
+    // The background slides with the portraits.
+    EXPECT_TRUE(slid);
+    EXPECT_FALSE(app.h.traces().contains("no frame label"));
     app.settle();
     EXPECT_EQ(app.sceneName(), "FloorScene");
 }

@@ -199,6 +199,21 @@ TEST(ScriptFiles, ThePackageCheckNamesWhatIsMissing) {
                                       "g: no effect \"noSuchEffect\" in the sound table"}));
 }
 
+TEST(ScriptFiles, ABackgroundMoveNeedsItsLabelOnTheClipOfItsScene) {
+  const json slide = json::parse(R"([{"ID":"5","Name":"changeCharaInfo","Body":"2\\t1\\t1","Next":"True"},
+                                     {"ID":"5","Name":"finishTalk","Body":"","Next":"True"}])");
+  const std::map<std::string, json> scripts = {
+      {"Day2.txt", {{"Start", slide}, {"Kaigi", {{"Start", slide}}}}},
+      {"Day7.txt", {{"Kaigi", {{"Next", json::array({json::array(), slide})}}}}},
+      {"OP.txt", {{"OP", json::parse(R"([{"ID":"5","Name":"startAnimationForBack","Body":"noSuchMove"}])")}}}};
+  EXPECT_EQ(checkBackgroundMoves(VELMORA_PACKAGE_DIR, scripts),
+            (std::vector<std::string>{
+                "OP.txt: OP[0]: the background moves with \"noSuchMove\", which StoryBackAnime lacks",
+                "Day7.txt: Kaigi.Next[1][0]: the background moves with \"moveLeftBack\", which FinalBackAnime lacks",
+                "Day7.txt: Kaigi.Next[1][0]: the background moves with \"moveRightBack\", which FinalBackAnime lacks",
+                "Day7.txt: Kaigi.Next[1][1]: the background moves with \"moveRightBack\", which FinalBackAnime lacks"}));
+}
+
 TEST(ScriptFiles, ThePackageCheckNamesAClassDefinedTwice) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("velmora-twice-" + std::to_string(::getpid()));

@@ -831,6 +831,82 @@ json loadScript(const std::filesystem::path& folder, const std::string& name) {
     return json::parse(in, nullptr, false);
 }
 
+namespace {
+
+// The labels the talk engine plays on the background for a command: a portrait slide may go
+// either way, so both of its moves must be there.
+std::vector<std::string> backgroundLabels(const std::string& name, const std::string& body) {
+    if (name == "changeCharaInfo") return {"moveLeftBack", "moveRightBack"};
+    if (name == "finishTalk") return {"moveRightBack"};
+    if (name == "rapidHiddenChara") return {"moveLeftBack"};
+    if (name == "startAnimationForBack") return {body};
+    return {};
+}
+
+void gatherMoves(const json& v, const std::string& at, std::vector<std::pair<std::string, std::string>>& out) {
+    if (v.is_array()) {
+        for (size_t i = 0; i < v.size(); ++i) gatherMoves(v[i], at + idx(i), out);
+    } else if (v.is_object()) {
+        if (field(v, "ID") == "5")
+            for (auto& label : backgroundLabels(field(v, "Name"), field(v, "Body"))) out.emplace_back(label, at);
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it->is_structured()) gatherMoves(*it, at + "." + it.key(), out);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> checkBackgroundMoves(const std::filesystem::path& folder,
+                                              const std::map<std::string, json>& scripts) {
+    // Which scene plays which part of a script; floor talks and chats have no background.
+    struct Part {
+        std::string file, key, scene;
+    };
+    std::vector<Part> parts = {{"OP.txt", "OP", "OPScene"}, {"OP.txt", "Room", "RoomScene"},
+                               {"Day7.txt", "Kaigi", "TrueEndScene"}};
+    for (int d = 1; d <= 6; ++d) {
+        const std::string file = "Day" + std::to_string(d) + ".txt";
+        parts.push_back({file, "Start", "StartScene"});
+        parts.push_back({file, "Room", "RoomScene"});
+        if (d <= 5) parts.push_back({file, "Kaigi", "GameSceneParts"});
+    }
+    std::map<std::string, json> classes;
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(folder / "assets" / "library", ec)) {
+        if (f.path().extension() != ".json") continue;
+        std::ifstream in(f.path());
+        json doc = json::parse(in, nullptr, false);
+        if (doc.is_object())
+            for (auto it = doc.begin(); it != doc.end(); ++it) classes[it.key()] = *it;
+    }
+    auto backClip = [&](const std::string& scene) -> std::string {
+        auto it = classes.find(scene);
+        if (it == classes.end() || !it->second.is_object()) return "";
+        for (const json& c : orEmpty(it->second, "children"))
+            if (c.is_object() && field(c, "name") == "backAnime") return field(c, "class");
+        return "";
+    };
+    std::vector<std::string> out;
+    for (const Part& p : parts) {
+        auto s = scripts.find(p.file);
+        if (s == scripts.end() || !s->second.is_object() || !s->second.contains(p.key)) continue;
+        std::vector<std::pair<std::string, std::string>> moves;
+        gatherMoves(s->second[p.key], p.file + ": " + p.key, moves);
+        if (moves.empty()) continue;
+        const std::string clip = backClip(p.scene);
+        auto c = classes.find(clip);
+        std::set<std::string> labels;
+        if (c != classes.end() && c->second.is_object())
+            if (auto l = c->second.find("labels"); l != c->second.end() && l->is_object())
+                for (auto it = l->begin(); it != l->end(); ++it) labels.insert(it.key());
+        for (const auto& [label, at] : moves)
+            if (!labels.count(label))
+                out.push_back(at + ": the background moves with \"" + label + "\", which " +
+                              (clip.empty() ? p.scene + "'s background" : clip) + " lacks");
+    }
+    return out;
+}
+
 std::vector<std::string> checkStory(const std::filesystem::path& folder) {
     Checker c;
     std::map<std::string, json> loaded;
@@ -864,6 +940,7 @@ std::vector<std::string> checkStory(const std::filesystem::path& folder) {
     Package package(folder);
     for (auto& m : package.missing(c.names)) c.faults.push_back(std::move(m));
     for (auto& m : package.classesDefinedTwice()) c.faults.push_back(std::move(m));
+    for (auto& m : checkBackgroundMoves(folder, loaded)) c.faults.push_back(std::move(m));
     return c.faults;
 }
 

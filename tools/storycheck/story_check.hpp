@@ -144,6 +144,11 @@ const std::vector<ScriptFile>& scriptFiles();
 // A script file of the package folder; discarded when missing or no JSON.
 json loadScript(const std::filesystem::path& packageFolder, const std::string& name);
 
+// Background moves the scripts ask for against the labels of the clip that plays them: each
+// scene's `backAnime` as its layout in the library places it. `scripts` by file name.
+std::vector<std::string> checkBackgroundMoves(const std::filesystem::path& packageFolder,
+                                              const std::map<std::string, json>& scripts);
+
 // Every rule over every file of the package folder.
 std::vector<std::string> checkStory(const std::filesystem::path& packageFolder);
 
