@@ -214,6 +214,23 @@ TEST(ScriptFiles, ABackgroundMoveNeedsItsLabelOnTheClipOfItsScene) {
                 "Day7.txt: Kaigi.Next[1][1]: the background moves with \"moveRightBack\", which FinalBackAnime lacks"}));
 }
 
+TEST(ScriptFiles, OnlyAChatARoomOpensMayMoveThePlayer) {
+  // Chat 2 comes by the phone button and moves the player from a reply; chat 3 only a room
+  // opens, and may.
+  const json day2 = json::parse(R"({
+    "Room": [{"Item": [[{"ID":"5","Name":"increaseLineEvent","Body":"2","Next":"True"},
+                        {"ID":"5","Name":"startShowPhone","Body":"3","Next":""}]]}],
+    "Line": [[], [], [
+      [[], [[], [{"ID":"5","Name":"gotoNextRoom","Body":"4","Next":""}]]],
+      [],
+      [{"ID":"6","Name":"Go"}, {"ID":"5","Name":"showSelectViewNoLimit","Body":"1","Next":""}],
+      [{"ID":"5","Name":"gotoNextRoom","Body":"7","Next":""}]]]})");
+  EXPECT_EQ(checkChatRoomMoves("Day2.txt", day2, 2),
+            (std::vector<std::string>{"Day2.txt: Line[2][0][1][1][0]: gotoNextRoom in chat 2, which the phone button "
+                                      "plays: the chat never ends, so its new mark stays and each later tap replays "
+                                      "it; open it from a room with startShowPhone instead"}));
+}
+
 TEST(ScriptFiles, ThePackageCheckNamesAClassDefinedTwice) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("velmora-twice-" + std::to_string(::getpid()));

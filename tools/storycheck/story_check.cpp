@@ -833,6 +833,59 @@ json loadScript(const std::filesystem::path& folder, const std::string& name) {
 
 namespace {
 
+void gatherLineEvents(const json& v, std::set<int>& out) {
+    if (v.is_array()) {
+        for (const json& e : v) gatherLineEvents(e, out);
+    } else if (v.is_object()) {
+        if (field(v, "ID") == "5" && field(v, "Name") == "increaseLineEvent") out.insert(intArg(field(v, "Body")));
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it->is_structured()) gatherLineEvents(*it, out);
+    }
+}
+
+// Where a chat, with the reply branches it opens, reaches gotoNextRoom.
+void findRoomMoves(const json& l, const json& selects, const std::string& base, const std::string& at,
+                   std::set<int>& open, std::vector<std::string>& out) {
+    if (!l.is_array()) return;
+    for (size_t i = 0; i < l.size(); ++i) {
+        if (!l[i].is_object() || field(l[i], "ID") != "5") continue;
+        const std::string name = field(l[i], "Name");
+        if (name == "gotoNextRoom") out.push_back(at + idx(i));
+        if (name != "showSelectViewNoLimit" && name != "retrySelect") continue;
+        const int set = intArg(field(l[i], "Body"));
+        if (!selects.is_array() || set < 0 || set >= static_cast<int>(selects.size()) || !open.insert(set).second)
+            continue;
+        for (size_t b = 1; b < selects[set].size(); ++b)
+            findRoomMoves(selects[set][b], selects, base, base + idx(0) + idx(set) + idx(b), open, out);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> checkChatRoomMoves(const std::string& file, const json& script, int day) {
+    std::vector<std::string> out;
+    const json line = orEmpty(script, "Line");
+    if (day < 1 || static_cast<int>(line.size()) <= day || !line[day].is_array() || line[day].empty()) return out;
+    const json& chats = line[day];
+    std::set<int> fromButton;
+    gatherLineEvents(script, fromButton);
+    if (day == 1 || day == 3) fromButton.insert(1);
+    std::set<int> open;
+    for (int n : fromButton) {
+        if (n < 1 || n >= static_cast<int>(chats.size())) continue;
+        std::vector<std::string> moves;
+        const std::string base = file + ": Line" + idx(day);
+        findRoomMoves(chats[n], chats[0], base, base + idx(n), open, moves);
+        for (const auto& at : moves)
+            out.push_back(at + ": gotoNextRoom in chat " + std::to_string(n) +
+                          ", which the phone button plays: the chat never ends, so its new mark stays and "
+                          "each later tap replays it; open it from a room with startShowPhone instead");
+    }
+    return out;
+}
+
+namespace {
+
 // The labels the talk engine plays on the background for a command: a portrait slide may go
 // either way, so both of its moves must be there.
 std::vector<std::string> backgroundLabels(const std::string& name, const std::string& body) {
@@ -933,6 +986,7 @@ std::vector<std::string> checkStory(const std::filesystem::path& folder) {
         const std::string name = f.name;
         const int day = name == "OP.txt" ? 0 : name.rfind("Day", 0) == 0 ? std::atoi(name.c_str() + 3) : -1;
         if (day >= 0 && day <= 5) checkRoomTables(c, name, s, items, day);
+        for (auto& f2 : checkChatRoomMoves(name, s, day)) c.faults.push_back(std::move(f2));
         if (day >= 1 && day != 6 && s.contains("Kaigi") && s["Kaigi"].is_object())
             for (auto& f2 : checkMeetingPlays(s["Kaigi"], day, name + ": Kaigi")) c.faults.push_back(std::move(f2));
     }

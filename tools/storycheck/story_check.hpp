@@ -149,6 +149,11 @@ json loadScript(const std::filesystem::path& packageFolder, const std::string& n
 std::vector<std::string> checkBackgroundMoves(const std::filesystem::path& packageFolder,
                                               const std::map<std::string, json>& scripts);
 
+// Chats the phone button plays (raised by increaseLineEvent, or by the floor on days 1 and 3)
+// that reach gotoNextRoom: the move skips the chat's end, so its new mark stays and each
+// later tap replays it. Only a chat a room opens (startShowPhone) may move the player.
+std::vector<std::string> checkChatRoomMoves(const std::string& file, const json& script, int day);
+
 // Every rule over every file of the package folder.
 std::vector<std::string> checkStory(const std::filesystem::path& packageFolder);
 
