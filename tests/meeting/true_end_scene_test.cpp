@@ -3,6 +3,8 @@
 // the true ending and the title; and a replay's end going back to the scene that waits.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "meeting/ENDScene.hpp"
 #include "meeting/TrueEndScene.hpp"
 #include "platform/text/text_field.hpp"
@@ -149,6 +151,8 @@ TEST(TrueEndSceneScreens, TallDisplay) {
         return static_cast<pf::TextField*>(rig.find("talkAriaAnime.talkAria.bodyText"))->text().find("One more") != std::string::npos;
     }, 600));
     EXPECT_TRUE(rig.hittable("talkAriaAnime.talkAria.talkAriaBackground"));
+    // The used item goes up into the upper margin as the talk area goes down into the lower.
+    EXPECT_EQ(rig.find("usingItemView")->y, -std::ceil((1920.0 * 640 / 1080 - 960) / 2));
     rig.shot("final_meeting_1080x1920");
 }
 
