@@ -64,7 +64,10 @@ TEST(DayOpening, DayOnePlaysThroughCardTalkAndPhoneToTheFloor) {
     bool sawPhone = false, slid = false;
     int posts = 0;
     playOpening(app, [&](int) {
-        if (auto* image = app.part("backAnime.image"); image && image->x < 0) slid = true;
+        if (auto* image = app.part("backAnime.image"); !slid && image && image->x < 0) {
+            slid = true;
+            app.png("day_opening_slide_640");
+        }
         auto* phone = start->phoneController();
         if (!sawPhone && phone && phone->isShow && phone->talkView()->cellCount() >= 2) {
             sawPhone = true;
@@ -90,8 +93,12 @@ TEST(DayOpening, TallPhoneShowsCardAndPhone) {
     ASSERT_NE(start, nullptr);
     app.h.step(30);
     app.png("day_opening_card_1080");
-    bool shot = false;
+    bool shot = false, slid = false;
     playOpening(app, [&](int) {
+        if (auto* image = app.part("backAnime.image"); !slid && image && image->x < 0) {
+            slid = true;
+            app.png("day_opening_slide_1080");
+        }
         auto* phone = start->phoneController();
         if (!shot && phone && phone->isShow && phone->talkView()->cellCount() >= 2) {
             shot = true;
@@ -99,6 +106,7 @@ TEST(DayOpening, TallPhoneShowsCardAndPhone) {
         }
     });
     EXPECT_TRUE(shot);
+    EXPECT_TRUE(slid);
 }
 
 }  // namespace

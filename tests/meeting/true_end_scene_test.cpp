@@ -72,6 +72,8 @@ TEST_F(TrueEndSceneTest, ABadEndOnTopComesBackWithItsMusicThenTheItemAndTheTrueE
     EXPECT_EQ(static_cast<pf::MovieClip*>(rig.find("timeLimitView.timeMC"))->currentFrame(), 6);
     // The final meeting's own card, not a day opening's.
     EXPECT_EQ(vt::captions(rig.find("timeLimitView.timeMC")), "Before the first bus: one hour");
+    rig.h.step(8);
+    rig.shot("final_meeting_card_640x960");
     ASSERT_TRUE(says("One more meeting."));
     rig.shot("final_meeting_640x960");
     EXPECT_EQ(rig.sound->sm->nowBGM, "kaigi7");
@@ -147,6 +149,8 @@ TEST(TrueEndSceneScreens, TallDisplay) {
     Rig rig(o, {{"Day7.txt", kDay7}});
     rig.scene<TrueEndScene>(SceneNames::TrueEndScene);
     rig.go(SceneNames::TrueEndScene);
+    rig.h.step(8);
+    rig.shot("final_meeting_card_1080x1920");
     ASSERT_TRUE(rig.until([&] {
         return static_cast<pf::TextField*>(rig.find("talkAriaAnime.talkAria.bodyText"))->text().find("One more") != std::string::npos;
     }, 600));
