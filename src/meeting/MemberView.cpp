@@ -15,6 +15,11 @@ MemberView::~MemberView() = default;
 
 void MemberView::startShowMemberView(int day) {
     dayCount = day;
+    // A cut-in still shown would otherwise stay in the scene for good.
+    if (memberView_) {
+        if (auto* p = memberView_->parent()) p->removeChild(memberView_.get());
+        memberView_.reset();
+    }
     const std::string cls = "MemberView" + std::to_string(day);
     try {
         if (library_) memberView_ = library_->createAs<pf::MovieClip>(cls);

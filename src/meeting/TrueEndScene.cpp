@@ -114,9 +114,12 @@ void TrueEndScene::_start() {
     talk_->finishFinalAnimation = guard([this] { finishEnding(); });
     kit_->handTo(*talk_);
 
-    // A taller display: the talk area and the popups go down into the lower margin.
+    // A taller display: the talk area and the popups go down into the lower margin, the used
+    // item (and a header, where the layout has one) up into the upper.
     const double shift = s_.marginY();
     for (const char* p : {"talkAriaAnime", "skipButton", "skipView", "getItemView"}) parts_.get<pf::DisplayObject>(p)->y += shift;
+    parts_.get<pf::DisplayObject>("usingItemView")->y -= shift;
+    if (auto* header = parts_.optional<pf::DisplayObject>("headerManager")) header->y -= shift;
 
     if (s_.ad_fotter) s_.ad_fotter->_start();
     frameListener_ = addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event& e) { play_loop(e); });

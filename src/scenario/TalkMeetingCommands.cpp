@@ -98,6 +98,7 @@ void TalkManager::branchEventNo(const std::string& arg) {
 void TalkManager::retrySelectWithLimit(const std::string& arg) {
     if (giwakuAtMax()) return playBadEndList();
     openSelect(arg, true, true);
+    setSkipButtonVisible(false);  // opens as showSelectView does
 }
 
 // --- bad ends ------------------------------------------------------------------------

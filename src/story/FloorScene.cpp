@@ -321,7 +321,11 @@ void FloorScene::play_loop(pf::Event&) {
 }
 
 void FloorScene::onTalkAria() {
-    onTalkResult(talk_->shouldNextTalk());
+    const int result = talk_->shouldNextTalk();
+    onTalkResult(result);
+    // The click answers a tap; a step the scene takes by itself stays silent.
+    if (result != TALK_END && result != TALK_NEXT_EVENT && result != TALK_TEXT_COMPLETED && s_.soundMaster)
+        s_.soundMaster->playSE("click");
     // The all-items focus goes at the first tap.
     if (isTutorial2) {
         isTutorial2 = false;
@@ -335,8 +339,6 @@ void FloorScene::onTalkResult(int result) {
         if (auto* ta = find("talkAriaAnime")) ta->visible = false;
         setNoTouch(false);
         if (popup_) popup_->popView(false);
-    } else if (result != TALK_TEXT_COMPLETED) {
-        if (s_.soundMaster) s_.soundMaster->playSE("click");
     }
 }
 

@@ -783,10 +783,18 @@ void RoomScene::setBackgroundImageInRoom() {
         if (roomNo == 0 || roomNo == 18) sub = "Subback" + std::to_string(roomNo) + "_2";
         else if (roomNo >= 10 && roomNo <= 17) sub = "Subback10_2";
         if (!sub.empty() && s_.library && s_.library->has(sub)) {
-            if (auto* old = picture_->getChildByName("subImage")) picture_->removeChild(old);
+            // It takes the old one's place: the bottom of what the picture holds, which in a
+            // placeholder picture lies above the plate the library draws for the class itself.
+            int at = 0;
             auto fresh = s_.library->create(sub);
+            if (auto* old = picture_->getChildByName("subImage")) {
+                at = picture_->getChildIndex(old);
+                fresh->x = old->x;
+                fresh->y = old->y;
+                picture_->removeChild(old);
+            }
             fresh->name = "subImage";
-            picture_->addChildAt(fresh, 0);
+            picture_->addChildAt(fresh, at);
         }
     }
 }

@@ -199,20 +199,24 @@ void StartScene::play_loop(pf::Event&) {
 
 void StartScene::onTalkAria() {
     if (!handedOver_ || leaving_) return;
-    onTalkResult(talk_->shouldNextTalk());
+    onTap(talk_->shouldNextTalk());
 }
 
 void StartScene::onPhonePop() {
     if (!handedOver_ || leaving_) return;
     // A drag of the posts is not a tap on the phone.
     if (phone_ && phone_->talkView() && phone_->talkView()->isMove()) return;
-    onTalkResult(talk_->shouldNextTalk());
+    onTap(talk_->shouldNextTalk());
+}
+
+// The click answers a tap; a step the scene takes by itself stays silent.
+void StartScene::onTap(int result) {
+    if (result == TALK_TEXT_SHOWN && s_.soundMaster) s_.soundMaster->playSE("click");
+    onTalkResult(result);
 }
 
 void StartScene::onTalkResult(int result) {
-    if (result == TALK_TEXT_SHOWN) {
-        if (s_.soundMaster) s_.soundMaster->playSE("click");
-    } else if (result == TALK_END) {
+    if (result == TALK_END) {
         // An opening that ends without its final fade still goes where the fade would lead:
         // never to the title, which would also drop an album's waiting scene.
         pf::trace("StartScene: the opening talk ended without a final fade");

@@ -56,6 +56,7 @@ private:
     void onTalkAria();
     void onPhonePop();
     void onSkipButton();
+    void onTap(int result);
     void onTalkResult(int result);
     pf::MovieClip* clip(const char* path) const;
 

@@ -29,6 +29,7 @@
 #include "story/TalkBox.hpp"
 #include "story/TalkScroll.hpp"
 #include "story/StoryView.hpp"
+#include "story/SubbackLoop.hpp"
 #include "story/TitleScene.hpp"
 #include "system/BitmapDataMaster.hpp"
 #include "system/AppInstance.hpp"
@@ -154,6 +155,7 @@ bool Main::becomeTheInstance() {
     TalkBox::bindClasses(runtime_->library());
     MapScroll::bindClass(runtime_->library());
     StoryView::bindClass(runtime_->library());
+    SubbackLoop::bindClasses(runtime_->library());
     return true;
 }
 

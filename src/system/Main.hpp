@@ -1,7 +1,8 @@
 #pragma once
-// The application object: the root of the game's display tree, the one service locator
-// (Main::getInstance()), the holder of the settings and of the real display size, and the
-// owner of every service for the app's lifetime. Construction is the start-up.
+// The application object and composition root: the root of the game's display tree, the
+// holder of the settings and of the real display size, and the owner of every service for
+// the app's lifetime, which it hands to each scene it makes (SceneServices); scenes never
+// look it up. Construction is the start-up.
 #include <functional>
 #include <memory>
 #include <string>

@@ -64,6 +64,8 @@ void SettingController::startShowSettingView() {
     } else {
         if (button) button->visible = false;
         if (back) back->visible = false;
+        // Its sentence asks for a tap on the button: without the button it would point at nothing.
+        if (pf::DisplayObject* detail = part("reviewDetail")) detail->visible = false;
     }
 }
 

@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "e2e/story_app.hpp"
+#include "support/display/objects.hpp"
+#include "system/SoundManager.hpp"
+#include "system/SoundMaster.hpp"
 #include "story/StartPhoneController.hpp"
 #include "story/StartScene.hpp"
 #include "story/TalkScroll.hpp"
@@ -52,10 +55,19 @@ TEST(DayOpening, DayOnePlaysThroughCardTalkAndPhoneToTheFloor) {
     // Taps before the talk is handed over do nothing.
     app.h.tapAt(320, 800);
     EXPECT_FALSE(start->talkHandedOver());
+    // The talk's first step comes without a tap, so without a click.
+    auto& click = *app.main->soundMaster()->sm->mySoundSEArr.at("click");
+    click.stop();
+    ASSERT_TRUE(app.h.stepUntil([&] { return start->talkHandedOver(); }, 400));
+    EXPECT_EQ(click.playFlg, 0);
 
-    bool sawPhone = false;
+    bool sawPhone = false, slid = false;
     int posts = 0;
     playOpening(app, [&](int) {
+        if (auto* image = app.part("backAnime.image"); !slid && image && image->x < 0) {
+            slid = true;
+            app.png("day_opening_slide_640");
+        }
         auto* phone = start->phoneController();
         if (!sawPhone && phone && phone->isShow && phone->talkView()->cellCount() >= 2) {
             sawPhone = true;
@@ -66,6 +78,9 @@ TEST(DayOpening, DayOnePlaysThroughCardTalkAndPhoneToTheFloor) {
     });
     EXPECT_TRUE(sawPhone);
     EXPECT_GE(posts, 3);
+    // The background slides with the portraits.
+    EXPECT_TRUE(slid);
+    EXPECT_FALSE(app.h.traces().contains("no frame label"));
     app.settle();
     EXPECT_EQ(app.sceneName(), "FloorScene");
 }
@@ -78,8 +93,12 @@ TEST(DayOpening, TallPhoneShowsCardAndPhone) {
     ASSERT_NE(start, nullptr);
     app.h.step(30);
     app.png("day_opening_card_1080");
-    bool shot = false;
+    bool shot = false, slid = false;
     playOpening(app, [&](int) {
+        if (auto* image = app.part("backAnime.image"); !slid && image && image->x < 0) {
+            slid = true;
+            app.png("day_opening_slide_1080");
+        }
         auto* phone = start->phoneController();
         if (!shot && phone && phone->isShow && phone->talkView()->cellCount() >= 2) {
             shot = true;
@@ -87,11 +106,24 @@ TEST(DayOpening, TallPhoneShowsCardAndPhone) {
         }
     });
     EXPECT_TRUE(shot);
+    EXPECT_TRUE(slid);
 }
 
 }  // namespace
 
 namespace {
+
+TEST(DayOpening, EachDayHasItsOwnCard) {
+    const std::vector<std::pair<int, std::string>> cards = {
+        {1, "Day 1: Wet Pages"}, {5, "Day 5: The Last Chapter"}, {6, "The last morning  -  the roads are open"}};
+    vt::StoryApp app;
+    for (const auto& [day, text] : cards) {
+        app.fo().setDayCount(day);
+        app.go("StartScene");
+        app.h.step(20);
+        EXPECT_EQ(vt::captions(app.part("timeLimitView.timeMC")).rfind(text, 0), 0u) << "day " << day;
+    }
+}
 
 TEST(DayOpening, SkipButtonOnlyOnceTheDayHasBeenReached) {
     vt::StoryApp app;

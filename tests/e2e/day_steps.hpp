@@ -166,6 +166,25 @@ inline void visitRoom(Player& p, int room, const std::vector<int>& spots, bool m
     leaveRoom(p);
 }
 
+// In a room: the hotspot whose talk opens the phone, and the chat played until it sends the
+// player into another room.
+inline void playRoomChatThatMoves(Player& p, int spot) {
+    if (::testing::Test::HasFatalFailure()) return;
+    auto* room = current<RoomScene>(p);
+    ASSERT_NE(room, nullptr);
+    road::openRoomChat(p, *room, spotPath(*room, spot));
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(p.tap("phoneAnime.phoneView.cell1"));
+    auto here = [&] { return current<RoomScene>(p) == room && !p.scenes().changing(); };
+    for (int i = 0; i < 40 && here(); ++i) {
+        p.h.step(4);
+        if (here() && p.hittable("main.RoomScene.phoneAnime.phoneView.talkScroll.replyButton"))
+            p.tap("phoneAnime.phoneView.talkScroll.replyButton");
+    }
+    ASSERT_FALSE(here()) << "the chat kept the player in the room";
+    ASSERT_TRUE(p.waitForScene("RoomScene"));
+}
+
 // On the floor: the phone's new chat, played to its end (the chat may take the player away).
 inline void playFloorChat(Player& p) {
     if (::testing::Test::HasFatalFailure()) return;
@@ -401,17 +420,21 @@ inline void playFloor(Player& p, int day) {
             visitRoom(p, 1, {1});
             visitRoom(p, 10, {1});
             return;
-        case 4:  // Iris, Kaede's chat that leads into the staff room, the garden, the bath
-            visitRoom(p, 16, {1, 2});
-            playFloorChat(p);
+        case 4: {  // Iris and Kaede's chat there, which leads into the staff room, the garden, the bath
+            enterRoom(p, 16);
             ASSERT_FALSE(::testing::Test::HasFatalFailure());
-            ASSERT_TRUE(p.waitForScene("RoomScene"));
+            searchRoom(p, {1});
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            playRoomChatThatMoves(p, 2);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            EXPECT_EQ(p.main->pro()->roomNo, 7);
             searchRoom(p, {2});
             ASSERT_FALSE(::testing::Test::HasFatalFailure());
             leaveRoom(p);
             visitRoom(p, 18, {1}, true);
             visitRoom(p, 0, {1});
             return;
+        }
         case 5: {  // Akane's room and its phone, the rooms of the evidence, then the game corner
             // The floor's first talk sends the player to Akane's room by itself.
             ASSERT_TRUE(p.waitForScene("FloorScene"));

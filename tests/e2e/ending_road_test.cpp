@@ -69,6 +69,38 @@ void clearDayFive(vt::Player& p, vt::MeetingSteps& m, bool normalEndingSeen) {
     ASSERT_TRUE(p.h.stepUntil([&] { return m.part("resultPop.nextButton")->visible; }, 400));
 }
 
+// The ledger presented in day 5's meeting stays in view as the used item while Sora explains it.
+class DayFiveUsedItem : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DayFiveUsedItem, TheLedgerShowsAsTheUsedItem) {
+    vt::HarnessOptions o;
+    if (std::string(GetParam()) == "1080x1920") o.device = pf::DeviceProfile::make("android", 1080, 1920);
+    vt::Player p(o);
+    vt::MeetingSteps m(p.h, p.main);
+    launchOnDayFiveFloor(p, false);
+    ASSERT_FALSE(HasFatalFailure());
+    floorToMeeting(p);
+    ASSERT_FALSE(HasFatalFailure());
+    m.reply(1);
+    m.opinion(2);
+    m.evidence(6);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* view = m.clip("usingItemView");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(p.h.stepUntil([&] { return view->visible && m.part("usingItemView.usingItem")->alpha == 1; }, 200));
+    auto* image = dynamic_cast<pf::DisplayObjectContainer*>(m.part("usingItemView.usingItem.image"));
+    ASSERT_TRUE(image && image->numChildren() == 1);
+    EXPECT_EQ(image->getChildAt(0)->className, "Item5_6");
+    const std::filesystem::path dir = std::filesystem::path(VELMORA_PACKAGE_DIR) / "build" / "screens";
+    std::filesystem::create_directories(dir);
+    p.savePng(dir / (std::string("meeting_used_item_") + GetParam() + ".png"));
+    // It goes by itself.
+    EXPECT_TRUE(p.h.stepUntil([&] { return !view->visible; }, 200));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DayFiveUsedItem, ::testing::Values("640x960", "1080x1920"),
+                         [](const auto& info) { return std::string(info.param[0] == '6' ? "Design" : "Tall"); });
+
 // The clear as the files hold it once the result shows.
 void expectClearOnDisk(vt::Player& p, int dayAfter, int ending, int firstClear) {
     const json disk = p.savedOnDisk();

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "e2e/story_app.hpp"
+#include "support/player/screens.hpp"
+#include "system/SoundManager.hpp"
+#include "system/SoundMaster.hpp"
 #include "story/FloorScene.hpp"
 #include "story/MapScroll.hpp"
 #include "story/PhoneController.hpp"
@@ -20,18 +23,28 @@ void playFloorTalk(StoryApp& app, FloorScene& floor) {
         app.advance(*floor.talkManager(), "talkAriaAnime.talkAria.talkAriaBackground");
 }
 
+// Whether the effect `name` started since it was last stopped.
+bool playing(StoryApp& app, const char* name) {
+    return app.main->soundMaster()->sm->mySoundSEArr.at(name)->playFlg == 1;
+}
+
 TEST(FloorVariations, StaffRoomPlaysItsTalkAndTheMapStaysLive) {
     StoryApp app;
     auto* floor = app.openFloor(1);
     ASSERT_NE(floor, nullptr);
     EXPECT_FALSE(floor->titleCardShown());
+    app.main->soundMaster()->sm->mySoundSEArr.at("click")->stop();
     ASSERT_TRUE(app.tap("mapScroll.mapAria.roomButton7"));
     EXPECT_TRUE(app.part("talkAriaAnime")->visible);
+    // The talk's first line came by itself: no click; the next tap clicks.
+    EXPECT_FALSE(playing(app, "click"));
     app.h.step(30);
     EXPECT_EQ(floor->talkManager()->lastLine(), "The staff room is locked.");
     EXPECT_TRUE(static_cast<pf::DisplayObjectContainer*>(app.part("mapScroll"))->mouseChildren);
     EXPECT_EQ(app.sceneName(), "FloorScene");
     app.png("floor_staff_room_640");
+    app.advance(*floor->talkManager(), "talkAriaAnime.talkAria.talkAriaBackground");
+    EXPECT_TRUE(playing(app, "click"));
     playFloorTalk(app, *floor);
     EXPECT_FALSE(app.part("talkAriaAnime")->visible);
 }
@@ -145,6 +158,33 @@ TEST(FloorVariations, SecondLaunchContinuesOnTheFloorWithoutCard) {
     EXPECT_EQ(app.fo().getDayCount(), 1);
     app.go("FloorScene");
     EXPECT_FALSE(app.scene<FloorScene>()->titleCardShown());
+}
+
+// Day 4's rooms change their sub-picture; it fills the picture's bleed like the layer it
+// replaces, so a tall phone shows no band below the room.
+TEST(FloorVariations, DayFourSubPictureFillsTheBleedOfTheGarden) {
+    struct Case {
+        int day;
+        std::uint32_t colour;  // the room's tint, or day 4's sub-picture
+    };
+    for (const auto& [tall, name] : {std::pair{false, "640"}, std::pair{true, "1080"}}) {
+        StoryApp app(tall ? vt::tallPhone() : vt::HarnessOptions{});
+        for (const Case& c : {Case{1, 0xDAB3BEu}, Case{4, 0xBD9DA6u}}) {
+            SCOPED_TRACE(std::to_string(c.day) + " " + name);
+            app.fo().restartDay(c.day);
+            app.fo().setStartingChapter(c.day, 2);
+            app.fo().finishFirstLine();
+            app.fo().setDayEvent(1);
+            app.pro().roomNo = 18;
+            app.go("RoomScene");
+            app.h.step(40);
+            const std::string shot = "room18_day" + std::to_string(c.day) + "_" + name;
+            app.png(shot);
+            const auto png = std::filesystem::path(VELMORA_PACKAGE_DIR) / "build" / "screens" / (shot + ".png");
+            // Below the floor on a tall phone; beside the room name on the design size.
+            EXPECT_EQ(vt::pngPixel(png, tall ? 540 : 20, tall ? 1900 : 560), c.colour);
+        }
+    }
 }
 
 TEST(FloorVariations, TallDisplayShowsTheFloorAndThePhone) {

@@ -209,6 +209,17 @@ TEST_F(Controllers, NumberRollCountsUpWithCeilingAndEndsWithItsGoal) {
     EXPECT_EQ(t->text(), "0%");
 }
 
+TEST_F(Controllers, ASecondCutInReplacesTheOneStillShown) {
+    MemberView cut(scene.get(), &lib(), nullptr);
+    cut.startShowMemberView(2);
+    h.step(5);
+    cut.play_loop();
+    cut.startShowMemberView(3);
+    ASSERT_NE(cut.memberView(), nullptr);
+    EXPECT_EQ(scene->numChildren(), 1);
+    EXPECT_EQ(cut.memberView()->parent(), scene.get());
+}
+
 TEST_F(Controllers, CutInHoldsFadesAndReportsOnceAfterItIsGone) {
     MemberView cut(scene.get(), &lib(), nullptr);
     int calls = 0;

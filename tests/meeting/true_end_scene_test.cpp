@@ -3,12 +3,15 @@
 // the true ending and the title; and a replay's end going back to the scene that waits.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "meeting/ENDScene.hpp"
 #include "meeting/TrueEndScene.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/EndingStatus.hpp"
 #include "scenario/TalkManager.hpp"
 #include "scenario/TextWrite.hpp"
+#include "support/display/objects.hpp"
 #include "support/scenes/scene_rig.hpp"
 #include "system/SoundManager.hpp"
 
@@ -67,6 +70,10 @@ TEST_F(TrueEndSceneTest, ABadEndOnTopComesBackWithItsMusicThenTheItemAndTheTrueE
     EXPECT_EQ(rig.fo->getItemVersion(7, 1), 2);
     EXPECT_NE(rig.find("backAnime.image.KaigiBack7"), nullptr) << rig.h.dumpTree();
     EXPECT_EQ(static_cast<pf::MovieClip*>(rig.find("timeLimitView.timeMC"))->currentFrame(), 6);
+    // The final meeting's own card, not a day opening's.
+    EXPECT_EQ(vt::captions(rig.find("timeLimitView.timeMC")), "Before the first bus: one hour");
+    rig.h.step(8);
+    rig.shot("final_meeting_card_640x960");
     ASSERT_TRUE(says("One more meeting."));
     rig.shot("final_meeting_640x960");
     EXPECT_EQ(rig.sound->sm->nowBGM, "kaigi7");
@@ -142,10 +149,14 @@ TEST(TrueEndSceneScreens, TallDisplay) {
     Rig rig(o, {{"Day7.txt", kDay7}});
     rig.scene<TrueEndScene>(SceneNames::TrueEndScene);
     rig.go(SceneNames::TrueEndScene);
+    rig.h.step(8);
+    rig.shot("final_meeting_card_1080x1920");
     ASSERT_TRUE(rig.until([&] {
         return static_cast<pf::TextField*>(rig.find("talkAriaAnime.talkAria.bodyText"))->text().find("One more") != std::string::npos;
     }, 600));
     EXPECT_TRUE(rig.hittable("talkAriaAnime.talkAria.talkAriaBackground"));
+    // The used item goes up into the upper margin as the talk area goes down into the lower.
+    EXPECT_EQ(rig.find("usingItemView")->y, -std::ceil((1920.0 * 640 / 1080 - 960) / 2));
     rig.shot("final_meeting_1080x1920");
 }
 

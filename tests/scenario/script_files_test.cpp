@@ -241,6 +241,53 @@ TEST(ScriptFiles, ThePackageCheckNamesWhatIsMissing) {
                                       "g: no effect \"noSuchEffect\" in the sound table"}));
 }
 
+TEST(ScriptFiles, ABackgroundMoveNeedsItsLabelOnTheClipOfItsScene) {
+  const json slide = json::parse(R"([{"ID":"5","Name":"changeCharaInfo","Body":"2\\t1\\t1","Next":"True"},
+                                     {"ID":"5","Name":"finishTalk","Body":"","Next":"True"}])");
+  const std::map<std::string, json> scripts = {
+      {"Day2.txt", {{"Start", slide}, {"Kaigi", {{"Start", slide}}}}},
+      {"Day7.txt", {{"Kaigi", {{"Next", json::array({json::array(), slide})}}}}},
+      {"OP.txt", {{"OP", json::parse(R"([{"ID":"5","Name":"startAnimationForBack","Body":"noSuchMove"}])")}}}};
+  EXPECT_EQ(checkBackgroundMoves(VELMORA_PACKAGE_DIR, scripts),
+            (std::vector<std::string>{
+                "OP.txt: OP[0]: the background moves with \"noSuchMove\", which StoryBackAnime lacks",
+                "Day7.txt: Kaigi.Next[1][0]: the background moves with \"moveLeftBack\", which FinalBackAnime lacks",
+                "Day7.txt: Kaigi.Next[1][0]: the background moves with \"moveRightBack\", which FinalBackAnime lacks",
+                "Day7.txt: Kaigi.Next[1][1]: the background moves with \"moveRightBack\", which FinalBackAnime lacks"}));
+}
+
+TEST(ScriptFiles, OnlyAChatARoomOpensMayMoveThePlayer) {
+  // Chat 2 comes by the phone button and moves the player from a reply; chat 3 only a room
+  // opens, and may.
+  const json day2 = json::parse(R"({
+    "Room": [{"Item": [[{"ID":"5","Name":"increaseLineEvent","Body":"2","Next":"True"},
+                        {"ID":"5","Name":"startShowPhone","Body":"3","Next":""}]]}],
+    "Line": [[], [], [
+      [[], [[], [{"ID":"5","Name":"gotoNextRoom","Body":"4","Next":""}]]],
+      [],
+      [{"ID":"6","Name":"Go"}, {"ID":"5","Name":"showSelectViewNoLimit","Body":"1","Next":""}],
+      [{"ID":"5","Name":"gotoNextRoom","Body":"7","Next":""}]]]})");
+  EXPECT_EQ(checkChatRoomMoves("Day2.txt", day2, 2),
+            (std::vector<std::string>{"Day2.txt: Line[2][0][1][1][0]: gotoNextRoom in chat 2, which the phone button "
+                                      "plays: the chat never ends, so its new mark stays and each later tap replays "
+                                      "it; open it from a room with startShowPhone instead"}));
+}
+
+TEST(ScriptFiles, ThePackageCheckNamesAClassDefinedTwice) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("velmora-twice-" + std::to_string(::getpid()));
+  const fs::path pkg = fs::path(VELMORA_PACKAGE_DIR) / "assets";
+  fs::create_directories(dir / "assets" / "library");
+  fs::create_symlink(pkg / "sounds.json", dir / "assets" / "sounds.json");
+  for (auto& f : fs::directory_iterator(pkg / "library"))
+    fs::create_symlink(f.path(), dir / "assets" / "library" / f.path().filename());
+  std::ofstream(dir / "assets" / "library" / "zz_more.json") << R"({"TimeMC": {"kind": "sprite"}})";
+  const auto faults = Package(dir).classesDefinedTwice();
+  fs::remove_all(dir);
+  EXPECT_EQ(faults, (std::vector<std::string>{
+                        "assets/library/zz_more.json: class \"TimeMC\": defined twice in the library; only one can show"}));
+}
+
 // The author's command: a broken copy of the story gives its faults and exit status 1.
 TEST(ScriptFiles, TheCommandPrintsEachFaultWithFileAndPath) {
   namespace fs = std::filesystem;

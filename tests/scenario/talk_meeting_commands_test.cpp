@@ -23,6 +23,7 @@
 #include "scenario/TextWrite.hpp"
 #include "support/display/objects.hpp"
 #include "support/talk/records.hpp"
+#include "system/AnimationController.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/PopupView.hpp"
 
@@ -303,11 +304,17 @@ TEST_F(Meeting, MeterChangesWaitForTheMeterAndReplyChoicesCarryTheirValue) {
     EXPECT_EQ(meter.giwakuValue, 45);
     call(meter.finishFunc);
     EXPECT_EQ(tm->lastLine(), "after rise");
-    // A retried choice carries no change.
+    // A retried choice carries no change, and opens like the first: the skip button goes.
+    auto skipClip = std::make_shared<pf::MovieClip>();
+    scene->addChild(skipClip);
+    AnimationController skipButton(scene.get(), skipClip.get());
+    tm->skipButtonController = &skipButton;
     play(listOf({cmd("retrySelectWithLimit", "1", false)}));
     EXPECT_EQ(tap(), TALK_WAITING);
+    EXPECT_FALSE(skipClip->visible);
     select.finishAnimationFunc("2");
     EXPECT_EQ(meter.pending, 0);
+    tm->skipButtonController = nullptr;
     // At 100 the retry is the bad-end list instead.
     meter.giwakuValue = 100;
     play(listOf({cmd("retrySelectWithLimit", "1", false)}));

@@ -110,6 +110,10 @@ TEST_F(SettingTest, TheReviewButtonShowsOnlyOnceAdvertsHaveLoaded) {
     open();
     EXPECT_FALSE(shows("reviewButton"));
     EXPECT_FALSE(shows("reviewBack"));
+    EXPECT_FALSE(shows("reviewDetail"));
+    if (const char* dir = std::getenv("VELMORA_SHOTS")) {
+        EXPECT_TRUE(h.backend().renderToPng(h.stage(), std::filesystem::path(dir) / "settings_no_advert_640x960.png"));
+    }
     ASSERT_TRUE(tap("closeButton"));
     ASSERT_TRUE(h.stepUntil([&] { return popup->popupViewStatus == PopupViewStatus::NOT_SHOWING; }, 100));
     adsLoaded = true;

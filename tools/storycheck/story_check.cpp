@@ -924,6 +924,13 @@ std::vector<std::string> Package::missing(const Names& names) {
     return out;
 }
 
+std::vector<std::string> Package::classesDefinedTwice() const {
+    std::vector<std::string> out;
+    for (const auto& again : library_.definedAgain())
+        out.push_back("assets/library/" + again + ": defined twice in the library; only one can show");
+    return out;
+}
+
 // --- the files --------------------------------------------------------------------------------
 
 namespace {
@@ -992,6 +999,135 @@ json loadScript(const std::filesystem::path& folder, const std::string& name) {
     return json::parse(in, nullptr, false);
 }
 
+namespace {
+
+void gatherLineEvents(const json& v, std::set<int>& out) {
+    if (v.is_array()) {
+        for (const json& e : v) gatherLineEvents(e, out);
+    } else if (v.is_object()) {
+        if (field(v, "ID") == "5" && field(v, "Name") == "increaseLineEvent") out.insert(intArg(field(v, "Body")));
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it->is_structured()) gatherLineEvents(*it, out);
+    }
+}
+
+// Where a chat, with the reply branches it opens, reaches gotoNextRoom.
+void findRoomMoves(const json& l, const json& selects, const std::string& base, const std::string& at,
+                   std::set<int>& open, std::vector<std::string>& out) {
+    if (!l.is_array()) return;
+    for (size_t i = 0; i < l.size(); ++i) {
+        if (!l[i].is_object() || field(l[i], "ID") != "5") continue;
+        const std::string name = field(l[i], "Name");
+        if (name == "gotoNextRoom") out.push_back(at + idx(i));
+        if (name != "showSelectViewNoLimit" && name != "retrySelect") continue;
+        const int set = intArg(field(l[i], "Body"));
+        if (!selects.is_array() || set < 0 || set >= static_cast<int>(selects.size()) || !open.insert(set).second)
+            continue;
+        for (size_t b = 1; b < selects[set].size(); ++b)
+            findRoomMoves(selects[set][b], selects, base, base + idx(0) + idx(set) + idx(b), open, out);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> checkChatRoomMoves(const std::string& file, const json& script, int day) {
+    std::vector<std::string> out;
+    const json line = orEmpty(script, "Line");
+    if (day < 1 || static_cast<int>(line.size()) <= day || !line[day].is_array() || line[day].empty()) return out;
+    const json& chats = line[day];
+    std::set<int> fromButton;
+    gatherLineEvents(script, fromButton);
+    if (day == 1 || day == 3) fromButton.insert(1);
+    std::set<int> open;
+    for (int n : fromButton) {
+        if (n < 1 || n >= static_cast<int>(chats.size())) continue;
+        std::vector<std::string> moves;
+        const std::string base = file + ": Line" + idx(day);
+        findRoomMoves(chats[n], chats[0], base, base + idx(n), open, moves);
+        for (const auto& at : moves)
+            out.push_back(at + ": gotoNextRoom in chat " + std::to_string(n) +
+                          ", which the phone button plays: the chat never ends, so its new mark stays and "
+                          "each later tap replays it; open it from a room with startShowPhone instead");
+    }
+    return out;
+}
+
+namespace {
+
+// The labels the talk engine plays on the background for a command: a portrait slide may go
+// either way, so both of its moves must be there.
+std::vector<std::string> backgroundLabels(const std::string& name, const std::string& body) {
+    if (name == "changeCharaInfo") return {"moveLeftBack", "moveRightBack"};
+    if (name == "finishTalk") return {"moveRightBack"};
+    if (name == "rapidHiddenChara") return {"moveLeftBack"};
+    if (name == "startAnimationForBack") return {body};
+    return {};
+}
+
+void gatherMoves(const json& v, const std::string& at, std::vector<std::pair<std::string, std::string>>& out) {
+    if (v.is_array()) {
+        for (size_t i = 0; i < v.size(); ++i) gatherMoves(v[i], at + idx(i), out);
+    } else if (v.is_object()) {
+        if (field(v, "ID") == "5")
+            for (auto& label : backgroundLabels(field(v, "Name"), field(v, "Body"))) out.emplace_back(label, at);
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it->is_structured()) gatherMoves(*it, at + "." + it.key(), out);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> checkBackgroundMoves(const std::filesystem::path& folder,
+                                              const std::map<std::string, json>& scripts) {
+    // Which scene plays which part of a script; floor talks and chats have no background.
+    struct Part {
+        std::string file, key, scene;
+    };
+    std::vector<Part> parts = {{"OP.txt", "OP", "OPScene"}, {"OP.txt", "Room", "RoomScene"},
+                               {"Day7.txt", "Kaigi", "TrueEndScene"}};
+    for (int d = 1; d <= 6; ++d) {
+        const std::string file = "Day" + std::to_string(d) + ".txt";
+        parts.push_back({file, "Start", "StartScene"});
+        parts.push_back({file, "Room", "RoomScene"});
+        if (d <= 5) parts.push_back({file, "Kaigi", "GameSceneParts"});
+    }
+    std::map<std::string, json> classes;
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(folder / "assets" / "library", ec)) {
+        if (f.path().extension() != ".json") continue;
+        std::ifstream in(f.path());
+        json doc = json::parse(in, nullptr, false);
+        if (doc.is_object())
+            for (auto it = doc.begin(); it != doc.end(); ++it) classes[it.key()] = *it;
+    }
+    auto backClip = [&](const std::string& scene) -> std::string {
+        auto it = classes.find(scene);
+        if (it == classes.end() || !it->second.is_object()) return "";
+        for (const json& c : orEmpty(it->second, "children"))
+            if (c.is_object() && field(c, "name") == "backAnime") return field(c, "class");
+        return "";
+    };
+    std::vector<std::string> out;
+    for (const Part& p : parts) {
+        auto s = scripts.find(p.file);
+        if (s == scripts.end() || !s->second.is_object() || !s->second.contains(p.key)) continue;
+        std::vector<std::pair<std::string, std::string>> moves;
+        gatherMoves(s->second[p.key], p.file + ": " + p.key, moves);
+        if (moves.empty()) continue;
+        const std::string clip = backClip(p.scene);
+        auto c = classes.find(clip);
+        std::set<std::string> labels;
+        if (c != classes.end() && c->second.is_object())
+            if (auto l = c->second.find("labels"); l != c->second.end() && l->is_object())
+                for (auto it = l->begin(); it != l->end(); ++it) labels.insert(it.key());
+        for (const auto& [label, at] : moves)
+            if (!labels.count(label))
+                out.push_back(at + ": the background moves with \"" + label + "\", which " +
+                              (clip.empty() ? p.scene + "'s background" : clip) + " lacks");
+    }
+    return out;
+}
+
 std::vector<std::string> checkStory(const std::filesystem::path& folder) {
     Checker c;
     std::map<std::string, json> loaded;
@@ -1020,12 +1156,15 @@ std::vector<std::string> checkStory(const std::filesystem::path& folder) {
         if (day >= 0 && day <= 5) checkRoomTables(c, name, s, items, day);
         if (day >= 1) checkItemVersions(c, name, s, items, day);
         checkSilentEffects(c, name, s);
+        for (auto& f2 : checkChatRoomMoves(name, s, day)) c.faults.push_back(std::move(f2));
         if (day >= 1 && day != 6 && s.contains("Kaigi") && s["Kaigi"].is_object())
             for (auto& f2 : checkMeetingPlays(s["Kaigi"], day, name + ": Kaigi")) c.faults.push_back(std::move(f2));
     }
     if (items.contains("Detail")) itemPictures(c.names, items["Detail"]);
     Package package(folder);
     for (auto& m : package.missing(c.names)) c.faults.push_back(std::move(m));
+    for (auto& m : package.classesDefinedTwice()) c.faults.push_back(std::move(m));
+    for (auto& m : checkBackgroundMoves(folder, loaded)) c.faults.push_back(std::move(m));
     return c.faults;
 }
 

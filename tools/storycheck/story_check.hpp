@@ -141,6 +141,8 @@ public:
     ~Package();
     // Names the package does not hold, as "where: what".
     std::vector<std::string> missing(const Names& names);
+    // Library classes defined in two places: only the later can show.
+    std::vector<std::string> classesDefinedTwice() const;
 
 private:
     pf::Library library_;
@@ -159,6 +161,16 @@ const std::vector<ScriptFile>& scriptFiles();
 
 // A script file of the package folder; discarded when missing or no JSON.
 json loadScript(const std::filesystem::path& packageFolder, const std::string& name);
+
+// Background moves the scripts ask for against the labels of the clip that plays them: each
+// scene's `backAnime` as its layout in the library places it. `scripts` by file name.
+std::vector<std::string> checkBackgroundMoves(const std::filesystem::path& packageFolder,
+                                              const std::map<std::string, json>& scripts);
+
+// Chats the phone button plays (raised by increaseLineEvent, or by the floor on days 1 and 3)
+// that reach gotoNextRoom: the move skips the chat's end, so its new mark stays and each
+// later tap replays it. Only a chat a room opens (startShowPhone) may move the player.
+std::vector<std::string> checkChatRoomMoves(const std::string& file, const json& script, int day);
 
 // Every rule over every file of the package folder.
 std::vector<std::string> checkStory(const std::filesystem::path& packageFolder);

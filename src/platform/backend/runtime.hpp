@@ -1,6 +1,7 @@
 #pragma once
 // The running platform: owns the back end and every platform service, and runs the frame
-// loop in one fixed tick order (see docs/platform.md). Game code reaches it through pf::rt().
+// loop in one fixed tick order (see docs/platform.md). The composition root is given it and
+// hands its services on; pf::rt() is the newest live instance, for code not yet handed its own.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -51,7 +52,7 @@ public:
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    // The instance game code reaches through pf::rt(); the newest live one.
+    // The newest live instance (pf::rt()).
     static Runtime* current();
 
     Backend& backend() { return *backend_; }

@@ -343,8 +343,10 @@ bool Library::add(ParsedFile&& f) {
     for (auto& item : f.items) {
         for (const auto& n : item.notes) trace(n);
         if (!item.entry) continue;
-        if (entries_.count(item.name))
+        if (entries_.count(item.name)) {
             trace("library: " + f.origin + ": class \"" + item.name + "\" defined again; the later one wins");
+            definedAgain_.push_back(f.origin + ": class \"" + item.name + "\"");
+        }
         entries_[item.name] = std::move(item.entry);
     }
     return f.object;

@@ -68,6 +68,9 @@ public:
     bool loadText(const std::string& jsonText, const std::string& origin);
 
     bool has(const std::string& className) const;
+    // Classes that a later file (or text) defined again, each as "origin: class \"Name\"".
+    // Only one definition can win, so the package treats any of these as a fault.
+    const std::vector<std::string>& definedAgain() const { return definedAgain_; }
 
     // A new instance of a library class (or of a class bound in code only).
     // Throws std::runtime_error naming the class when it is unknown.
@@ -98,6 +101,7 @@ private:
     DisplayObjectPtr buildEntry(const Entry& e, DisplayObjectPtr into, int depth) const;
     std::map<std::string, std::shared_ptr<Entry>> entries_;
     std::map<std::string, Factory> bound_;
+    std::vector<std::string> definedAgain_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
     TextFieldFactory textFactory_;
 };

@@ -37,6 +37,18 @@ struct Panel : MovieClip {
 
 }  // namespace
 
+TEST_F(LibraryFixture, TheShippedLibraryDefinesEachClassOnce) {
+    EXPECT_EQ(lib.definedAgain(), std::vector<std::string>{});
+}
+
+TEST(LibraryData, AClassDefinedAgainIsNamedWithTheFileThatDidIt) {
+    Library lib;
+    ASSERT_TRUE(lib.loadText(R"({"Card": {"kind": "sprite"}, "Other": {"kind": "sprite"}})", "a.json"));
+    ASSERT_TRUE(lib.loadText(R"({"Card": {"kind": "clip", "frames": 4}})", "b.json"));
+    EXPECT_EQ(lib.definedAgain(), std::vector<std::string>{"b.json: class \"Card\""});
+    EXPECT_EQ(lib.createAs<MovieClip>("Card")->totalFrames(), 4);
+}
+
 TEST_F(LibraryFixture, ClipFromDataHasItsTimelineChildrenAndFrame1Actions) {
     auto clip = lib.createAs<MovieClip>("TestClip");
     EXPECT_EQ(clip->className, "TestClip");

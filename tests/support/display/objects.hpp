@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/display/display.hpp"
+#include "platform/display/library.hpp"
 #include "platform/display/movie_clip.hpp"
 
 namespace vt {
@@ -32,6 +33,16 @@ inline std::shared_ptr<pf::MovieClip> clipWithStops(int frames, std::vector<std:
         c->addFrameAction(f, stop);
     }
     return c;
+}
+
+// The captions of the placeholder pictures shown under `o`, in tree order.
+inline std::string captions(const pf::DisplayObject* o) {
+    std::string out;
+    if (!o || !o->visible) return out;
+    if (auto* p = dynamic_cast<const pf::Placeholder*>(o)) out += p->caption;
+    if (auto* c = dynamic_cast<const pf::DisplayObjectContainer*>(o))
+        for (int i = 0; i < c->numChildren(); ++i) out += captions(c->getChildAt(i));
+    return out;
 }
 
 }  // namespace vt
