@@ -82,7 +82,7 @@ inline void settleFloor(Player& p) {
 }
 
 // On the floor: taps a room's button, dragging the map first while it is out of view.
-inline void enterRoom(Player& p, int room) {
+inline void enterRoom(Player& p, int room, const std::function<void()>& atAdvert = [] {}) {
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(p.waitForScene("FloorScene"));
     settleFloor(p);
@@ -106,7 +106,7 @@ inline void enterRoom(Player& p, int room) {
         }
     }
     ASSERT_TRUE(p.tap(button));
-    ASSERT_TRUE(p.waitForScene("RoomScene"));
+    ASSERT_TRUE(p.arriveAt("RoomScene", atAdvert));
 }
 
 // In a room: reads the talk on screen, closing item and story popups, until the room is free.
@@ -381,13 +381,15 @@ inline void playFloorOfDayOne(Player& p, const std::function<void(const char*)>&
     ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene.footer.goFloorButton"); }));
     ASSERT_TRUE(p.tap("footer.goFloorButton"));
 
-    // The photo leaves the sign to find: no all-items tutorial yet. Midori's chat takes the
-    // player to the garden; her account comes with the sign, the last item of the day.
+    // The photo leaves the sign to find: no all-items tutorial yet. Midori's chat asks the
+    // player to the garden, and he walks there; her account comes with the sign, the last
+    // item of the day.
     ASSERT_TRUE(p.waitForScene("FloorScene"));
     EXPECT_FALSE(current<FloorScene>(p)->isTutorial2);
     playFloorChat(p);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    ASSERT_TRUE(p.arriveAt("RoomScene", [&] { atScreen("interstitial"); }));
+    enterRoom(p, 18, [&] { atScreen("interstitial"); });
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     EXPECT_EQ(p.main->pro()->roomNo, 18);
     searchRoom(p, {}, true);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
