@@ -110,11 +110,11 @@ void GameScene::_start() {
     rs.clickManager = s_.myClickManager;
     rs.soundMaster = s_.soundMaster;
     rs.foManager = s_.foManager;
-    rs.sinsaCheck = s_.talk.sinsaCheck;
+    rs.sinsaCheck = s_.adverts.sinsaCheck;
     rs.rectangle = s_.ad_rectan_600;
-    rs.toScene = s_.talk.toScene;
-    if (s_.talk.sendForImage) {
-        auto send = s_.talk.sendForImage;
+    rs.toScene = s_.talk().toScene;
+    if (s_.adverts.sendForImage) {
+        auto send = s_.adverts.sendForImage;
         const pf::Library* lib = s_.library;
         rs.share = [send, lib](const std::string& m) {
             pf::BitmapDataPtr pic;
@@ -132,13 +132,13 @@ void GameScene::_start() {
     skipButtonController_ = std::make_unique<AnimationController>(this, part<pf::MovieClip>("skipButton"));
     skipViewController_ = std::make_unique<SkipViewController>(
         popupView_, part<pf::MovieClip>("skipView"), s_.myClickManager,
-        SkipViewController::Ads::forUnit(s_.talk.sinsaCheck, s_.ad_rectan_360));
+        SkipViewController::Ads::forUnit(s_.adverts.sinsaCheck, s_.ad_rectan_360));
     if (auto* rv = part<pf::MovieClip>("recordPop.recordView"); rv && s_.makeRecordView) recordView_ = s_.makeRecordView(rv, popupView_, s_);
     settingController_ = makeSettingController(s_, popupView_, part<pf::MovieClip>("settingViewAnime"));
 
     talkManager_ = std::make_unique<TalkManager>(part<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
                                                  part<pf::TextField>("talkAriaAnime.talkAria.nameText"),
-                                                 find("talkAriaAnime.talkAria.tweetButton"), s_.talk);
+                                                 find("talkAriaAnime.talkAria.tweetButton"), s_.talk());
     TalkManager& tm = *talkManager_;
     tm.talkAriaAnime = talkAriaAnime;
     tm.backgroundAnime = backAnime;

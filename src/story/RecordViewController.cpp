@@ -311,15 +311,15 @@ void RecordViewController::onCloseButton() {
 void RecordViewController::onItemTweet() {
     auto* t = text("itemView.itemDetail.titleText");
     auto* d = text("itemView.itemDetail.detailText");
-    if (!s_.talk.sendForImage || !t || !d) return;
+    if (!s_.adverts.sendForImage || !t || !d) return;
     pf::BitmapDataPtr picture = s_.library && s_.library->has("SNSImage0") ? s_.library->bitmapData("SNSImage0") : nullptr;
-    s_.talk.sendForImage(t->text() + " : " + d->text(), picture);
+    s_.adverts.sendForImage(t->text() + " : " + d->text(), picture);
 }
 
 void RecordViewController::onProfileTweet() {
     auto* n = text("memberDetailView.nameText");
     auto* d = text("memberDetailView.detailText1");
-    if (!s_.talk.sendForImage || !n || !d) return;
+    if (!s_.adverts.sendForImage || !n || !d) return;
     pf::BitmapDataPtr picture = s_.library && s_.library->has("SNSImage0") ? s_.library->bitmapData("SNSImage0") : nullptr;
-    s_.talk.sendForImage(n->text() + "\n" + d->text(), picture);
+    s_.adverts.sendForImage(n->text() + "\n" + d->text(), picture);
 }

@@ -124,7 +124,7 @@ void RoomScene::_start() {
 
     talk_ = std::make_unique<TalkManager>(parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
                                           parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText"),
-                                          parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk);
+                                          parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk());
     std::weak_ptr<bool> alive = alive_;
     auto guard = [alive](auto fn) {
         return [alive, fn](auto&&... args) {
@@ -140,8 +140,8 @@ void RoomScene::_start() {
     skipButtonController_ = std::make_unique<AnimationController>(this, skipButton_);
     skipViewController_ = std::make_unique<SkipViewController>(
         popupView_, parts_.get("skipView"), s_.myClickManager,
-        SkipViewController::Ads::forUnit(s_.talk.sinsaCheck, s_.ad_rectan_360));
-    NextStoryViewController::Services ns{s_.myClickManager, s_.soundMaster, s_.talk.sinsaCheck, s_.marginY(),
+        SkipViewController::Ads::forUnit(s_.adverts.sinsaCheck, s_.ad_rectan_360));
+    NextStoryViewController::Services ns{s_.myClickManager, s_.soundMaster, s_.adverts.sinsaCheck, s_.marginY(),
                                          s_.ad_rectan_420};
     nextStoryView_ = std::make_unique<NextStoryViewController>(parts_.get("nextStoryAnime"), popupView_, ns);
     emptyRoomView_ = std::make_unique<NextStoryViewController>(parts_.get("emptyRoomAnime"), popupView_, ns);
@@ -221,7 +221,7 @@ void RoomScene::_start() {
             s_.soundMaster->playBGM("kakuzail");
     }
     headerMC_->setTitleMC(true);
-    if (s_.ad_fotter && s_.talk.sinsaCheck && s_.talk.sinsaCheck()) s_.ad_fotter->_start();
+    if (s_.ad_fotter && s_.adverts.sinsaCheck && s_.adverts.sinsaCheck()) s_.ad_fotter->_start();
     // A room the day's script or the layout does not know cannot be played: back where the
     // player came from.
     if (layoutMissing) pf::trace("RoomScene: the room's layout is missing; leaving the room");
@@ -345,12 +345,12 @@ void RoomScene::onSkipButton() {
 }
 
 void RoomScene::onTweetButtonForItem() {
-    if (!s_.talk.sendForImage) return;
+    if (!s_.adverts.sendForImage) return;
     auto* title = parts_.get<pf::TextField>("getItemView.itemTexts.itemTitleText");
     auto* detail = parts_.get<pf::TextField>("getItemView.itemTexts.itemDetailText");
     pf::BitmapDataPtr picture;
     if (s_.library && s_.library->has("SNSImage0")) picture = s_.library->bitmapData("SNSImage0");
-    s_.talk.sendForImage(title->text() + ":" + detail->text(), picture);
+    s_.adverts.sendForImage(title->text() + ":" + detail->text(), picture);
 }
 
 // --- zoom -------------------------------------------------------------------------------------
@@ -551,7 +551,7 @@ void RoomScene::startShowGetItem(const std::string& itemString) {
     if (s_.library && s_.library->has(cls)) image->addChild(s_.library->create(cls));
     else pf::trace("RoomScene: no item picture \"" + cls + "\"");
     gettingItemArray.push_back(itemString);
-    getItemSinsa_ = s_.talk.sinsaCheck && s_.talk.sinsaCheck();
+    getItemSinsa_ = s_.adverts.sinsaCheck && s_.adverts.sinsaCheck();
     parts_.get<pf::DisplayObject>("getItemView.adBack")->visible = getItemSinsa_;
     parts_.get<pf::DisplayObject>("getItemView.image2")->visible = !getItemSinsa_;
 }

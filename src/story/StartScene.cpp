@@ -93,13 +93,13 @@ void StartScene::_start() {
     auto* talkAria = findAs<pf::DisplayObjectContainer>("talkAriaAnime.talkAria");
     talk_ = std::make_unique<TalkManager>(talkAria ? talkAria->findAs<pf::TextField>("bodyText") : nullptr,
                                           talkAria ? talkAria->findAs<pf::TextField>("nameText") : nullptr,
-                                          talkAria ? talkAria->find("tweetButton") : nullptr, s_.talk);
+                                          talkAria ? talkAria->find("tweetButton") : nullptr, s_.talk());
     cardAnime_ = std::make_unique<AnimationController>(this, clip("timeLimitView"));
     talkAriaAnime_ = std::make_unique<AnimationController>(this, clip("talkAriaAnime"));
     if (auto* chara = clip("charaAnime"); chara && s_.library) chara_ = std::make_unique<CharacterController>(chara, this, *s_.library);
     if (auto* sv = clip("skipView"))
         skipView_ = std::make_unique<SkipViewController>(
-            popup, sv, s_.myClickManager, SkipViewController::Ads::forUnit(s_.talk.sinsaCheck, s_.ad_rectan_360));
+            popup, sv, s_.myClickManager, SkipViewController::Ads::forUnit(s_.adverts.sinsaCheck, s_.ad_rectan_360));
     if (auto* pp = clip("phonePop")) phone_ = std::make_unique<StartPhoneController>(pp, s_);
     skipButtonAnime_ = std::make_unique<AnimationController>(this, clip("skipButtonAnime"));
 

@@ -118,6 +118,7 @@ private:
     // The start-up steps, in their order (step 3 is MainShori::_constract, 6 makes textManager).
     void openSaveObject();
     bool becomeTheInstance();
+    void bindPanelClasses();
     void listenToTheStage();
     void makeAdManager(const MainOptions& options);
     void setInterstitialTriggers();
@@ -137,6 +138,7 @@ private:
     void onExiting();
 
     pf::Runtime* runtime_ = nullptr;
+    std::weak_ptr<pf::DisplayObject> stage_;
     // Written by the start-up and by MainShori only.
     friend class MainShori;
     int displayWidth_ = 640;
