@@ -7,6 +7,7 @@
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
 #include "platform/text/text_field.hpp"
+#include "scenario/DayScript.hpp"
 #include "scenario/EndingStatus.hpp"
 #include "scenario/CharacterController.hpp"
 #include "scenario/FadeController.hpp"
@@ -29,13 +30,7 @@ using Json = ScriptValue::Json;
 
 namespace {
 const Json* kaigiPart(const Pro* pro, const char* key) {
-    if (!pro) return nullptr;
-    const Json& kaigi = pro->ObjectDayCount7.is_object() && pro->ObjectDayCount7.contains("Kaigi")
-                            ? pro->ObjectDayCount7.at("Kaigi")
-                            : ScriptValue::emptyList();
-    if (!kaigi.is_object()) return nullptr;
-    auto it = kaigi.find(key);
-    return it == kaigi.end() ? nullptr : &*it;
+    return pro ? DayScript(pro->ObjectDayCount7, 7, "TrueEndScene").meetingPart(key) : nullptr;
 }
 }  // namespace
 

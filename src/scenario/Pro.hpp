@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "scenario/EndingStatus.hpp"
+#include "scenario/ScriptFiles.hpp"
 #include "scenario/ScriptValue.hpp"
 
 class MyFileObjectManager;
@@ -102,11 +103,11 @@ public:
     double lastMapPositionY = 0;
     int endingStatus = EndingStatus::BADEND;
 
-    // ItemList.txt, OP.txt, other.txt, Day1.txt, Day6.txt, Day7.txt, in that order.
+    // The start-up files of ScriptFiles::kAll, in their order.
     void setText1();
     // The first file of the last setText1 that was not valid JSON; empty when all were.
     const std::string& brokenScript() const { return brokenScript_; }
-    // Day2.txt to Day5.txt, then the loaded texts are dropped and loadedFile set.
+    // The title's files of ScriptFiles::kAll, then the loaded texts are dropped and loadedFile set.
     void setText2();
 
     // A script text as a JSON value. A text that is not valid JSON leaves a trace line
@@ -123,6 +124,7 @@ private:
     // Loads and parses one file, noting it when it is no JSON.
     Json readScript(const std::string& fileName);
     void parseDay(int day, const std::string& fileName);
+    void parseFiles(ScriptFiles::When when);
     // Moves key out of a parsed file into its slot; a missing key leaves the empty object.
     void take(Json& file, std::string_view fileName, std::string_view key, Slot slot);
 

@@ -16,10 +16,7 @@
 #include "system/TextReplace.hpp"
 
 namespace {
-const ScriptValue::Json* index(const ScriptValue::Json* v, int i) {
-    if (!v || !v->is_array() || i < 0 || i >= static_cast<int>(v->size())) return nullptr;
-    return &(*v)[static_cast<std::size_t>(i)];
-}
+const ScriptValue::Json* index(const ScriptValue::Json* v, int i) { return ScriptValue::element(v, i); }
 std::string field(const ScriptValue::Json* record, const char* key) {
     if (!record || !record->is_object()) return "";
     return ScriptValue::text(*record, key).value_or("");

@@ -7,6 +7,7 @@
 #include "platform/text/text_field.hpp"
 #include "scenario/BackgroundCharacterController.hpp"
 #include "scenario/CharacterController.hpp"
+#include "scenario/DayScript.hpp"
 #include "scenario/FadeController.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
@@ -35,15 +36,8 @@ const Json& emptyObject() {
     static const Json e = Json::object();
     return e;
 }
-const Json* member(const Json* o, const char* key) {
-    if (!o || !o->is_object()) return nullptr;
-    auto it = o->find(key);
-    return it == o->end() ? nullptr : &*it;
-}
-const Json* element(const Json* a, int i) {
-    if (!a || !a->is_array() || i < 0 || i >= static_cast<int>(a->size())) return nullptr;
-    return &(*a)[static_cast<std::size_t>(i)];
-}
+const Json* member(const Json* o, const char* key) { return ScriptValue::member(o, key); }
+const Json* element(const Json* a, int i) { return ScriptValue::element(a, i); }
 bool isEndResult(int r) { return r == TALK_END || r >= TALK_GET_ITEM; }
 }  // namespace
 
@@ -114,13 +108,9 @@ void RoomScene::_start() {
         if (unit) unit->_reload_sec_over();
 
     // Start.
-    const Json* rooms = member(pro ? &pro->dayScript(dayCount) : nullptr, "Room");
-    roomTextObject = element(rooms, roomNo);
-    const bool entryMissing = !roomTextObject || !roomTextObject->is_object();
-    if (entryMissing) {
-        pf::trace("RoomScene: day " + std::to_string(dayCount) + " has no room entry " + std::to_string(roomNo));
-        roomTextObject = &emptyObject();
-    }
+    roomTextObject = DayScript::of(pro, dayCount, "RoomScene").room(roomNo);
+    const bool entryMissing = !roomTextObject;
+    if (entryMissing) roomTextObject = &emptyObject();
 
     talk_ = std::make_unique<TalkManager>(parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
                                           parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText"),
@@ -482,11 +472,9 @@ void RoomScene::finishTalk(int code) {
 
 std::string RoomScene::storyText() {
     MyFileObjectManager* fo = s_.foManager;
-    const Json* events = s_.pro ? member(&s_.pro->dayScript(dayCount), "EventList") : nullptr;
     int event = fo ? fo->getDayEvent() : 0;
     if (fo && fo->getMultiEvent() > 0) ++event;
-    std::string text;
-    if (const Json* e = element(events, event)) text = ScriptValue::text(*e).value_or("");
+    std::string text = DayScript::of(s_.pro, dayCount, "RoomScene").eventText(event);
     if (talk_->lastMultiEventNo > 0) {
         const int part = talk_->lastMultiEventNo;
         text += std::string(Pro::sono) + std::to_string(part == 8 ? 3 : part);

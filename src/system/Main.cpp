@@ -19,6 +19,7 @@
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
 #include "scenario/SceneServices.hpp"
+#include "scenario/ScriptFiles.hpp"
 #include "story/FloorScene.hpp"
 #include "story/HeaderManager.hpp"
 #include "story/OPScene.hpp"
@@ -92,8 +93,7 @@ private:
 Main* Main::getInstance() { return instanceSlot(); }
 
 const std::vector<std::string>& Main::startupScripts() {
-    static const std::vector<std::string> files = {"ItemList.txt", "OP.txt",   "other.txt",
-                                                   "Day1.txt",     "Day6.txt", "Day7.txt"};
+    static const std::vector<std::string> files = ScriptFiles::parsedAt(ScriptFiles::When::Startup);
     return files;
 }
 

@@ -91,7 +91,7 @@ public:
     SoundMaster* soundMaster() const { return soundMaster_.get(); }
     BitmapDataMaster* bitmapDataMaster() const { return bitmapDataMaster_.get(); }
 
-    // The six script files queued at start-up, in their order.
+    // The script files queued at start-up, in their order (ScriptFiles::kAll).
     static const std::vector<std::string>& startupScripts();
 
     // Makes the game-data holder parse the start-up scripts; once, before the first scene.
