@@ -6,7 +6,6 @@
 #include "platform/core/trace.hpp"
 #include "platform/io/bounded_sax.hpp"
 #include "scenario/DayScript.hpp"
-#include "scenario/MyFileObjectManager.hpp"
 #include "scenario/TextIDs.hpp"
 #include "system/TextManager.hpp"
 
@@ -154,10 +153,3 @@ int Pro::getSucceedVelue(int dayCount, int missCount) {
     return 100 - (100 * missCount) / total;
 }
 
-bool Pro::checkAllScoreMax(MyFileObjectManager& fo) {
-    for (int day = 1; day <= MAX_DAY_COUNT - 1; ++day) {
-        auto score = fo.getClearScore(day);
-        if (!score || (*score)[0] != 0 || (*score)[1] != 100) return false;
-    }
-    return true;
-}

@@ -12,7 +12,6 @@
 #include "scenario/ScriptFiles.hpp"
 #include "scenario/ScriptValue.hpp"
 
-class MyFileObjectManager;
 class TextManager;
 
 class Pro {
@@ -116,8 +115,16 @@ public:
 
     static int getTotalScore(int giwaku, int succeed);
     static int getSucceedVelue(int dayCount, int missCount);
-    // Perfect best scores ([0, 100]) on days 1 to MAX_DAY_COUNT - 1.
-    static bool checkAllScoreMax(MyFileObjectManager& foManager);
+    // Perfect best scores ([0, 100]) on days 1 to MAX_DAY_COUNT - 1. A template over the
+    // progress store (MyFileObjectManager), which itself reads Pro: neither includes the other.
+    template <class Progress>
+    static bool checkAllScoreMax(Progress& foManager) {
+        for (int day = 1; day <= MAX_DAY_COUNT - 1; ++day) {
+            auto score = foManager.getClearScore(day);
+            if (!score || (*score)[0] != 0 || (*score)[1] != 100) return false;
+        }
+        return true;
+    }
 
 private:
     std::string loadText(const std::string& fileName) const;
