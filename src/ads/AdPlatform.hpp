@@ -1,7 +1,8 @@
 #pragma once
 // What the advert layer uses of the platform, handed in once where the manager (or a part
 // made without it) is made; the layer never reads the runtime global. Each reference points
-// into the runtime that runs the app and lives as long as it.
+// into the runtime that runs the app and lives as long as it (a test that replaces the
+// runtime's random source does so before it makes the advert layer).
 #include <cstdint>
 
 namespace pf {
