@@ -1,16 +1,15 @@
 #include "ads/AD_NG.hpp"
 
 #include "ads/AdPage.hpp"
-#include "platform/backend/runtime.hpp"
 #include "platform/core/timer.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/io/storage.hpp"
 #include "platform/net/http.hpp"
 #include "system/MyUtil.hpp"
 
-AD_NG::AD_NG(std::string domain) : url("http://" + domain + "/api_v1/ad_ng_list.php") {
-    pf::Runtime& rt = pf::rt();
-    store_ = rt.keyValueStores().open("ng_ad_string");
+AD_NG::AD_NG(const AdPlatform& platform, std::string domain)
+    : url("http://" + domain + "/api_v1/ad_ng_list.php"), platform_(platform) {
+    store_ = platform_.stores.open("ng_ad_string");
     if (store_) {
         nlohmann::json v = store_->get("ngArray");
         if (!v.is_array()) {
@@ -20,9 +19,9 @@ AD_NG::AD_NG(std::string domain) : url("http://" + domain + "/api_v1/ad_ng_list.
                 if (e.is_string()) list_.push_back(e.get<std::string>());
         }
     }
-    timeout_ = std::make_unique<pf::Timer>(rt.timers(), kTimeoutMs, 1);
+    timeout_ = std::make_unique<pf::Timer>(platform_.timers, kTimeoutMs, 1);
     timeout_->onTimer = [this] { onFailure("★ADNG取得：タイムアウト"); };
-    retry_ = std::make_unique<pf::Timer>(rt.timers(), kRetryMs);
+    retry_ = std::make_unique<pf::Timer>(platform_.timers, kRetryMs);
     retry_->onTimer = [this] {
         if (retryHooked_) check_start();
     };
@@ -32,8 +31,8 @@ AD_NG::AD_NG(std::string domain) : url("http://" + domain + "/api_v1/ad_ng_list.
 AD_NG::~AD_NG() = default;
 
 void AD_NG::check_start() {
-    loader_ = std::make_unique<pf::URLLoader>(pf::rt().net());
-    loader_->url = url + "?xram=" + std::to_string(MyUtil::xGetRandom(1, 1000));
+    loader_ = std::make_unique<pf::URLLoader>(platform_.net);
+    loader_->url = url + "?xram=" + std::to_string(platform_.xGetRandom(1, 1000));
     loader_->addEventListener(pf::netev::COMPLETE, [this](pf::Event&) { onReply(); });
     loader_->addEventListener(pf::netev::IO_ERROR, [this](pf::Event&) { onFailure("★ADNG取得：接続NGイベント"); });
     loader_->addEventListener(pf::netev::SECURITY_ERROR, [this](pf::Event&) { onFailure("★ADNG取得：接続NGイベント"); });

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdPlatform.hpp"
+
 namespace pf {
 class KeyValueStore;
 class Timer;
@@ -17,7 +19,7 @@ public:
     static constexpr int kRetryMs = 15'000;
 
     // Opens the store and starts the first attempt at once.
-    explicit AD_NG(std::string domain);
+    AD_NG(const AdPlatform& platform, std::string domain);
     ~AD_NG();
 
     std::string url;
@@ -41,6 +43,7 @@ private:
     void onFailure(const char* line);
     void unhook();
 
+    AdPlatform platform_;
     pf::KeyValueStore* store_ = nullptr;
     std::vector<std::string> list_;
     std::unique_ptr<pf::URLLoader> loader_;

@@ -5,20 +5,15 @@
 #include "ads/AdHost.hpp"
 #include "ads/AdManager.hpp"
 #include "ads/AdPage.hpp"
-#include "platform/backend/runtime.hpp"
 #include "platform/core/timer.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/net/webview.hpp"
 #include "system/MyUtil.hpp"
 
-namespace {
-std::int64_t nowSec() { return pf::rt().clock().wallMs() / 1000; }
-}  // namespace
-
 Ad::Ad(AdManager& manager, std::string url, int reload, int w, int h)
     : adUrl(std::move(url)), reload_sec(reload), url_width(w), url_height(h), adManager(&manager) {
     if (reload_sec < 30) throw std::invalid_argument("AD ERROR:リロード秒数は30秒以上にしてください");
-    webView = std::make_unique<pf::WebView>(pf::rt().net());
+    webView = std::make_unique<pf::WebView>(manager.platform.net);
     webView->viewPort = {-1000, -1000, static_cast<double>(url_width), static_cast<double>(url_height)};
     webView->addEventListener(pf::webev::ERROR, [this](pf::Event&) { onError(); });
     webView->addEventListener(pf::webev::COMPLETE, [this](pf::Event&) { onComplete(); });
@@ -76,7 +71,7 @@ void Ad::_reload() {
     timerCnt = 0;
     ngFlg = 0;
     compFlg = 0;
-    adUrl_ram = adUrl + "&xram=" + std::to_string(MyUtil::xGetRandom(1, 1000));
+    adUrl_ram = adUrl + "&xram=" + std::to_string(adManager->platform.xGetRandom(1, 1000));
     try {
         webView->loadURL(adUrl_ram);
     } catch (const std::exception&) {
@@ -107,7 +102,7 @@ void Ad::onComplete() {
     if (adManager->checkOKFlg == 0) adManager->checkOKFlg = 1;
     ngFlg = 0;
     compFlg = 1;
-    timeStamp = nowSec();
+    timeStamp = adManager->platform.nowSec();
     if (StartFlg == 1 && timerFlg == 1 && chudanFlg == 0) {
         if (suppressed()) {
             _chudan();
@@ -152,7 +147,7 @@ void Ad::_start(const pf::DisplayObject* guide) {
     }
     if (reload_sec > 0 && timerFlg == 0) {
         // One timer per unit: a new start replaces the stopped one.
-        timer_ = std::make_unique<pf::Timer>(pf::rt().timers(), 1000);
+        timer_ = std::make_unique<pf::Timer>(adManager->platform.timers, 1000);
         timer_->onTimer = [this] { timerStep(); };
         timer_->start();
         timerFlg = 1;
@@ -216,5 +211,5 @@ void Ad::onLocationChanging(pf::Event& e) {
     // but only for a tap in the shown advert and only for a good page.
     e.preventDefault();
     if (!is_conmplete() || !shown()) return;
-    if (adpage::openForTap(*webView, target)) dispatch(CLICK);
+    if (adpage::openForTap(adManager->platform.net, *webView, target)) dispatch(CLICK);
 }

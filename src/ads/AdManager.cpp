@@ -2,9 +2,9 @@
 
 #include "platform/net/http.hpp"
 
-AdManager::AdManager(Main* main, std::string domain, int appID, std::string appPrefix, std::string vNo)
-    : main(main), domain(std::move(domain)), appID(appID), appPrefix(std::move(appPrefix)), vNo(std::move(vNo)) {
-    adNG = std::make_unique<AD_NG>(this->domain);
+AdManager::AdManager(AdPlatform platform, std::string domain, int appID, std::string appPrefix, std::string vNo)
+    : platform(platform), domain(std::move(domain)), appID(appID), appPrefix(std::move(appPrefix)), vNo(std::move(vNo)) {
+    adNG = std::make_unique<AD_NG>(this->platform, this->domain);
 }
 
 AdManager::~AdManager() {

@@ -9,25 +9,24 @@
 #include "ads/AD_NG.hpp"
 #include "ads/Ad.hpp"
 #include "ads/AdHost.hpp"
+#include "ads/AdPlatform.hpp"
 #include "ads/Appjisha.hpp"
 #include "ads/InterAdMC.hpp"
 #include "ads/Zengamen.hpp"
 #include "platform/display/display.hpp"
 #include "system/AdFacade.hpp"
 
-class Main;
-
 class AdManager : public AdFacade {
 public:
-    // `main` is the application object the overlays are laid over; the advert layer reaches
-    // it only through the host given to setHost (before any use*). Starts the list fetch.
-    AdManager(Main* main, std::string domain, int appID, std::string appPrefix, std::string vNo);
+    // The advert layer reaches the application object only through the host given to
+    // setHost (before any use*), and the platform only through `platform`. Starts the list fetch.
+    AdManager(AdPlatform platform, std::string domain, int appID, std::string appPrefix, std::string vNo);
     ~AdManager() override;
 
     void setHost(std::unique_ptr<AdHost> host) { host_ = std::move(host); }
     AdHost& host() { return *host_; }
 
-    Main* main;
+    const AdPlatform platform;
     std::string domain;
     int appID;
     std::string appPrefix;

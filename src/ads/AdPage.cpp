@@ -80,7 +80,7 @@ bool pageAccepted(const pf::WebView& view) {
     return view.status() == 200 && view.bodySize() <= kMaxReplyBytes;
 }
 
-bool openForTap(pf::WebView& view, const std::string& url) {
+bool openForTap(pf::Net& net, pf::WebView& view, const std::string& url) {
     if (!view.visible() || !view.tapUnderWay() || view.tapUsed()) {
         pf::trace("advert: no browser for \"" + url.substr(0, 200) + "\" without a tap in the shown advert");
         return false;
@@ -90,7 +90,7 @@ bool openForTap(pf::WebView& view, const std::string& url) {
         pf::trace("advert: refused to open \"" + url.substr(0, 200) + "\"");
         return false;
     }
-    MyUtil::webOpen(url);
+    MyUtil::webOpen(net, url);
     return true;
 }
 

@@ -5,8 +5,9 @@
 #include <vector>
 
 namespace pf {
+class Net;
 class WebView;
-}
+}  // namespace pf
 
 namespace adpage {
 
@@ -31,6 +32,6 @@ bool pageAccepted(const pf::WebView& view);
 
 // Opens the address in the system browser only for the tap under way in a shown view, at
 // most once per tap, and only http/https (the opener checks the scheme again).
-bool openForTap(pf::WebView& view, const std::string& url);
+bool openForTap(pf::Net& net, pf::WebView& view, const std::string& url);
 
 }  // namespace adpage

@@ -2,13 +2,12 @@
 
 #include "ads/AdHost.hpp"
 #include "ads/AdManager.hpp"
-#include "platform/backend/runtime.hpp"
 #include "platform/display/library.hpp"
 #include "platform/net/http.hpp"
 #include "platform/net/webview.hpp"
 
-AdAppJisha::AdAppJisha(Appjisha& clip, std::string address)
-    : OwnAppView(std::move(address), [&clip] { clip._complete(); }, [&clip] { clip._error(); }), oya2(&clip) {}
+AdAppJisha::AdAppJisha(Appjisha& clip, const AdPlatform& platform, std::string address)
+    : OwnAppView(platform, std::move(address), [&clip] { clip._complete(); }, [&clip] { clip._error(); }), oya2(&clip) {}
 
 void AdAppJisha::_set(const pf::Rect& area) {
     rect = area;
@@ -44,7 +43,7 @@ void addBitmap(pf::DisplayObjectContainer* to, pf::BitmapDataPtr data) {
 Appjisha::Appjisha(AdManager& manager, int kind, pf::BitmapDataPtr background, pf::BitmapDataPtr closeButton,
                    pf::BitmapDataPtr title)
     : manager_(manager) {
-    pf::Library& lib = pf::rt().library();
+    pf::Library& lib = manager.platform.library;
     clip_ = lib.has("Appjisha") ? lib.createAs<pf::MovieClip>("Appjisha") : std::make_shared<pf::MovieClip>();
     clip_->name = "jishaWall";
     haikei = container(*clip_, "haikei");
@@ -88,7 +87,7 @@ Appjisha::Appjisha(AdManager& manager, int kind, pf::BitmapDataPtr background, p
     std::string path = kind == 1 ? "/prof/index.php" : "/prof/app_pro.php";
     adUrl = "http://" + manager.domain + path + "?app_id=" + std::to_string(manager.appID) +
             "&v_no=" + pf::urlEncode(manager.vNo) + "&width=620&height=" + std::to_string(displaynHeight - 120);
-    adZengamen = std::make_unique<AdAppJisha>(*this, adUrl);
+    adZengamen = std::make_unique<AdAppJisha>(*this, manager.platform, adUrl);
     if (close_btn)
         close_btn->addEventListener(pf::ev::MOUSE_DOWN, {this, "Appjisha::close"}, [this](pf::Event&) { call_stop(0); });
     place(-3000, -3000);

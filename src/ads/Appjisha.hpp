@@ -12,7 +12,7 @@ class Appjisha;
 
 class AdAppJisha : public OwnAppView {
 public:
-    AdAppJisha(Appjisha& clip, std::string address);
+    AdAppJisha(Appjisha& clip, const AdPlatform& platform, std::string address);
     void _set(const pf::Rect& area);
     void _start();
     void _stop();

@@ -3,14 +3,16 @@
 #include "ads/Ad.hpp"
 #include "ads/AdHost.hpp"
 #include "ads/AdManager.hpp"
-#include "platform/backend/runtime.hpp"
 #include "platform/core/trace.hpp"
 
-namespace {
-std::int64_t nowSec() { return pf::rt().clock().wallMs() / 1000; }
-}  // namespace
-
 BaseInterAdMC::BaseInterAdMC() = default;
+
+std::int64_t BaseInterAdMC::nowSec() const {
+    if (adManager) return adManager->platform.nowSec();
+    // A clip not yet bound has no clock: its mark stays.
+    pf::trace("interstitial: no advert manager for the clock");
+    return lastCMTime;
+}
 
 BaseInterAdMC::~BaseInterAdMC() { release(); }
 

@@ -76,6 +76,7 @@ public:
     void frameStep();
 
 private:
+    std::int64_t nowSec() const;
     Ad* choose() const;
     void registerClose();
     void closeOthers();

@@ -4,13 +4,11 @@
 
 #include "ads/AdHost.hpp"
 #include "ads/AdManager.hpp"
-#include "platform/backend/runtime.hpp"
 #include "platform/display/library.hpp"
 #include "platform/text/text_field.hpp"
-#include "system/MyUtil.hpp"
 
 std::shared_ptr<InterAdMC> InterAdMC::make(AdManager& manager, const std::string& url, int) {
-    pf::Library& lib = pf::rt().library();
+    pf::Library& lib = manager.platform.library;
     std::shared_ptr<InterAdMC> clip;
     if (lib.has("InterAdMC")) {
         lib.bindClass<InterAdMC>("InterAdMC");
@@ -49,7 +47,7 @@ bool InterAdMC::_start_houchi() {
 
 void InterAdMC::setTalkText() {
     if (currentArray.empty()) currentArray = charaNoArray;
-    int at = MyUtil::xGetRandom(0, static_cast<int>(currentArray.size()) - 1);
+    int at = adManager->platform.xGetRandom(0, static_cast<int>(currentArray.size()) - 1);
     int chara = currentArray[static_cast<std::size_t>(at)];
     currentArray.erase(currentArray.begin() + at);
     lastChara = chara;

@@ -1,23 +1,22 @@
 #include "ads/MyDB.hpp"
 
 #include "ads/AdPage.hpp"
-#include "platform/backend/runtime.hpp"
+#include "platform/core/clock.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/net/http.hpp"
 #include "platform/net/net.hpp"
 #include "platform/net/notifications.hpp"
 #include "system/MyFileObject.hpp"
-#include "system/MyUtil.hpp"
 
-MyDB::MyDB() = default;
+MyDB::MyDB(const AdPlatform& platform) : platform_(platform) {}
 MyDB::~MyDB() = default;
 
 void MyDB::_install(const std::string& domain, const std::string& appPrefix, MyFileObject* so, int os) {
     ++installCalls;
     so_ = so;
-    loader_ = std::make_unique<pf::URLLoader>(pf::rt().net());
+    loader_ = std::make_unique<pf::URLLoader>(platform_.net);
     loader_->url = "http://" + domain + "/install/" + appPrefix + "_install.php";
-    loader_->variables = {{"ram", std::to_string(MyUtil::xGetRandom(1, 99999))}, {"os", std::to_string(os)}};
+    loader_->variables = {{"ram", std::to_string(platform_.xGetRandom(1, 99999))}, {"os", std::to_string(os)}};
     loader_->addEventListener(pf::netev::COMPLETE,
                               [this](pf::Event&) { finish(acknowledges(loader_->status(), loader_->data())); });
     loader_->addEventListener(pf::netev::IO_ERROR, [this](pf::Event&) { finish(false); });
@@ -41,8 +40,6 @@ void MyDB::finish(bool acknowledged) {
 // ---- GtPushIOS ----
 
 namespace {
-
-std::int64_t nowSec() { return pf::rt().clock().wallMs() / 1000; }
 
 void eraseFirst(std::string& s, const std::string& what) {
     auto at = s.find(what);
@@ -71,9 +68,9 @@ std::string GtPushIOS::apnDivOf(const std::string& descriptor) {
     return "";
 }
 
-GtPushIOS::GtPushIOS(std::string app, std::string client, std::string host)
-    : app_id(std::move(app)), client_id(std::move(client)), domain(std::move(host)) {
-    pf::Net& net = pf::rt().net();
+GtPushIOS::GtPushIOS(const AdPlatform& platform, std::string app, std::string client, std::string host)
+    : app_id(std::move(app)), client_id(std::move(client)), domain(std::move(host)), platform_(platform) {
+    pf::Net& net = platform_.net;
     apn_div = apnDivOf(net.applicationDescriptor);
     if (apn_div.empty()) {
         pf::trace("ERROR:app.xml");
@@ -90,11 +87,11 @@ GtPushIOS::~GtPushIOS() = default;
 
 void GtPushIOS::_regist() {
     if (!notifier_) return;
-    std::int64_t now = nowSec();
+    std::int64_t now = platform_.nowSec();
     if (now - regDate < kRegistGuardSec) return;
     regDate = now;
     ++registCalls;
-    if (pf::rt().net().notificationStyles.empty()) {
+    if (platform_.net.notificationStyles.empty()) {
         pf::trace("\n Remote Notifications not supported on this Platform !");
         return;
     }
@@ -102,7 +99,7 @@ void GtPushIOS::_regist() {
 }
 
 void GtPushIOS::onToken(const std::string& token) {
-    loader_ = std::make_unique<pf::URLLoader>(pf::rt().net());
+    loader_ = std::make_unique<pf::URLLoader>(platform_.net);
     loader_->url = "http://" + domain + "/APN/regist.php";
     // Query values are encoded; the token itself is never written to a trace line.
     loader_->variables = {{"registration_id", token}, {"app_id", app_id}, {"client_id", client_id}, {"apn_div", apn_div}};

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "ads/AdPlatform.hpp"
+
 class MyFileObject;
 
 namespace pf {
@@ -14,7 +16,7 @@ class URLLoader;
 
 class MyDB {
 public:
-    MyDB();
+    explicit MyDB(const AdPlatform& platform);
     ~MyDB();
     // One GET of "/install/" + prefix + "_install.php" with ram and os; a 200 reply sets the
     // save key install to 1 and flushes.
@@ -26,6 +28,7 @@ public:
 
 private:
     void finish(bool acknowledged);
+    AdPlatform platform_;
     MyFileObject* so_ = nullptr;
     std::unique_ptr<pf::URLLoader> loader_;
 };
@@ -35,7 +38,7 @@ public:
     static constexpr int kRegistGuardSec = 60;
 
     // Reads the push environment from the app descriptor and prepares the notifier.
-    GtPushIOS(std::string app_id, std::string client_id, std::string domain);
+    GtPushIOS(const AdPlatform& platform, std::string app_id, std::string client_id, std::string domain);
     ~GtPushIOS();
 
     std::string app_id, client_id, domain;
@@ -51,6 +54,7 @@ public:
 
 private:
     void onToken(const std::string& token);
+    AdPlatform platform_;
     std::unique_ptr<pf::RemoteNotifier> notifier_;
     std::unique_ptr<pf::URLLoader> loader_;
 };

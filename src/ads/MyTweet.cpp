@@ -1,14 +1,15 @@
 #include "ads/MyTweet.hpp"
 
-#include "platform/backend/runtime.hpp"
+#include "platform/core/device.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/net/http.hpp"
 #include "system/MyUtil.hpp"
 
-MyTweet::MyTweet(std::string d, std::string name, std::string prefix)
-    : domain(std::move(d)), appName(std::move(name)), appPrefix(std::move(prefix)), linkPath("qm" + appPrefix) {
-    tweetANE = std::make_unique<TweetANE>();
-    tweetANEiOS = std::make_unique<TweetANEiOS>();
+MyTweet::MyTweet(const AdPlatform& platform, std::string d, std::string name, std::string prefix)
+    : domain(std::move(d)), appName(std::move(name)), appPrefix(std::move(prefix)), linkPath("qm" + appPrefix),
+      platform_(platform) {
+    tweetANE = std::make_unique<TweetANE>(platform_.net);
+    tweetANEiOS = std::make_unique<TweetANEiOS>(platform_.net, platform_.device);
 }
 
 std::string MyTweet::message(const std::string& text) const {
@@ -29,12 +30,12 @@ void MyTweet::_send_for_image(const std::string& text, const pf::BitmapDataPtr& 
             tweetANEiOS->tweet_img(msg, picture);
             return;
         }
-        const pf::DeviceProfile& device = pf::rt().device();
+        const pf::DeviceProfile& device = platform_.device;
         if (device.manufacturer.find("iOS") == std::string::npos && device.os.find("Windows") == std::string::npos) {
             tweetANE->tweet_img(msg, picture);
             return;
         }
-        MyUtil::webOpen(sharePage(text));
+        MyUtil::webOpen(platform_.net, sharePage(text));
     } catch (const std::exception& e) {
         pf::trace(std::string("share: ") + e.what());
     }

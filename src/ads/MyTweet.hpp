@@ -4,13 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "ads/AdPlatform.hpp"
 #include "ane/quillmarsh/tweet/TweetANE.hpp"
 #include "ane/quillmarsh/tweetiOS/TweetANEiOS.hpp"
 #include "platform/display/display.hpp"
 
 class MyTweet {
 public:
-    MyTweet(std::string domain, std::string appName, std::string appPrefix);
+    MyTweet(const AdPlatform& platform, std::string domain, std::string appName, std::string appPrefix);
 
     std::string domain, appName, appPrefix;
     std::string linkPath;  // "qm" + prefix
@@ -27,4 +28,7 @@ public:
     // UTF-8 percent-encoding keeping letters, digits and @ * _ - . / ("+" is encoded too, so a
     // form-style decoder cannot turn it into a space).
     static std::string encode(const std::string& text);
+
+private:
+    AdPlatform platform_;
 };

@@ -3,7 +3,6 @@
 #include "ads/AdHost.hpp"
 #include "ads/AdManager.hpp"
 #include "ads/AdPage.hpp"
-#include "platform/backend/runtime.hpp"
 #include "platform/core/timer.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
@@ -12,9 +11,10 @@
 
 // ---- OwnAppView ----
 
-OwnAppView::OwnAppView(std::string url, std::function<void()> onComplete, std::function<void()> onError)
-    : adUrl(std::move(url)), onComplete_(std::move(onComplete)), onError_(std::move(onError)) {
-    webView = std::make_unique<pf::WebView>(pf::rt().net());
+OwnAppView::OwnAppView(const AdPlatform& platform, std::string url, std::function<void()> onComplete,
+                       std::function<void()> onError)
+    : adUrl(std::move(url)), platform_(platform), onComplete_(std::move(onComplete)), onError_(std::move(onError)) {
+    webView = std::make_unique<pf::WebView>(platform_.net);
     webView->viewPort = {};
     webView->addEventListener(pf::webev::ERROR, [this](pf::Event&) { onFail(); });
     webView->addEventListener(pf::webev::COMPLETE, [this](pf::Event&) { onPage(); });
@@ -24,7 +24,7 @@ OwnAppView::OwnAppView(std::string url, std::function<void()> onComplete, std::f
 OwnAppView::~OwnAppView() = default;
 
 void OwnAppView::load() {
-    adUrl_ram = adUrl + "&xram=" + std::to_string(MyUtil::xGetRandom(1, 1000));
+    adUrl_ram = adUrl + "&xram=" + std::to_string(platform_.xGetRandom(1, 1000));
     compFlg = 0;
     try {
         webView->loadURL(adUrl_ram);
@@ -77,13 +77,14 @@ void OwnAppView::onLocationChanging(pf::Event& e) {
     // Everything else goes to the browser for a tap in the shown page, and never runs here.
     e.preventDefault();
     if (compFlg != 1 || StartFlg != 1) return;
-    adpage::openForTap(*webView, target);
+    adpage::openForTap(platform_.net, *webView, target);
 }
 
 // ---- AdZengamen ----
 
-AdZengamen::AdZengamen(Zengamen& clip, const std::string& domain, int appID, const std::string& vNo)
-    : OwnAppView("http://" + domain + "/app_cm/300x250_disp_ver2.php?app_id=" + std::to_string(appID) +
+AdZengamen::AdZengamen(Zengamen& clip, const AdPlatform& platform, const std::string& domain, int appID,
+                       const std::string& vNo)
+    : OwnAppView(platform, "http://" + domain + "/app_cm/300x250_disp_ver2.php?app_id=" + std::to_string(appID) +
                      "&v_no=" + pf::urlEncode(vNo),
                  [&clip] { clip._complete(); }, [&clip] { clip._error(); }),
       oya2(&clip) {
@@ -115,13 +116,13 @@ void AdZengamen::_stop() {
 // ---- Zengamen ----
 
 Zengamen::Zengamen(AdManager& manager, int kind) : manager_(manager) {
-    pf::Library& lib = pf::rt().library();
+    pf::Library& lib = manager.platform.library;
     clip_ = lib.has("Zengamen") ? lib.createAs<pf::MovieClip>("Zengamen") : std::make_shared<pf::MovieClip>();
     clip_->name = "jishaZengamen";
     haikei = dynamic_cast<pf::MovieClip*>(clip_->getChildByName("haikei"));
     mememe = clip_->getChildByName("mememe");
     loading = clip_->getChildByName("loading");
-    adZengamen = std::make_unique<AdZengamen>(*this, manager.domain, manager.appID, manager.vNo);
+    adZengamen = std::make_unique<AdZengamen>(*this, manager.platform, manager.domain, manager.appID, manager.vNo);
     if (haikei) {
         haikei->gotoAndStop(kind == 0 || kind == 1 ? 1 : 2);
         closeBtn_ = haikei->getChildByName("close_btn");
@@ -131,7 +132,7 @@ Zengamen::Zengamen(AdManager& manager, int kind) : manager_(manager) {
         haikei->visible = false;
     }
     if (loading) loading->visible = false;
-    timer_ = std::make_unique<pf::Timer>(pf::rt().timers(), kTimeoutMs, 1);
+    timer_ = std::make_unique<pf::Timer>(manager.platform.timers, kTimeoutMs, 1);
     timer_->onTimer = [this] { onTimeout(); };
     place(-3000, -3000);
     manager.host().adLayer().addChild(clip_);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "ads/AdPlatform.hpp"
 #include "platform/display/geometry.hpp"
 
 #include "platform/display/movie_clip.hpp"
@@ -28,7 +29,8 @@ struct Event;
 
 class OwnAppView {
 public:
-    OwnAppView(std::string url, std::function<void()> onComplete, std::function<void()> onError);
+    OwnAppView(const AdPlatform& platform, std::string url, std::function<void()> onComplete,
+               std::function<void()> onError);
     ~OwnAppView();
 
     std::unique_ptr<pf::WebView> webView;
@@ -47,6 +49,7 @@ public:
     void hide();
 
 private:
+    AdPlatform platform_;
     void onPage();
     void onFail();
     void onLocationChanging(pf::Event& e);
@@ -55,7 +58,8 @@ private:
 
 class AdZengamen : public OwnAppView {
 public:
-    AdZengamen(Zengamen& clip, const std::string& domain, int appID, const std::string& vNo);
+    AdZengamen(Zengamen& clip, const AdPlatform& platform, const std::string& domain, int appID,
+               const std::string& vNo);
     void _set(int x, int y);
     void _start();
     void _stop();

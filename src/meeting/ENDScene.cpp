@@ -64,7 +64,7 @@ void ENDScene::_start() {
     badEndTitleCon = std::make_unique<AnimationController>(this, badEndTitle_);
     badEndTextCon = std::make_unique<AnimationController>(this, badEndTextAnime_);
     badEndTextWrite = std::make_unique<TextWrite>(*badEndtext_);
-    if (s_.ad_fotter && s_.talk.sinsaCheck && s_.talk.sinsaCheck()) s_.ad_fotter->_start();
+    if (s_.ad_fotter && s_.adverts.sinsaCheck && s_.adverts.sinsaCheck()) s_.ad_fotter->_start();
 
     frameListener_ = addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event& e) { play_loop(e); });
     register_(closeButton_, &ENDScene::onCloseButton);
@@ -175,7 +175,7 @@ void ENDScene::onNarrativeClosed() {
     badEndTitleCon->finishFunc = [this] { onTitleOpened(); };
     badEndTitleCon->startAnimationWithNumber(2);
     badEndTextAnime_->visible = false;
-    sinsaCheck = s_.talk.sinsaCheck && s_.talk.sinsaCheck();
+    sinsaCheck = s_.adverts.sinsaCheck && s_.adverts.sinsaCheck();
     if (auto* adBack = parts_.optional<pf::DisplayObject>("badEndTitle.adBack")) adBack->visible = sinsaCheck;
 }
 
@@ -195,12 +195,12 @@ std::string ENDScene::shareText() const {
 }
 
 void ENDScene::onTweetButton() {
-    if (!s_.talk.sendForImage) {
+    if (!s_.adverts.sendForImage) {
         pf::trace("ENDScene: no share front end; not shared");
         return;
     }
     pf::BitmapDataPtr picture = s_.library && s_.library->has("SNSImage0") ? s_.library->bitmapData("SNSImage0") : nullptr;
-    s_.talk.sendForImage(shareText(), picture);
+    s_.adverts.sendForImage(shareText(), picture);
 }
 
 void ENDScene::onCloseButton() {

@@ -24,7 +24,7 @@ GameOverScene::GameOverScene(const SceneServices& services) : s_(services) {
 GameOverScene::~GameOverScene() = default;
 
 void GameOverScene::_start() {
-    if (s_.ad_fotter && s_.talk.sinsaCheck && s_.talk.sinsaCheck()) s_.ad_fotter->_start();
+    if (s_.ad_fotter && s_.adverts.sinsaCheck && s_.adverts.sinsaCheck()) s_.ad_fotter->_start();
     if (s_.soundMaster) s_.soundMaster->playBGM("gameover");
     addEventListener(pf::ev::ENTER_FRAME, pf::ListenerKey{this, "play_loop"}, [this](pf::Event& e) { play_loop(e); });
     if (auto* b = find("retyrButton"); b && s_.myClickManager)
@@ -32,7 +32,7 @@ void GameOverScene::_start() {
     animeController_ = std::make_unique<AnimationController>(this, dynamic_cast<pf::MovieClip*>(find("gameoverAnime")));
     animeController_->finishFunc = [this] { finishFirstPart(); };
     animeController_->startAnimationWithNumber(2);
-    ads_ = s_.talk.sinsaCheck && s_.talk.sinsaCheck();
+    ads_ = s_.adverts.sinsaCheck && s_.adverts.sinsaCheck();
     if (auto* b = find("gameoverAnime.adBack")) b->visible = ads_;
     if (auto* t = dynamic_cast<pf::TextField*>(find("gameoverAnime.charaTalkAnime.charaTalk.charaTalkText")); t && s_.pro) {
         const auto& g = s_.pro->gameoverObject;

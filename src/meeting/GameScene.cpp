@@ -13,6 +13,7 @@
 #include "platform/display/library.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/CharacterController.hpp"
+#include "scenario/DayScript.hpp"
 #include "scenario/FadeController.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
@@ -43,9 +44,6 @@ constexpr const char* kHiddenAtStart[] = {
     "vsStart1", "vsStart2", "vsStart3", "vsStart4", "biteAnime", "biteButton", "fastButton", "giveupButton",
     "recordButton"};
 
-const ScriptValue::Json* partOf(const ScriptValue::Json& kaigi, const char* key) {
-    return kaigi.is_object() && kaigi.contains(key) ? &kaigi[key] : nullptr;
-}
 
 }  // namespace
 
@@ -59,18 +57,13 @@ GameScene::GameScene(const SceneServices& services) : s_(services) {
     className = SceneNames::GameScene;
     adoptParts(*this, s_.library, "GameSceneParts");
     dayCount = s_.foManager ? s_.foManager->getDayCount() : 1;
-    static const ScriptValue::Json empty = ScriptValue::Json::object();
-    const ScriptValue::Json& day = s_.pro ? s_.pro->dayScript(dayCount) : empty;
-    const ScriptValue::Json* kaigi = partOf(day, "Kaigi");
-    if (!kaigi || !kaigi->is_object()) {
-        pf::trace("GameScene: day " + std::to_string(dayCount) + " has no meeting");
-        kaigi = &empty;
-    }
-    start_ = partOf(*kaigi, "Start");
-    selects_ = partOf(*kaigi, "Selects");
-    next_ = partOf(*kaigi, "Next");
-    item_ = partOf(*kaigi, "Item");
-    chara_ = partOf(*kaigi, "Chara");
+    const DayScript day = DayScript::of(s_.pro, dayCount, "GameScene");
+    if (!day.hasMeeting()) pf::trace("GameScene: day " + std::to_string(dayCount) + " has no meeting");
+    start_ = day.meetingPart("Start");
+    selects_ = day.meetingPart("Selects");
+    next_ = day.meetingPart("Next");
+    item_ = day.meetingPart("Item");
+    chara_ = day.meetingPart("Chara");
     popupView_ = part<PopupView>("popupView");
     if (popupView_) popupView_->_init(this);
     for (const char* n : kHiddenAtStart)
@@ -110,11 +103,11 @@ void GameScene::_start() {
     rs.clickManager = s_.myClickManager;
     rs.soundMaster = s_.soundMaster;
     rs.foManager = s_.foManager;
-    rs.sinsaCheck = s_.talk.sinsaCheck;
+    rs.sinsaCheck = s_.adverts.sinsaCheck;
     rs.rectangle = s_.ad_rectan_600;
-    rs.toScene = s_.talk.toScene;
-    if (s_.talk.sendForImage) {
-        auto send = s_.talk.sendForImage;
+    rs.toScene = s_.talk().toScene;
+    if (s_.adverts.sendForImage) {
+        auto send = s_.adverts.sendForImage;
         const pf::Library* lib = s_.library;
         rs.share = [send, lib](const std::string& m) {
             pf::BitmapDataPtr pic;
@@ -132,13 +125,13 @@ void GameScene::_start() {
     skipButtonController_ = std::make_unique<AnimationController>(this, part<pf::MovieClip>("skipButton"));
     skipViewController_ = std::make_unique<SkipViewController>(
         popupView_, part<pf::MovieClip>("skipView"), s_.myClickManager,
-        SkipViewController::Ads::forUnit(s_.talk.sinsaCheck, s_.ad_rectan_360));
+        SkipViewController::Ads::forUnit(s_.adverts.sinsaCheck, s_.ad_rectan_360));
     if (auto* rv = part<pf::MovieClip>("recordPop.recordView"); rv && s_.makeRecordView) recordView_ = s_.makeRecordView(rv, popupView_, s_);
     settingController_ = makeSettingController(s_, popupView_, part<pf::MovieClip>("settingViewAnime"));
 
     talkManager_ = std::make_unique<TalkManager>(part<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
                                                  part<pf::TextField>("talkAriaAnime.talkAria.nameText"),
-                                                 find("talkAriaAnime.talkAria.tweetButton"), s_.talk);
+                                                 find("talkAriaAnime.talkAria.tweetButton"), s_.talk());
     TalkManager& tm = *talkManager_;
     tm.talkAriaAnime = talkAriaAnime;
     tm.backgroundAnime = backAnime;

@@ -32,7 +32,7 @@ void SaveScene::_start() {
     meterController_->finishFunc = [this] { finishMeter(); };
     meterController_->startAnimationWithNumber(2);
     if (auto* m = dynamic_cast<pf::MovieClip*>(find("saveMC"))) m->gotoAndPlay(1);
-    const bool ads = s_.talk.sinsaCheck && s_.talk.sinsaCheck();
+    const bool ads = s_.adverts.sinsaCheck && s_.adverts.sinsaCheck();
     if (auto* b = find("adBack")) b->visible = ads;
     if (ads) {
         if (s_.ad_fotter) s_.ad_fotter->_start();

@@ -7,6 +7,7 @@
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
 #include "platform/text/text_field.hpp"
+#include "scenario/DayScript.hpp"
 #include "scenario/EndingStatus.hpp"
 #include "scenario/CharacterController.hpp"
 #include "scenario/FadeController.hpp"
@@ -29,13 +30,7 @@ using Json = ScriptValue::Json;
 
 namespace {
 const Json* kaigiPart(const Pro* pro, const char* key) {
-    if (!pro) return nullptr;
-    const Json& kaigi = pro->ObjectDayCount7.is_object() && pro->ObjectDayCount7.contains("Kaigi")
-                            ? pro->ObjectDayCount7.at("Kaigi")
-                            : ScriptValue::emptyList();
-    if (!kaigi.is_object()) return nullptr;
-    auto it = kaigi.find(key);
-    return it == kaigi.end() ? nullptr : &*it;
+    return pro ? DayScript(pro->ObjectDayCount7, 7, "TrueEndScene").meetingPart(key) : nullptr;
 }
 }  // namespace
 
@@ -89,11 +84,11 @@ void TrueEndScene::_start() {
     skipButtonCon_ = std::make_unique<AnimationController>(this, skipButton_);
     popupView_->_init(this);
     skipView_ = std::make_unique<SkipViewController>(popupView_, parts_.get("skipView"), s_.myClickManager,
-                                                     SkipViewController::Ads::forUnit(s_.talk.sinsaCheck, s_.ad_rectan_360));
+                                                     SkipViewController::Ads::forUnit(s_.adverts.sinsaCheck, s_.ad_rectan_360));
     timeLimitCon_ = std::make_unique<AnimationController>(this, timeLimitView_);
     talk_ = std::make_unique<TalkManager>(parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
                                           parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText"),
-                                          parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk);
+                                          parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk());
     talk_->talkAriaAnime = talkAriaAnime_;
     talk_->backgroundAnime = backAnime_;
     talk_->usingItemView = parts_.get("usingItemView");
@@ -255,7 +250,7 @@ void TrueEndScene::startShowGetItem(const std::string& gettingItem) {
     if (s_.soundMaster) s_.soundMaster->playSE("getItem");
     const std::string picture = field("Image");
     replacePicture(parts_.get<pf::DisplayObjectContainer>("getItemView.image"), picture);
-    sinsaCheck = s_.talk.sinsaCheck && s_.talk.sinsaCheck();
+    sinsaCheck = s_.adverts.sinsaCheck && s_.adverts.sinsaCheck();
     pf::DisplayObject* adBack = parts_.get<pf::DisplayObject>("getItemView.adBack");
     auto* image2 = parts_.get<pf::DisplayObjectContainer>("getItemView.image2");
     adBack->visible = sinsaCheck;

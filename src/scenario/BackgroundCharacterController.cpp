@@ -1,6 +1,5 @@
 #include "scenario/BackgroundCharacterController.hpp"
 
-#include "platform/backend/runtime.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
 #include "platform/display/movie_clip.hpp"
@@ -27,10 +26,6 @@ BackgroundCharacterController::~BackgroundCharacterController() = default;
 
 void BackgroundCharacterController::setBackgroundCharacter(int charaBitNo) {
     const pf::Library* library = library_;
-    if (!library) {
-        pf::Runtime* rt = pf::Runtime::current();
-        library = rt ? &rt->library() : nullptr;
-    }
     int count = 0;
     for (int n = 0; n < kCharacters; ++n) {
         if (!(charaBitNo & (1 << n))) continue;

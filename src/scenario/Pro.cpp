@@ -5,7 +5,7 @@
 
 #include "platform/core/trace.hpp"
 #include "platform/io/bounded_sax.hpp"
-#include "scenario/MyFileObjectManager.hpp"
+#include "scenario/DayScript.hpp"
 #include "scenario/TextIDs.hpp"
 #include "system/TextManager.hpp"
 
@@ -44,15 +44,7 @@ const Pro::Json& Pro::dayScript(int day) const {
 }
 
 int Pro::charaInRoom(int day, int room, int event) const {
-    const Json& script = dayScript(day);
-    auto rooms = script.is_object() ? script.find(std::string(TextIDs::CHARA_IN_ROOM)) : script.end();
-    if (rooms == script.end() || !rooms->is_array() || room < 0 || static_cast<std::size_t>(room) >= rooms->size()) {
-        pf::trace("Pro: day " + std::to_string(day) + " lists no characters for room " + std::to_string(room));
-        return 0;
-    }
-    const Json& r = (*rooms)[static_cast<std::size_t>(room)];
-    auto at = r.is_object() ? r.find(std::to_string(event)) : r.end();
-    return at == r.end() ? 0 : ScriptValue::toInt(ScriptValue::integer(*at));
+    return DayScript(dayScript(day), day, "Pro").membersInRoom(room, event);
 }
 
 std::string Pro::loadText(const std::string& fileName) const {
@@ -116,33 +108,35 @@ void Pro::parseDay(int day, const std::string& fileName) {
     data_[S_DAY0 + day] = readScript(fileName);
 }
 
+void Pro::parseFiles(ScriptFiles::When when) {
+    for (const ScriptFiles::File& f : ScriptFiles::kAll) {
+        if (f.when != when) continue;
+        if (f.kind == ScriptFiles::Kind::Day) {
+            parseDay(f.day, f.name);
+            continue;
+        }
+        Json file = readScript(f.name);
+        if (f.kind == ScriptFiles::Kind::Items) {
+            take(file, f.name, TextIDs::DETAIL, S_ITEM_DETAIL);
+            take(file, f.name, TextIDs::ROOM, S_ITEM_IN_ROOM);
+            take(file, f.name, TextIDs::PROFILE, S_PROFILE);
+        } else {
+            take(file, f.name, "Itumen", S_ITUMEN);
+            take(file, f.name, "Save", S_SAVE);
+            take(file, f.name, "InterAd", S_INTER_AD);
+            take(file, f.name, "Gameover", S_GAMEOVER);
+            take(file, f.name, "Clear", S_CLEAR);
+        }
+    }
+}
+
 void Pro::setText1() {
     brokenScript_.clear();
-    {
-        Json items = readScript("ItemList.txt");
-        take(items, "ItemList.txt", TextIDs::DETAIL, S_ITEM_DETAIL);
-        take(items, "ItemList.txt", TextIDs::ROOM, S_ITEM_IN_ROOM);
-        take(items, "ItemList.txt", TextIDs::PROFILE, S_PROFILE);
-    }
-    parseDay(0, "OP.txt");
-    {
-        Json other = readScript("other.txt");
-        take(other, "other.txt", "Itumen", S_ITUMEN);
-        take(other, "other.txt", "Save", S_SAVE);
-        take(other, "other.txt", "InterAd", S_INTER_AD);
-        take(other, "other.txt", "Gameover", S_GAMEOVER);
-        take(other, "other.txt", "Clear", S_CLEAR);
-    }
-    parseDay(1, "Day1.txt");
-    parseDay(6, "Day6.txt");
-    parseDay(7, "Day7.txt");
+    parseFiles(ScriptFiles::When::Startup);
 }
 
 void Pro::setText2() {
-    parseDay(2, "Day2.txt");
-    parseDay(3, "Day3.txt");
-    parseDay(4, "Day4.txt");
-    parseDay(5, "Day5.txt");
+    parseFiles(ScriptFiles::When::Title);
     if (source_.clearAllText) source_.clearAllText();
     loadedFile = true;
 }
@@ -159,10 +153,3 @@ int Pro::getSucceedVelue(int dayCount, int missCount) {
     return 100 - (100 * missCount) / total;
 }
 
-bool Pro::checkAllScoreMax(MyFileObjectManager& fo) {
-    for (int day = 1; day <= MAX_DAY_COUNT - 1; ++day) {
-        auto score = fo.getClearScore(day);
-        if (!score || (*score)[0] != 0 || (*score)[1] != 100) return false;
-    }
-    return true;
-}

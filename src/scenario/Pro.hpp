@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "scenario/EndingStatus.hpp"
+#include "scenario/ScriptFiles.hpp"
 #include "scenario/ScriptValue.hpp"
 
-class MyFileObjectManager;
 class TextManager;
 
 class Pro {
@@ -102,11 +102,11 @@ public:
     double lastMapPositionY = 0;
     int endingStatus = EndingStatus::BADEND;
 
-    // ItemList.txt, OP.txt, other.txt, Day1.txt, Day6.txt, Day7.txt, in that order.
+    // The start-up files of ScriptFiles::kAll, in their order.
     void setText1();
     // The first file of the last setText1 that was not valid JSON; empty when all were.
     const std::string& brokenScript() const { return brokenScript_; }
-    // Day2.txt to Day5.txt, then the loaded texts are dropped and loadedFile set.
+    // The title's files of ScriptFiles::kAll, then the loaded texts are dropped and loadedFile set.
     void setText2();
 
     // A script text as a JSON value. A text that is not valid JSON leaves a trace line
@@ -115,14 +115,23 @@ public:
 
     static int getTotalScore(int giwaku, int succeed);
     static int getSucceedVelue(int dayCount, int missCount);
-    // Perfect best scores ([0, 100]) on days 1 to MAX_DAY_COUNT - 1.
-    static bool checkAllScoreMax(MyFileObjectManager& foManager);
+    // Perfect best scores ([0, 100]) on days 1 to MAX_DAY_COUNT - 1. A template over the
+    // progress store (MyFileObjectManager), which itself reads Pro: neither includes the other.
+    template <class Progress>
+    static bool checkAllScoreMax(Progress& foManager) {
+        for (int day = 1; day <= MAX_DAY_COUNT - 1; ++day) {
+            auto score = foManager.getClearScore(day);
+            if (!score || (*score)[0] != 0 || (*score)[1] != 100) return false;
+        }
+        return true;
+    }
 
 private:
     std::string loadText(const std::string& fileName) const;
     // Loads and parses one file, noting it when it is no JSON.
     Json readScript(const std::string& fileName);
     void parseDay(int day, const std::string& fileName);
+    void parseFiles(ScriptFiles::When when);
     // Moves key out of a parsed file into its slot; a missing key leaves the empty object.
     void take(Json& file, std::string_view fileName, std::string_view key, Slot slot);
 

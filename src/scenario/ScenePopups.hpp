@@ -18,7 +18,7 @@ inline std::unique_ptr<SettingController> makeSettingController(const SceneServi
         c.saveData = &so->data;
         c.flush = [so] { so->flush(); };
     }
-    c.sinsaCheck = s.talk.sinsaCheck;
+    c.sinsaCheck = s.adverts.sinsaCheck;
     c.review = s.review;
     return std::make_unique<SettingController>(popup, settingViewAnime, std::move(c));
 }

@@ -54,8 +54,20 @@ struct SceneServices {
     int displaynHeight = 960;
     int fps = 24;
 
-    // What the scene's talk engines are given.
-    TalkServices talk;
+    // The device maker (the talk engine shares picture 0 on Android).
+    std::string manufacturer;
+
+    // The advert questions a scene asks; each may be empty (no advert layer).
+    struct Adverts {
+        // An advert page has loaded at least once: advert areas and review buttons show.
+        std::function<bool()> sinsaCheck;
+        // The share front end (myTW._send_for_image).
+        std::function<void(const std::string&, pf::BitmapDataPtr)> sendForImage;
+    };
+    Adverts adverts;
+
+    // What the scene's talk engines are given, built from the fields above.
+    TalkServices talk() const;
 
     // Opens the store-review page of the app server in the system browser.
     std::function<void()> review;
@@ -104,7 +116,12 @@ SceneServices SceneServices::fromMain(M& m) {
     s.displayWidth = m.displayWidth();
     s.displaynHeight = m.displaynHeight();
     s.fps = m.fps();
-    s.talk = TalkServices::fromMain(m);
+    s.manufacturer = m.runtime()->device().manufacturer;
+    // Every service is called by name, so renaming one fails the build here instead of
+    // switching the feature off.
+    if (auto* ad = m.adManager()) s.adverts.sinsaCheck = [ad] { return ad->sinsaCheck(); };
+    if (auto* tw = m.myTW())
+        s.adverts.sendForImage = [tw](const std::string& t, pf::BitmapDataPtr b) { tw->_send_for_image(t, b); };
     s.review = [&m] { m.openReviewPage(); };
     return s;
 }

@@ -148,6 +148,17 @@ const Json& emptyList() {
     return empty;
 }
 
+const Json* member(const Json* object, std::string_view key) {
+    if (!object || !object->is_object()) return nullptr;
+    auto it = object->find(key);
+    return it == object->end() ? nullptr : &*it;
+}
+
+const Json* element(const Json* array, int i) {
+    if (!array || !array->is_array() || i < 0 || i >= static_cast<int>(array->size())) return nullptr;
+    return &(*array)[static_cast<std::size_t>(i)];
+}
+
 }  // namespace ScriptValue
 
 // --- TalkRecord ------------------------------------------------------------

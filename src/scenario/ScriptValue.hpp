@@ -52,6 +52,11 @@ std::optional<std::size_t> chooseByThresholds(std::string_view body, int counter
 // A shared empty array for "no talk".
 const Json& emptyList();
 
+// Quiet readers for a part a script may leave out: the member of an object, the element of
+// an array; null when the value is absent, of another type or out of range.
+const Json* member(const Json* object, std::string_view key);
+const Json* element(const Json* array, int i);
+
 }  // namespace ScriptValue
 
 // Read-only view of one record of a talk list. The view never outlives Pro's parsed data.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/backend/runtime.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
 #include "platform/text/text_field.hpp"
@@ -439,6 +438,8 @@ void TalkManager::tweetLine() {
         } catch (const std::exception& e) {
             trace(std::string("talk: no share picture: ") + e.what());
         }
+    } else {
+        trace("talk: no library for \"" + cls + "\"");
     }
     const std::string message =
         lastName_ + std::string(Pro::tweetKakko1) + lastLine_ + std::string(Pro::tweetKakko2);
@@ -448,19 +449,10 @@ void TalkManager::tweetLine() {
 
 // --- helpers --------------------------------------------------------------
 
-// Services not handed in are the running platform's, looked up when first needed (never
-// while the engine is made, so an engine can be built before or without a runtime).
-const pf::Library* TalkManager::library() const {
-    if (services_.library) return services_.library;
-    pf::Runtime* rt = pf::Runtime::current();
-    return rt ? &rt->library() : nullptr;
-}
+// Only services handed in are used; a missing one is absent (its users say so).
+const pf::Library* TalkManager::library() const { return services_.library; }
 
-std::string TalkManager::manufacturer() const {
-    if (!services_.manufacturer.empty()) return services_.manufacturer;
-    pf::Runtime* rt = pf::Runtime::current();
-    return rt ? rt->device().manufacturer : std::string();
-}
+std::string TalkManager::manufacturer() const { return services_.manufacturer; }
 
 int TalkManager::intArg(const std::string& arg) { return ScriptValue::toInt(ScriptValue::leadingInt(arg)); }
 

@@ -66,7 +66,7 @@ public:
     std::function<void()> finishFunc;
 };
 
-// The services the engine reaches; scenes fill them from Main (fromMain), tests by hand.
+// The services the engine reaches; scenes build them from theirs (SceneServices::talk), tests by hand.
 // Every member may be empty: the engine then leaves that effect out with a trace line.
 struct TalkServices {
     MyFileObjectManager* foManager = nullptr;
@@ -85,10 +85,6 @@ struct TalkServices {
     // Share front end (myTW._send_for_image).
     std::function<void(const std::string&, pf::BitmapDataPtr)> sendForImage;
     std::string manufacturer;
-
-    // From the application object; a template so that this library never links Main.
-    template <class M>
-    static TalkServices fromMain(M& m);
 };
 
 class TalkManager {
@@ -388,25 +384,3 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-template <class M>
-TalkServices TalkServices::fromMain(M& m) {
-    TalkServices s;
-    s.foManager = m.foManager();
-    s.pro = m.pro();
-    s.soundMaster = m.soundMaster();
-    s.adManager = m.adManager();
-    s.clickManager = m.myClickManager();
-    s.library = &m.runtime()->library();
-    s.manufacturer = m.runtime()->device().manufacturer;
-    // Every service is called by name, so renaming one fails the build here instead of
-    // switching the feature off.
-    if (auto* ad = m.adManager()) s.sinsaCheck = [ad] { return ad->sinsaCheck(); };
-    if (auto* sc = m.sceneController()) {
-        s.toScene = [sc](const std::string& n) { sc->toScene(n); };
-        s.toSceneWithoutInter = [sc](const std::string& n) { sc->toScene(n, false); };
-        s.addSceneWithoutInter = [sc](const std::string& n) { sc->addScene(n, false); };
-    }
-    if (auto* tw = m.myTW())
-        s.sendForImage = [tw](const std::string& t, pf::BitmapDataPtr b) { tw->_send_for_image(t, b); };
-    return s;
-}

@@ -95,7 +95,7 @@ void FloorScene::_start() {
     auto* talkAria = findAs<pf::DisplayObjectContainer>("talkAriaAnime.talkAria");
     talk_ = std::make_unique<TalkManager>(talkAria ? talkAria->findAs<pf::TextField>("bodyText") : nullptr,
                                           talkAria ? talkAria->findAs<pf::TextField>("nameText") : nullptr,
-                                          talkAria ? talkAria->find("tweetButton") : nullptr, s_.talk);
+                                          talkAria ? talkAria->find("tweetButton") : nullptr, s_.talk());
     if (auto* fp = clip("fadeInOutPop")) fade_ = std::make_unique<FadeController>(fp, this);
     talk_->fadeController = fade_.get();
     talk_->talkAriaAnime = clip("talkAriaAnime");
@@ -202,7 +202,7 @@ void FloorScene::buildPopups() {
         rs.saveData = &s_.so->data;
         rs.flush = [so = s_.so] { so->flush(); };
     }
-    rs.sinsaCheck = s_.talk.sinsaCheck;
+    rs.sinsaCheck = s_.adverts.sinsaCheck;
     rs.review = s_.review;
     review_ = std::make_unique<ReviewRequest>(this, popup_, std::move(rs));
 }

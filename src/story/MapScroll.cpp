@@ -27,14 +27,14 @@ MapScroll::~MapScroll() {
 
 void MapScroll::bindClass(pf::Library& library) { library.bindClass<MapScroll>("MapScroll"); }
 
-void MapScroll::setup(const SceneServices& services) {
+void MapScroll::setup(const Services& services) {
     if (setUp_) return;
     setUp_ = true;
     s_ = services;
     mapAria = findAs<pf::MovieClip>("mapAria");
     mapMask = find("mapMask");
     if (!mapAria) return pf::trace("MapScroll: no mapAria; the map shows nothing");
-    if (mapMask) mapMask->setHeight(mapMask->height() + s_.maskHeightChange());
+    if (mapMask) mapMask->setHeight(mapMask->height() + s_.maskHeightChange);
     container_def_Y = mapAria->y;
 }
 

@@ -20,8 +20,22 @@ public:
     ~MapScroll() override;
     static void bindClass(pf::Library& library);
 
+    // What the map uses of its scene's services.
+    struct Services {
+        MyFileObjectManager* foManager = nullptr;
+        MyClickManager* myClickManager = nullptr;
+        Pro* pro = nullptr;
+        SceneController* sceneController = nullptr;
+        SoundMaster* soundMaster = nullptr;
+        int maskHeightChange = 0;
+        static Services from(const SceneServices& s) {
+            return {s.foManager, s.myClickManager, s.pro, s.sceneController, s.soundMaster, s.maskHeightChange()};
+        }
+    };
+
     // Construction once the layout's children are in (mask height, design position).
-    void setup(const SceneServices& services);
+    void setup(const Services& services);
+    void setup(const SceneServices& services) { setup(Services::from(services)); }
     void _ini();
     void play_loop() override;
     void initScroll();
@@ -39,6 +53,6 @@ public:
 
 private:
     bool isClosed(int room, int day, int event) const;
-    SceneServices s_;
+    Services s_;
     bool setUp_ = false;
 };

@@ -42,10 +42,10 @@ void OPScene::_start() {
     build();
     popupView_->_init(this);
     skipView_ = std::make_unique<SkipViewController>(popupView_, parts_.get("skipView"), s_.myClickManager,
-                                                     SkipViewController::Ads::forUnit(s_.talk.sinsaCheck, s_.ad_rectan_360));
+                                                     SkipViewController::Ads::forUnit(s_.adverts.sinsaCheck, s_.ad_rectan_360));
     talk_ = std::make_unique<TalkManager>(parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
                                           parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText"),
-                                          parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk);
+                                          parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk());
     const Json* op = nullptr;
     if (s_.pro) {
         auto it = s_.pro->ObjectDayCount0.find("OP");

@@ -87,7 +87,7 @@ PhoneController::PhoneController(pf::MovieClip* viewMC, PopupView* popup, const 
     auto* talkAria = talkAnime ? talkAnime->findAs<pf::DisplayObjectContainer>("talkAria") : nullptr;
     talkManager = std::make_unique<TalkManager>(talkAria ? talkAria->findAs<pf::TextField>("bodyText") : nullptr,
                                                 talkAria ? talkAria->findAs<pf::TextField>("nameText") : nullptr,
-                                                talkAria ? talkAria->find("tweetButton") : nullptr, s_.talk);
+                                                talkAria ? talkAria->find("tweetButton") : nullptr, s_.talk());
     talkManager->talkAriaAnime = talkAnime;
 
     if (auto* t = part("cell1.lastText")) t->visible = false;

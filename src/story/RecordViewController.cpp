@@ -16,10 +16,7 @@
 #include "system/TextReplace.hpp"
 
 namespace {
-const ScriptValue::Json* index(const ScriptValue::Json* v, int i) {
-    if (!v || !v->is_array() || i < 0 || i >= static_cast<int>(v->size())) return nullptr;
-    return &(*v)[static_cast<std::size_t>(i)];
-}
+const ScriptValue::Json* index(const ScriptValue::Json* v, int i) { return ScriptValue::element(v, i); }
 std::string field(const ScriptValue::Json* record, const char* key) {
     if (!record || !record->is_object()) return "";
     return ScriptValue::text(*record, key).value_or("");
@@ -311,15 +308,15 @@ void RecordViewController::onCloseButton() {
 void RecordViewController::onItemTweet() {
     auto* t = text("itemView.itemDetail.titleText");
     auto* d = text("itemView.itemDetail.detailText");
-    if (!s_.talk.sendForImage || !t || !d) return;
+    if (!s_.adverts.sendForImage || !t || !d) return;
     pf::BitmapDataPtr picture = s_.library && s_.library->has("SNSImage0") ? s_.library->bitmapData("SNSImage0") : nullptr;
-    s_.talk.sendForImage(t->text() + " : " + d->text(), picture);
+    s_.adverts.sendForImage(t->text() + " : " + d->text(), picture);
 }
 
 void RecordViewController::onProfileTweet() {
     auto* n = text("memberDetailView.nameText");
     auto* d = text("memberDetailView.detailText1");
-    if (!s_.talk.sendForImage || !n || !d) return;
+    if (!s_.adverts.sendForImage || !n || !d) return;
     pf::BitmapDataPtr picture = s_.library && s_.library->has("SNSImage0") ? s_.library->bitmapData("SNSImage0") : nullptr;
-    s_.talk.sendForImage(n->text() + "\n" + d->text(), picture);
+    s_.adverts.sendForImage(n->text() + "\n" + d->text(), picture);
 }

@@ -7,6 +7,7 @@
 #include "platform/text/text_field.hpp"
 #include "scenario/BackgroundCharacterController.hpp"
 #include "scenario/CharacterController.hpp"
+#include "scenario/DayScript.hpp"
 #include "scenario/FadeController.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
@@ -35,15 +36,8 @@ const Json& emptyObject() {
     static const Json e = Json::object();
     return e;
 }
-const Json* member(const Json* o, const char* key) {
-    if (!o || !o->is_object()) return nullptr;
-    auto it = o->find(key);
-    return it == o->end() ? nullptr : &*it;
-}
-const Json* element(const Json* a, int i) {
-    if (!a || !a->is_array() || i < 0 || i >= static_cast<int>(a->size())) return nullptr;
-    return &(*a)[static_cast<std::size_t>(i)];
-}
+const Json* member(const Json* o, const char* key) { return ScriptValue::member(o, key); }
+const Json* element(const Json* a, int i) { return ScriptValue::element(a, i); }
 bool isEndResult(int r) { return r == TALK_END || r >= TALK_GET_ITEM; }
 }  // namespace
 
@@ -114,17 +108,13 @@ void RoomScene::_start() {
         if (unit) unit->_reload_sec_over();
 
     // Start.
-    const Json* rooms = member(pro ? &pro->dayScript(dayCount) : nullptr, "Room");
-    roomTextObject = element(rooms, roomNo);
-    const bool entryMissing = !roomTextObject || !roomTextObject->is_object();
-    if (entryMissing) {
-        pf::trace("RoomScene: day " + std::to_string(dayCount) + " has no room entry " + std::to_string(roomNo));
-        roomTextObject = &emptyObject();
-    }
+    roomTextObject = DayScript::of(pro, dayCount, "RoomScene").room(roomNo);
+    const bool entryMissing = !roomTextObject;
+    if (entryMissing) roomTextObject = &emptyObject();
 
     talk_ = std::make_unique<TalkManager>(parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
                                           parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText"),
-                                          parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk);
+                                          parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk());
     std::weak_ptr<bool> alive = alive_;
     auto guard = [alive](auto fn) {
         return [alive, fn](auto&&... args) {
@@ -140,8 +130,8 @@ void RoomScene::_start() {
     skipButtonController_ = std::make_unique<AnimationController>(this, skipButton_);
     skipViewController_ = std::make_unique<SkipViewController>(
         popupView_, parts_.get("skipView"), s_.myClickManager,
-        SkipViewController::Ads::forUnit(s_.talk.sinsaCheck, s_.ad_rectan_360));
-    NextStoryViewController::Services ns{s_.myClickManager, s_.soundMaster, s_.talk.sinsaCheck, s_.marginY(),
+        SkipViewController::Ads::forUnit(s_.adverts.sinsaCheck, s_.ad_rectan_360));
+    NextStoryViewController::Services ns{s_.myClickManager, s_.soundMaster, s_.adverts.sinsaCheck, s_.marginY(),
                                          s_.ad_rectan_420};
     nextStoryView_ = std::make_unique<NextStoryViewController>(parts_.get("nextStoryAnime"), popupView_, ns);
     emptyRoomView_ = std::make_unique<NextStoryViewController>(parts_.get("emptyRoomAnime"), popupView_, ns);
@@ -221,7 +211,7 @@ void RoomScene::_start() {
             s_.soundMaster->playBGM("kakuzail");
     }
     headerMC_->setTitleMC(true);
-    if (s_.ad_fotter && s_.talk.sinsaCheck && s_.talk.sinsaCheck()) s_.ad_fotter->_start();
+    if (s_.ad_fotter && s_.adverts.sinsaCheck && s_.adverts.sinsaCheck()) s_.ad_fotter->_start();
     // A room the day's script or the layout does not know cannot be played: back where the
     // player came from.
     if (layoutMissing) pf::trace("RoomScene: the room's layout is missing; leaving the room");
@@ -345,12 +335,12 @@ void RoomScene::onSkipButton() {
 }
 
 void RoomScene::onTweetButtonForItem() {
-    if (!s_.talk.sendForImage) return;
+    if (!s_.adverts.sendForImage) return;
     auto* title = parts_.get<pf::TextField>("getItemView.itemTexts.itemTitleText");
     auto* detail = parts_.get<pf::TextField>("getItemView.itemTexts.itemDetailText");
     pf::BitmapDataPtr picture;
     if (s_.library && s_.library->has("SNSImage0")) picture = s_.library->bitmapData("SNSImage0");
-    s_.talk.sendForImage(title->text() + ":" + detail->text(), picture);
+    s_.adverts.sendForImage(title->text() + ":" + detail->text(), picture);
 }
 
 // --- zoom -------------------------------------------------------------------------------------
@@ -482,11 +472,9 @@ void RoomScene::finishTalk(int code) {
 
 std::string RoomScene::storyText() {
     MyFileObjectManager* fo = s_.foManager;
-    const Json* events = s_.pro ? member(&s_.pro->dayScript(dayCount), "EventList") : nullptr;
     int event = fo ? fo->getDayEvent() : 0;
     if (fo && fo->getMultiEvent() > 0) ++event;
-    std::string text;
-    if (const Json* e = element(events, event)) text = ScriptValue::text(*e).value_or("");
+    std::string text = DayScript::of(s_.pro, dayCount, "RoomScene").eventText(event);
     if (talk_->lastMultiEventNo > 0) {
         const int part = talk_->lastMultiEventNo;
         text += std::string(Pro::sono) + std::to_string(part == 8 ? 3 : part);
@@ -551,7 +539,7 @@ void RoomScene::startShowGetItem(const std::string& itemString) {
     if (s_.library && s_.library->has(cls)) image->addChild(s_.library->create(cls));
     else pf::trace("RoomScene: no item picture \"" + cls + "\"");
     gettingItemArray.push_back(itemString);
-    getItemSinsa_ = s_.talk.sinsaCheck && s_.talk.sinsaCheck();
+    getItemSinsa_ = s_.adverts.sinsaCheck && s_.adverts.sinsaCheck();
     parts_.get<pf::DisplayObject>("getItemView.adBack")->visible = getItemSinsa_;
     parts_.get<pf::DisplayObject>("getItemView.image2")->visible = !getItemSinsa_;
 }

@@ -11,7 +11,7 @@
 #include "system/SceneNames.hpp"
 #include "system/SoundMaster.hpp"
 
-StartKaigiController::StartKaigiController(pf::MovieClip* anime, PopupView* popup, const SceneServices& services)
+StartKaigiController::StartKaigiController(pf::MovieClip* anime, PopupView* popup, const Services& services)
     : startKaigiAnime(anime), popupView(popup), s_(services) {
     if (startKaigiAnime) startKaigiView = startKaigiAnime->findAs<pf::MovieClip>("startKaigiView");
     if (!startKaigiView) pf::trace("StartKaigiController: no startKaigiView");

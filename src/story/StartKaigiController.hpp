@@ -17,7 +17,22 @@ public:
     static constexpr int ICON_COUNT = 10;
     static constexpr double ICON_SCALE = 0.45;
 
-    StartKaigiController(pf::MovieClip* startKaigiAnime, PopupView* popupView, const SceneServices& services);
+    // What the popup uses of its scene's services.
+    struct Services {
+        const pf::Library* library = nullptr;
+        MyFileObjectManager* foManager = nullptr;
+        Pro* pro = nullptr;
+        SceneController* sceneController = nullptr;
+        MyClickManager* myClickManager = nullptr;
+        SoundMaster* soundMaster = nullptr;
+        static Services from(const SceneServices& s) {
+            return {s.library, s.foManager, s.pro, s.sceneController, s.myClickManager, s.soundMaster};
+        }
+    };
+
+    StartKaigiController(pf::MovieClip* startKaigiAnime, PopupView* popupView, const Services& services);
+    StartKaigiController(pf::MovieClip* startKaigiAnime, PopupView* popupView, const SceneServices& services)
+        : StartKaigiController(startKaigiAnime, popupView, Services::from(services)) {}
     ~StartKaigiController();
     StartKaigiController(const StartKaigiController&) = delete;
     StartKaigiController& operator=(const StartKaigiController&) = delete;
@@ -49,7 +64,7 @@ private:
     pf::DisplayObjectPtr picture(const Json& record);
     void setListShown(bool shown);
 
-    SceneServices s_;
+    Services s_;
     int dayCount_ = 0;
     pf::DisplayObject* detailPicture_ = nullptr;
 };

@@ -93,13 +93,13 @@ void StartScene::_start() {
     auto* talkAria = findAs<pf::DisplayObjectContainer>("talkAriaAnime.talkAria");
     talk_ = std::make_unique<TalkManager>(talkAria ? talkAria->findAs<pf::TextField>("bodyText") : nullptr,
                                           talkAria ? talkAria->findAs<pf::TextField>("nameText") : nullptr,
-                                          talkAria ? talkAria->find("tweetButton") : nullptr, s_.talk);
+                                          talkAria ? talkAria->find("tweetButton") : nullptr, s_.talk());
     cardAnime_ = std::make_unique<AnimationController>(this, clip("timeLimitView"));
     talkAriaAnime_ = std::make_unique<AnimationController>(this, clip("talkAriaAnime"));
     if (auto* chara = clip("charaAnime"); chara && s_.library) chara_ = std::make_unique<CharacterController>(chara, this, *s_.library);
     if (auto* sv = clip("skipView"))
         skipView_ = std::make_unique<SkipViewController>(
-            popup, sv, s_.myClickManager, SkipViewController::Ads::forUnit(s_.talk.sinsaCheck, s_.ad_rectan_360));
+            popup, sv, s_.myClickManager, SkipViewController::Ads::forUnit(s_.adverts.sinsaCheck, s_.ad_rectan_360));
     if (auto* pp = clip("phonePop")) phone_ = std::make_unique<StartPhoneController>(pp, s_);
     skipButtonAnime_ = std::make_unique<AnimationController>(this, clip("skipButtonAnime"));
 
@@ -121,6 +121,9 @@ void StartScene::_start() {
     // Nothing of the talk runs before the card and the talk area's entry are over.
     talk_->isEnabled = false;
 
+    // Found once: the frame handler drives them without a lookup by name.
+    header_ = findAs<HeaderManager>("headerManager");
+    popup_ = findAs<PopupView>("popupView");
     addEventListener(pf::ev::ENTER_FRAME, {this, kFrame.name}, [this](pf::Event& e) { play_loop(e); });
     if (MyClickManager* clicks = s_.myClickManager) {
         if (auto* bg = find("talkAriaAnime.talkAria.talkAriaBackground")) {
@@ -191,8 +194,8 @@ void StartScene::play_loop(pf::Event&) {
     if (talk_) talk_->play_loop();
     if (chara_) chara_->play_loop();
     talkAriaAnime_->play_loop();
-    if (auto* header = findAs<HeaderManager>("headerManager")) header->play_loop();
-    if (auto* popup = findAs<PopupView>("popupView")) popup->play_loop();
+    if (header_) header_->play_loop();
+    if (popup_) popup_->play_loop();
     if (phone_) phone_->play_loop();
     skipButtonAnime_->play_loop();
 }

@@ -15,6 +15,7 @@
 class AnimationController;
 class CharacterController;
 class FadeController;
+class HeaderManager;
 class SkipViewController;
 class StartPhoneController;
 class TalkManager;
@@ -66,6 +67,8 @@ private:
     bool handedOver_ = false;
     bool leaving_ = false;
     pf::MovieClip* imageMC_ = nullptr;
+    HeaderManager* header_ = nullptr;
+    PopupView* popup_ = nullptr;
 
     std::unique_ptr<TalkManager> talk_;
     std::unique_ptr<AnimationController> cardAnime_;

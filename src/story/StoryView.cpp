@@ -55,7 +55,7 @@ void StoryView::initScroll() {
     myScroll->_start();
 }
 
-void StoryView::_ini(const SceneServices& services) {
+void StoryView::_ini(const Services& services) {
     s_ = services;
     if (built_) return;
     built_ = true;

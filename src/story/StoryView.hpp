@@ -36,8 +36,23 @@ public:
     // Half stars for a total of 0 to 200.
     static int starIndex(int total);
 
+    // What the album uses of its scene's services.
+    struct Services {
+        const pf::Library* library = nullptr;
+        MyFileObjectManager* foManager = nullptr;
+        Pro* pro = nullptr;
+        SceneController* sceneController = nullptr;
+        MyClickManager* myClickManager = nullptr;
+        int stageHeight = 960;
+        int displaynHeight = 960;
+        static Services from(const SceneServices& s) {
+            return {s.library, s.foManager, s.pro, s.sceneController, s.myClickManager, s.stageHeight, s.displaynHeight};
+        }
+    };
+
     // Builds the album from the progress once; the record view calls it when it is built.
-    void _ini(const SceneServices& services);
+    void _ini(const Services& services);
+    void _ini(const SceneServices& services) { _ini(Services::from(services)); }
     void play_loop() override;
     void initScroll();
 
@@ -60,7 +75,7 @@ private:
     bool moving() const;
     void replay(const char* scene, bool interAD);
 
-    SceneServices s_;
+    Services s_;
     bool built_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

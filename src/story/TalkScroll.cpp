@@ -24,7 +24,7 @@ TalkScroll::~TalkScroll() = default;
 
 void TalkScroll::bindClass(pf::Library& library) { library.bindClass<TalkScroll>("TalkScroll"); }
 
-void TalkScroll::setup(const SceneServices& services) {
+void TalkScroll::setup(const Services& services) {
     if (setUp_) return;
     setUp_ = true;
     s_ = services;
@@ -36,7 +36,7 @@ void TalkScroll::setup(const SceneServices& services) {
         pf::trace("TalkScroll: no container; the list shows nothing");
         return;
     }
-    if (scrollMask) scrollMask->setHeight(scrollMask->height() + s_.maskHeightChange());
+    if (scrollMask) scrollMask->setHeight(scrollMask->height() + s_.maskHeightChange);
     container_def_Y = container->y;
     if (s_.myClickManager) {
         if (leftButton) {

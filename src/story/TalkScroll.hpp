@@ -35,7 +35,21 @@ public:
     // back button and the reply bar, and the container emptied. Called once by the owner;
     // the list reaches the library, taps, sound, icons, the progress store and Pro (any may
     // be null).
-    void setup(const SceneServices& services);
+    struct Services {
+        const pf::Library* library = nullptr;
+        MyClickManager* myClickManager = nullptr;
+        SoundMaster* soundMaster = nullptr;
+        BitmapDataMaster* bitmapDataMaster = nullptr;
+        MyFileObjectManager* foManager = nullptr;
+        Pro* pro = nullptr;
+        int maskHeightChange = 0;
+        static Services from(const SceneServices& s) {
+            return {s.library, s.myClickManager, s.soundMaster, s.bitmapDataMaster, s.foManager, s.pro,
+                    s.maskHeightChange()};
+        }
+    };
+    void setup(const Services& services);
+    void setup(const SceneServices& services) { setup(Services::from(services)); }
 
     void _ini(bool isStart = false);
     void play_loop() override;
@@ -63,6 +77,6 @@ private:
     void onBack();
     bool hideReadMark();
 
-    SceneServices s_;
+    Services s_;
     bool setUp_ = false;
 };

@@ -4,6 +4,7 @@
 #include "platform/text/text_field.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
+#include "scenario/ScriptFiles.hpp"
 #include "scenario/TextWrite.hpp"
 #include "system/AdFacade.hpp"
 #include "system/AnimationController.hpp"
@@ -73,7 +74,7 @@ TitleScene::TitleScene(const SceneServices& services) : s_(services), parts_(thi
     name = "TitleScene";
     // The day scripts 2 to 5 load while the curtain holds.
     if (s_.pro && !s_.pro->loadedFile && s_.textManager)
-        for (const char* f : {"Day2.txt", "Day3.txt", "Day4.txt", "Day5.txt"}) s_.textManager->addFile(f);
+        for (const std::string& f : ScriptFiles::parsedAt(ScriptFiles::When::Title)) s_.textManager->addFile(f);
     // The layout's parts exist once the scene is placed.
     addEventListener(pf::ev::ADDED_TO_STAGE, {this, "TitleScene::build"}, [this](pf::Event&) { build(); });
 }

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "platform/backend/runtime.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
 
@@ -11,9 +10,8 @@ BitmapDataMaster::BitmapDataMaster(const pf::Library* library) {
     stop();
     makeBitmapData = [library](const std::string& name) -> pf::BitmapDataPtr {
         if (library) return library->bitmapData(name);
-        pf::Runtime* rt = pf::Runtime::current();
-        if (!rt) return nullptr;
-        return rt->library().bitmapData(name);
+        pf::trace("BitmapDataMaster: no library for \"" + name + "\"");
+        return pf::BitmapDataPtr();
     };
 }
 

@@ -15,7 +15,7 @@ class BitmapDataMaster : public pf::MovieClip {
 public:
     static constexpr int kLineIconCount = 8;
 
-    // Pictures come from this library; null: the library of the runtime running at the request.
+    // Pictures come from this library; null: none (each request says so).
     explicit BitmapDataMaster(const pf::Library* library = nullptr);
 
     // The chat icon of that number ("lineIcon" + iconNo), made on the first request.
@@ -23,6 +23,6 @@ public:
     pf::BitmapDataPtr getLineIcon(int iconNo);
 
     std::array<pf::BitmapDataPtr, kLineIconCount> lineIconsBitMapData{};
-    // Makes the bitmap data of a library class; the runtime's library unless replaced.
+    // Makes the bitmap data of a library class; the given library's unless replaced.
     std::function<pf::BitmapDataPtr(const std::string&)> makeBitmapData;
 };

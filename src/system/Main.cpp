@@ -19,6 +19,7 @@
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
 #include "scenario/SceneServices.hpp"
+#include "scenario/ScriptFiles.hpp"
 #include "story/FloorScene.hpp"
 #include "story/HeaderManager.hpp"
 #include "story/OPScene.hpp"
@@ -32,7 +33,6 @@
 #include "story/SubbackLoop.hpp"
 #include "story/TitleScene.hpp"
 #include "system/BitmapDataMaster.hpp"
-#include "system/AppInstance.hpp"
 #include "system/MainShori.hpp"
 #include "system/PopupView.hpp"
 #include "system/MyClickManager.hpp"
@@ -44,6 +44,12 @@
 #include "system/TextManager.hpp"
 
 namespace {
+
+// The one application object; only the root knows it.
+Main*& instanceSlot() {
+    static Main* instance = nullptr;
+    return instance;
+}
 
 // The advert layer's view of the application object.
 class MainAdHost final : public AdHost {
@@ -85,9 +91,10 @@ private:
 
 }  // namespace
 
+Main* Main::getInstance() { return instanceSlot(); }
+
 const std::vector<std::string>& Main::startupScripts() {
-    static const std::vector<std::string> files = {"ItemList.txt", "OP.txt",   "other.txt",
-                                                   "Day1.txt",     "Day6.txt", "Day7.txt"};
+    static const std::vector<std::string> files = ScriptFiles::parsedAt(ScriptFiles::When::Startup);
     return files;
 }
 
@@ -137,31 +144,39 @@ Main::Main(pf::Runtime& runtime, MainOptions options)
 // 1. The settings have their values (above); the save object opens, then myDB.
 void Main::openSaveObject() {
     so_ = MyFileObject::getLocal(appPrefix, *runtime_);
-    myDB_ = std::make_unique<MyDB>();
+    myDB_ = std::make_unique<MyDB>(AdPlatform::of(*runtime_));
 }
 
 // 2. One application object: a second one stops here.
 bool Main::becomeTheInstance() {
-    if (app_instance::slot()) {
+    if (instanceSlot()) {
         pf::trace("Main: an application object exists already; this one stops");
         return false;
     }
-    app_instance::slot() = this;
+    instanceSlot() = this;
     name = "main";
-    // Popups that screens place from the library are the popup stack's own class.
-    PopupView::bindClass(runtime_->library());
-    HeaderManager::bindClasses(runtime_->library());
-    TalkScroll::bindClass(runtime_->library());
-    TalkBox::bindClasses(runtime_->library());
-    MapScroll::bindClass(runtime_->library());
-    StoryView::bindClass(runtime_->library());
-    SubbackLoop::bindClasses(runtime_->library());
+    bindPanelClasses();
     return true;
+}
+
+// 2b. The library's panel classes are made as the game's own classes, so that screens
+// placing them from the library get working panels.
+void Main::bindPanelClasses() {
+    pf::Library& lib = runtime_->library();
+    // Popups that screens place from the library are the popup stack's own class.
+    PopupView::bindClass(lib);
+    HeaderManager::bindClasses(lib);
+    TalkScroll::bindClass(lib);
+    TalkBox::bindClasses(lib);
+    MapScroll::bindClass(lib);
+    StoryView::bindClass(lib);
+    SubbackLoop::bindClasses(lib);
 }
 
 // 4. Life-cycle handlers.
 void Main::listenToTheStage() {
     pf::Stage& stage = runtime_->stage();
+    stage_ = stage.weak_from_this();
     stage.addEventListener(pf::ev::ACTIVATE, {this, "Main::onActivate"}, [this](pf::Event&) { onActivate(); });
     stage.addEventListener(pf::ev::DEACTIVATE, {this, "Main::onDeactivate"}, [this](pf::Event&) { onDeactivate(); });
     stage.addEventListener(pf::ev::EXITING, {this, "Main::onExiting"}, [this](pf::Event&) { onExiting(); });
@@ -170,7 +185,7 @@ void Main::listenToTheStage() {
 // 5. Advert manager with its overlays and the interstitial's settings.
 void Main::makeAdManager(const MainOptions& options) {
     adManager_ = options.makeAdManager ? options.makeAdManager(*this)
-                                      : std::make_unique<AdManager>(this, domain, appID, appPrefix, vNo);
+                                      : std::make_unique<AdManager>(AdPlatform::of(*runtime_), domain, appID, appPrefix, vNo);
     adManager_->setHost(std::make_unique<MainAdHost>(*this));
     adManager_->useJishaZengamen();
     adManager_->useJishaWall(libraryBitmap("JishaHikei"), libraryBitmap("JishaCloseBtn"), libraryBitmap("JishaTitle"));
@@ -225,7 +240,7 @@ void Main::makeSceneController() {
 // 10. The remaining services; the sound table reads soundNg as it is made.
 void Main::makeServices() {
     foManager_ = std::make_unique<MyFileObjectManager>(*so_);
-    myTW_ = std::make_unique<MyTweet>(domain, appName, appPrefix);
+    myTW_ = std::make_unique<MyTweet>(AdPlatform::of(*runtime_), domain, appName, appPrefix);
     myClickManager_ = std::make_unique<MyClickManager>(-0.3);
     pro_ = std::make_unique<Pro>(Pro::TextSource::of(*textManager_));
     foManager_->setPro(pro_.get());
@@ -273,7 +288,8 @@ pf::BitmapDataPtr Main::libraryBitmap(const char* name) const {
 
 Main::~Main() {
     if (getInstance() != this) return;
-    if (runtime_ && pf::Runtime::current() == runtime_) runtime_->stage().removeListenersOf(this);
+    // The runtime may have gone first (its stage with it); then there is nothing to take off.
+    if (auto stage = stage_.lock()) stage->removeListenersOf(this);
     sceneController_.reset();
     // Scenes on the display list go while the services their parts reach still exist.
     removeChildren();
@@ -282,7 +298,7 @@ Main::~Main() {
     // The scenes on display go while the services they unregister from still stand.
     removeChildren();
     MainShori::tracking.reset();
-    app_instance::slot() = nullptr;
+    instanceSlot() = nullptr;
 }
 
 void Main::_start() { pro_->setText1(); }
@@ -303,7 +319,7 @@ void Main::call_zengamen_stop(int) { adManager_->_adActiveAll(); }
 void Main::call_appJisha_stop(int) { adManager_->_adActiveAll(); }
 
 void Main::startPushRegistration() {
-    push_ = std::make_unique<GtPushIOS>(push_app_id, push_client_id, push_domain);
+    push_ = std::make_unique<GtPushIOS>(AdPlatform::of(*runtime_), push_app_id, push_client_id, push_domain);
     push_->_regist();
 }
 
@@ -322,4 +338,4 @@ void Main::onExiting() {
     MainShori::_exit(this);
 }
 
-void Main::openReviewPage() const { MyUtil::_review(*this); }
+void Main::openReviewPage() const { MyUtil::webOpen(runtime_->net(), MyUtil::reviewURL(domain, appID)); }

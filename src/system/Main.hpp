@@ -92,7 +92,7 @@ public:
     SoundMaster* soundMaster() const { return soundMaster_.get(); }
     BitmapDataMaster* bitmapDataMaster() const { return bitmapDataMaster_.get(); }
 
-    // The six script files queued at start-up, in their order.
+    // The script files queued at start-up, in their order (ScriptFiles::kAll).
     static const std::vector<std::string>& startupScripts();
 
     // Makes the game-data holder parse the start-up scripts; once, before the first scene.
@@ -119,6 +119,7 @@ private:
     // The start-up steps, in their order (step 3 is MainShori::_constract, 6 makes textManager).
     void openSaveObject();
     bool becomeTheInstance();
+    void bindPanelClasses();
     void listenToTheStage();
     void makeAdManager(const MainOptions& options);
     void setInterstitialTriggers();
@@ -138,6 +139,7 @@ private:
     void onExiting();
 
     pf::Runtime* runtime_ = nullptr;
+    std::weak_ptr<pf::DisplayObject> stage_;
     // Written by the start-up and by MainShori only.
     friend class MainShori;
     int displayWidth_ = 640;

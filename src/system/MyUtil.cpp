@@ -4,20 +4,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/backend/runtime.hpp"
+#include "platform/core/clock.hpp"
 #include "platform/net/net.hpp"
 #include "platform/core/trace.hpp"
 #include "system/MyClick.hpp"
 
-int MyUtil::xGetRandom(int nMin, int nMax) {
+int MyUtil::xGetRandom(pf::Random& random, int nMin, int nMax) {
     if (nMax < nMin) std::swap(nMin, nMax);
-    double r = 0;
-    if (pf::Runtime* rt = pf::Runtime::current()) {
-        r = rt->random().next();
-    } else {
-        static pf::SeededRandom fallback(0x5eed);
-        r = fallback.next();
-    }
+    double r = random.next();
     // A source outside [0, 1) must not push the result out of range.
     if (!(r >= 0)) r = 0;
     if (r >= 1) r = std::nextafter(1.0, 0.0);
@@ -34,14 +28,7 @@ std::string MyUtil::trim(const std::string& str) {
     return str.substr(b, e - b);
 }
 
-void MyUtil::webOpen(const std::string& url) {
-    pf::Runtime* rt = pf::Runtime::current();
-    if (!rt) {
-        pf::trace("webOpen: no runtime for " + url);
-        return;
-    }
-    rt->net().openUrl(url);
-}
+void MyUtil::webOpen(pf::Net& net, const std::string& url) { net.openUrl(url); }
 
 std::string MyUtil::reviewURL(const std::string& domain, int appID) {
     return "http://" + domain + "/api_v1/review.php?app_id=" + std::to_string(appID);

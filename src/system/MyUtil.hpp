@@ -4,23 +4,22 @@
 #include <string>
 
 #include "platform/display/display.hpp"
-#include "system/Main.hpp"
+
+namespace pf {
+class Net;
+class Random;
+}  // namespace pf
 
 class MyUtil {
 public:
-    // Uniform integer from nMin to nMax, both included, from pf::rt().random().
-    static int xGetRandom(int nMin, int nMax);
+    // Uniform integer from nMin to nMax, both included, from the given source.
+    static int xGetRandom(pf::Random& random, int nMin, int nMax);
     // Cuts spaces, line feeds and carriage returns at both ends; tabs stay.
     static std::string trim(const std::string& str);
     // Opens the address in the system browser; a failure is ignored (and traced by the net layer).
-    static void webOpen(const std::string& url);
+    static void webOpen(pf::Net& net, const std::string& url);
     // The review page of the app server: "http://" + domain + "/api_v1/review.php?app_id=" + appID.
     static std::string reviewURL(const std::string& domain, int appID);
-    // Opens the review page of the running application object.
-    static void _review(const Main& main) { webOpen(reviewURL(main.domain, main.appID)); }
-    static void _review() {
-        if (Main* m = Main::getInstance()) _review(*m);
-    }
     // Recolours to a lightness by the click manager's formula, keeping alpha; unlike the
     // click manager it also recolours an object whose alpha is 0.
     static void meidoChange(pf::DisplayObject* clip, double lightness);

@@ -1,6 +1,8 @@
 // The web-view advert unit and the manager: requests, reloads, retries, title rules,
 // suspension, overlays and taps, against the loopback server with the clock moved here.
+#include <ostream>
 #include <regex>
+#include <string>
 
 #include "ads/AdPage.hpp"
 #include "ads_fixture.hpp"
@@ -58,6 +60,8 @@ TEST_F(AdsTest, FactoryBuildsEachPageWithItsQueryAndSize) {
 struct FooterPlace {
     int w, h, x, y;
 };
+std::string displayName(const FooterPlace& c) { return std::to_string(c.w) + "x" + std::to_string(c.h); }
+void PrintTo(const FooterPlace& c, std::ostream* os) { *os << displayName(c); }
 class FooterPlaceTest : public AdsTest, public ::testing::WithParamInterface<FooterPlace> {};
 TEST_P(FooterPlaceTest, BottomEdgeOfTheDisplay) {
     const FooterPlace& c = GetParam();
@@ -68,7 +72,8 @@ TEST_P(FooterPlaceTest, BottomEdgeOfTheDisplay) {
 }
 INSTANTIATE_TEST_SUITE_P(Displays, FooterPlaceTest,
                          ::testing::Values(FooterPlace{640, 960, 0, 860}, FooterPlace{640, 1136, 0, 948},
-                                           FooterPlace{640, 1137, 0, 948}, FooterPlace{720, 960, -40, 860}));
+                                           FooterPlace{640, 1137, 0, 948}, FooterPlace{720, 960, -40, 860}),
+                         [](const auto& i) { return displayName(i.param); });
 
 struct TitleCase {
     const char* name;

@@ -87,7 +87,7 @@ protected:
 
     // The manager with its host; size of the display in design pixels.
     AdManager& make(int width = 640, int height = 960) {
-        ads = std::make_unique<AdManager>(nullptr, server.host(), 108, "vexa", "1.1.0");
+        ads = std::make_unique<AdManager>(AdPlatform::of(h.runtime()), server.host(), 108, "vexa", "1.1.0");
         auto hp = std::make_unique<RecordingHost>(layer);
         host = hp.get();
         host->width = width;

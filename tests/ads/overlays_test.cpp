@@ -1,4 +1,5 @@
 // The exception list, the interstitial, the own-app advert and the wall.
+#include <ostream>
 #include <regex>
 #include <set>
 
@@ -217,6 +218,7 @@ struct ShiftCase {
     int height;
     double shift;
 };
+void PrintTo(const ShiftCase& c, std::ostream* os) { *os << "height " << c.height; }
 class InterShiftTest : public InterTest, public ::testing::WithParamInterface<ShiftCase> {};
 TEST_P(InterShiftTest, AdvertFrameAndButtonMoveToTheMiddle) {
     ready(GetParam().height);
@@ -225,7 +227,8 @@ TEST_P(InterShiftTest, AdvertFrameAndButtonMoveToTheMiddle) {
     EXPECT_DOUBLE_EQ(inter->talk1->y, 30);
     EXPECT_EQ(inter->ad1->adY, 240 + GetParam().shift);
 }
-INSTANTIATE_TEST_SUITE_P(Heights, InterShiftTest, ::testing::Values(ShiftCase{960, 0}, ShiftCase{1136, 88}, ShiftCase{1137, 89}));
+INSTANTIATE_TEST_SUITE_P(Heights, InterShiftTest, ::testing::Values(ShiftCase{960, 0}, ShiftCase{1136, 88}, ShiftCase{1137, 89}),
+                         [](const auto& i) { return "Height" + std::to_string(i.param.height); });
 
 // ---- own-app advert ----
 

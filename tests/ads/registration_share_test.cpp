@@ -30,7 +30,7 @@ struct PingCase {
 class PingReplyTest : public PingTest, public ::testing::WithParamInterface<PingCase> {};
 TEST_P(PingReplyTest, OnlyAWholeReplyCountsAsInstalled) {
     server.script(kPing, GetParam().reply);
-    MyDB db;
+    MyDB db(AdPlatform::of(h.runtime()));
     db._install(server.host(), "vexa", so, 1);
     ASSERT_TRUE(settleNet());
     EXPECT_EQ(so->data.value("install", 0), GetParam().install);
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, PingReplyTest,
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(PingTest, OfflineFirstStartPingsAgainNextTime) {
-    MyDB db;
+    MyDB db(AdPlatform::of(h.runtime()));
     db._install("127.0.0.1:1", "vexa", so, 2);
     ASSERT_TRUE(settleNet());
     EXPECT_EQ(so->data.value("install", 0), 0);
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AdsTest, PushRegistersAtMostOnceAMinuteAndSendsTheTokenUnlogged) {
     h.runtime().net().notificationStyles = {"alert"};
-    GtPushIOS push("qmvexa", "1", server.host());
+    GtPushIOS push(AdPlatform::of(h.runtime()), "qmvexa", "1", server.host());
     EXPECT_EQ(push.apn_div, "production");
     push._regist();
     EXPECT_EQ(push.registCalls, 1);
@@ -101,12 +101,12 @@ TEST_F(AdsTest, PushRegistersAtMostOnceAMinuteAndSendsTheTokenUnlogged) {
 }
 
 TEST_F(AdsTest, PushOnThePlatformWithoutNotificationsSubscribesToNothing) {
-    GtPushIOS push("qmvexa", "1", server.host());
+    GtPushIOS push(AdPlatform::of(h.runtime()), "qmvexa", "1", server.host());
     push._regist();
     EXPECT_TRUE(h.traces().contains("Remote Notifications not supported on this Platform !"));
     EXPECT_FALSE(push.notifier()->subscribed());
     h.runtime().net().applicationDescriptor = "<application/>";
-    GtPushIOS broken("qmvexa", "1", server.host());
+    GtPushIOS broken(AdPlatform::of(h.runtime()), "qmvexa", "1", server.host());
     EXPECT_TRUE(h.traces().contains("ERROR:app.xml"));
     EXPECT_EQ(broken.notifier(), nullptr);
 }
@@ -145,7 +145,7 @@ protected:
         net.registerExtension(TweetANE::kExtensionId, [this] { return std::make_unique<Recorded>(calls, true); });
         net.registerExtension(TweetANEiOS::kExtensionId,
                               [this, iosSupported] { return std::make_unique<Recorded>(calls, iosSupported); });
-        tw = std::make_unique<MyTweet>("127.0.0.1:8080", "Velmora", "vexa");
+        tw = std::make_unique<MyTweet>(AdPlatform::of(h->runtime()), "127.0.0.1:8080", "Velmora", "vexa");
     }
 };
 

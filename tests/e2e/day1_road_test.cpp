@@ -46,7 +46,7 @@ TEST_P(DayOneRoad, FromTheOpeningToTheStartMeetingPopup) {
     ASSERT_FALSE(HasFatalFailure());
     MyFileObjectManager& fo = *p.main->foManager();
 
-    // R11: the day opening; first day: no skip button, the card for day 1.
+    // The day opening; first day: no skip button, the card for day 1.
     ASSERT_TRUE(p.waitForScene("StartScene"));
     auto* start = current<StartScene>(p);
     ASSERT_NE(start, nullptr);
@@ -55,7 +55,7 @@ TEST_P(DayOneRoad, FromTheOpeningToTheStartMeetingPopup) {
     p.h.step(30);
     shot("day_card");
 
-    // R12: the opening talk; its posts open the phone popup.
+    // The opening talk; its posts open the phone popup.
     int posts = 0;
     bool phoneShot = false;
     playOpening(p, *start, [&] {
@@ -69,7 +69,7 @@ TEST_P(DayOneRoad, FromTheOpeningToTheStartMeetingPopup) {
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_GE(posts, 3);
 
-    // R13: the floor's first visit.
+    // The floor's first visit.
     ASSERT_TRUE(p.waitForScene("FloorScene"));
     auto* floor = current<FloorScene>(p);
     ASSERT_NE(floor, nullptr);
@@ -82,7 +82,7 @@ TEST_P(DayOneRoad, FromTheOpeningToTheStartMeetingPopup) {
     EXPECT_FALSE(floor->haveAllItem());
     shot("floor_card");
 
-    // R14-R15: after the card, part 1 of the chat tutorial; the footer under the backdrop.
+    // After the card, part 1 of the chat tutorial; the footer under the backdrop.
     ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.FloorScene.talkAriaAnime.talkAria.talkAriaBackground"); }, 200));
     EXPECT_EQ(fo.getIsUnreadWhite(), 1);
     EXPECT_FALSE(p.hittable("main.FloorScene.footerMC.phoneButton"));
@@ -90,14 +90,14 @@ TEST_P(DayOneRoad, FromTheOpeningToTheStartMeetingPopup) {
     readFloorTalk(p, *floor);
     ASSERT_FALSE(HasFatalFailure());
 
-    // R16: the phone, above the backdrop now.
+    // The phone, above the backdrop now.
     ASSERT_TRUE(p.tapWhenReady("footerMC.phoneButton"));
     EXPECT_FALSE(fo.getLineTutorial());
     auto* phoneAnime = floor->findAs<pf::MovieClip>("phoneAnime");
     ASSERT_TRUE(p.h.stepUntil([&] { return !phoneAnime->isPlaying(); }, 60));
     ASSERT_TRUE(p.tapWhenReady("phoneAnime.phoneView.cell1"));
 
-    // R17-R18: the first chat with its choice; reply 1 hands part 2 to the floor.
+    // The first chat with its choice; reply 1 hands part 2 to the floor.
     PhoneController& phone = *floor->phone();
     EXPECT_TRUE(phone.isEvent);
     readChat(p, phone);
@@ -117,7 +117,7 @@ TEST_P(DayOneRoad, FromTheOpeningToTheStartMeetingPopup) {
     EXPECT_EQ(disk["isUnreadWhite"], 0);
     EXPECT_EQ(disk["lastLineArray"].size(), 4u);  // two posts, the reply, the answer
 
-    // R19-R20: close; part 2 plays on the floor, then the floor is free.
+    // Close; part 2 plays on the floor, then the floor is free.
     ASSERT_TRUE(p.tapWhenReady("phoneAnime.phoneView.closeButton"));
     ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.FloorScene.talkAriaAnime.talkAria.talkAriaBackground"); }, 120));
     readFloorTalk(p, *floor);
@@ -150,7 +150,7 @@ TEST_P(DayOneRoad, FromTheOpeningToTheStartMeetingPopup) {
     EXPECT_FALSE(floor->titleCardShown());
     EXPECT_EQ(floor->phoneFocus, nullptr);
 
-    // R21: finish.
+    // Finish.
     ASSERT_TRUE(p.tapWhenReady("footerMC.finishButton"));
     auto* kaigi = floor->findAs<pf::MovieClip>("startKaigiAnime");
     ASSERT_TRUE(p.h.stepUntil([&] { return kaigi->visible && !kaigi->isPlaying(); }, 60));

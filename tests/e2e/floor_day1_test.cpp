@@ -39,7 +39,7 @@ TEST(FloorDayOne, ChatTutorialAroundTheFirstChatThenTheStartMeetingPopup) {
     app.go("FloorScene");
     auto* floor = app.scene<FloorScene>();
     ASSERT_NE(floor, nullptr);
-    // R13: first visit: chapter state 2, chat 1 raised and new, the title card up.
+    // First visit: chapter state 2, chat 1 raised and new, the title card up.
     EXPECT_EQ(app.fo().getStartingChapter(1), 2);
     EXPECT_EQ(app.fo().getLineEvent(), 1);
     EXPECT_EQ(app.fo().getIsUnreadWhite(), 2);
@@ -47,7 +47,7 @@ TEST(FloorDayOne, ChatTutorialAroundTheFirstChatThenTheStartMeetingPopup) {
     app.h.step(40);
     app.png("floor_title_card_640");
 
-    // R14: after the card: notified, the focus on the phone, tutorial part 1 talking.
+    // After the card: notified, the focus on the phone, tutorial part 1 talking.
     ASSERT_TRUE(app.h.stepUntil([&] { return app.part("talkAriaAnime")->visible; }, 200));
     EXPECT_EQ(app.fo().getIsUnreadWhite(), 1);
     EXPECT_TRUE(app.part("footerMC.phoneButton.newMark")->visible);
@@ -55,13 +55,13 @@ TEST(FloorDayOne, ChatTutorialAroundTheFirstChatThenTheStartMeetingPopup) {
     ASSERT_EQ(floor->popupView()->viewQueue.size(), 2u);
     app.h.step(30);
     app.png("floor_tutorial_part1_640");
-    // R15: the phone button lies under the backdrop while part 1 talks.
+    // The phone button lies under the backdrop while part 1 talks.
     auto point = app.h.tapPoint(app.path("talkAriaAnime.talkAria.talkAriaBackground"));
     ASSERT_TRUE(point);
     playFloorTalk(app, *floor);
     EXPECT_EQ(floor->popupView()->viewQueue.size(), 1u);  // the footer alone
 
-    // R16: the phone.
+    // The phone.
     ASSERT_TRUE(app.tap("footerMC.phoneButton"));
     EXPECT_FALSE(app.fo().getLineTutorial());
     EXPECT_EQ(floor->phoneFocus, nullptr);
@@ -69,7 +69,7 @@ TEST(FloorDayOne, ChatTutorialAroundTheFirstChatThenTheStartMeetingPopup) {
     EXPECT_TRUE(app.part("phoneAnime.phoneView.cell1.newMessage")->visible);
     app.png("floor_phone_cells_640");
 
-    // R17-R18: the first chat, its choice, reply 1 and the hand-over.
+    // The first chat, its choice, reply 1 and the hand-over.
     ASSERT_TRUE(app.tap("phoneAnime.phoneView.cell1"));
     EXPECT_TRUE(floor->phone()->isEvent);
     EXPECT_FALSE(app.part("phoneAnime.phoneView.closeButton")->visible);
@@ -88,7 +88,7 @@ TEST(FloorDayOne, ChatTutorialAroundTheFirstChatThenTheStartMeetingPopup) {
     EXPECT_GE(app.fo().getLastLineArray().size(), 2u);
     EXPECT_TRUE(app.part("phoneAnime.phoneView.closeButton")->visible);
 
-    // R19-R20: close; the floor goes on with the handed-over part 2.
+    // Close; the floor goes on with the handed-over part 2.
     app.h.step(5);
     ASSERT_TRUE(app.tap("phoneAnime.phoneView.closeButton"));
     ASSERT_TRUE(app.h.stepUntil([&] { return app.part("talkAriaAnime")->visible; }, 100));
@@ -97,7 +97,7 @@ TEST(FloorDayOne, ChatTutorialAroundTheFirstChatThenTheStartMeetingPopup) {
     playFloorTalk(app, *floor);
     EXPECT_TRUE(floor->popupView()->viewQueue.empty());
 
-    // R21: finish -> the start-meeting popup with the day's item 1.
+    // Finish -> the start-meeting popup with the day's item 1.
     ASSERT_TRUE(app.tap("footerMC.finishButton"));
     app.h.step(15);
     EXPECT_TRUE(app.part("startKaigiAnime")->visible);

@@ -34,7 +34,7 @@ TEST(ReviewPage, TheReviewButtonOpensTheAppServersPageWithTheAppNumber) {
     s.clickManager = &clicks;
     s.saveData = &save;
     s.sinsaCheck = [] { return true; };
-    s.review = [&] { MyUtil::webOpen(MyUtil::reviewURL(server->host(), 108)); };
+    s.review = [&] { MyUtil::webOpen(h.runtime().net(), MyUtil::reviewURL(server->host(), 108)); };
     ReviewRequest request(floor.get(), popup.get(), s);
     ASSERT_TRUE(request.showReviewPop(2));
     ASSERT_TRUE(h.stepUntil([&] { return popup->popupViewStatus == PopupViewStatus::SHOWING; }, 100));

@@ -40,13 +40,13 @@ TEST_P(StoryRoad, FromTheTitleToDayOne) {
     vt::Player p(o);
     const std::string tag = screen == "1080x1920" ? "_1080" : "";
 
-    // R0: launch on a fresh folder.
+    // Launch on a fresh folder.
     ASSERT_TRUE(p.waitForScene("TitleScene"));
     EXPECT_TRUE(p.main->pro()->loadedFile);
     EXPECT_TRUE(p.save()["isReset"].get<bool>());
     EXPECT_EQ(p.save()["op"], 0);
 
-    // R1: only start is shown; taps wait for the intro.
+    // Only start is shown; taps wait for the intro.
     EXPECT_FALSE(p.hittable("main.TitleScene.titleAnime.continueButton"));
     EXPECT_FALSE(p.hittable("main.TitleScene.titleAnime.resetButton"));
     EXPECT_FALSE(p.hittable("main.TitleScene.titleAnime.selectButton"));
@@ -58,12 +58,12 @@ TEST_P(StoryRoad, FromTheTitleToDayOne) {
     ASSERT_TRUE(p.h.stepUntil([&] { return title->buttonsLive(); }, 60));
     shot(p, "title" + tag);
 
-    // R2: start.
+    // Start.
     ASSERT_TRUE(p.tap("titleAnime.startButton"));
     EXPECT_FALSE(p.save()["isReset"].get<bool>());
     EXPECT_FALSE(p.savedOnDisk()["isReset"].get<bool>());
 
-    // R3, R4: the opening, skip hidden on a first game.
+    // The opening, skip hidden on a first game.
     ASSERT_TRUE(p.waitForScene("OPScene"));
     auto* op = dynamic_cast<OPScene*>(p.scenes().currentScene());
     ASSERT_NE(op, nullptr);
@@ -82,7 +82,7 @@ TEST_P(StoryRoad, FromTheTitleToDayOne) {
     EXPECT_EQ(p.main->pro()->roomNo, 0);
     EXPECT_FALSE(p.savedOnDisk()["talkLog"].empty());
 
-    // R5: the tutorial room with its entry talk.
+    // The tutorial room with its entry talk.
     auto* room = dynamic_cast<RoomScene*>(p.scenes().currentScene());
     ASSERT_NE(room, nullptr);
     EXPECT_FALSE(p.hittable("main.RoomScene.headerMC.logButton"));
@@ -95,7 +95,7 @@ TEST_P(StoryRoad, FromTheTitleToDayOne) {
     EXPECT_EQ(room->finishTutorial, 0);
     shot(p, "room" + tag);
 
-    // R6, R7: the first hotspot gives the room key.
+    // The first hotspot gives the room key.
     ASSERT_TRUE(p.tap(spots + "item1"));
     EXPECT_EQ(room->finishTutorial, 1);
     EXPECT_EQ(room->selectItemNo, 1);
@@ -112,14 +112,14 @@ TEST_P(StoryRoad, FromTheTitleToDayOne) {
     ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.RoomScene." + spots + "item2"); }, 120));
     EXPECT_FALSE(p.hittable("main.RoomScene." + spots + "item1"));
 
-    // R8, R9: the second hotspot, then the closing talk starts without a zoom-out.
+    // The second hotspot, then the closing talk starts without a zoom-out.
     ASSERT_TRUE(p.tap(spots + "item2"));
     EXPECT_EQ(room->finishTutorial, 3);
     readTalk(p, *room->talkManager(), [&] { return room->finishTutorial == 7; });
     EXPECT_EQ(p.save()["dayCount"], 0);
     shot(p, "closing_talk" + tag);
 
-    // R10: the end of the closing talk hands over to day 1.
+    // The end of the closing talk hands over to day 1.
     readTalk(p, *room->talkManager(), [&] { return p.scenes().currentClass() != "RoomScene"; });
     EXPECT_EQ(p.scenes().currentClass(), "StartScene");
     EXPECT_EQ(p.save()["dayCount"], 1);

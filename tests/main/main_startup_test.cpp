@@ -49,7 +49,7 @@ public:
     void boot() {
         MainOptions mo;
         mo.makeAdManager = [this](Main& m) {
-            auto a = std::make_unique<SpyAds>(&m, m.domain, m.appID, m.appPrefix, m.vNo);
+            auto a = std::make_unique<SpyAds>(AdPlatform::of(*m.runtime()), m.domain, m.appID, m.appPrefix, m.vNo);
             ads = a.get();
             return a;
         };
@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, BrokenScriptTest,
 // engine's template meets the real Main.
 TEST(TalkServicesTest, ComeFromTheApplicationObject) {
     App app;
-    TalkServices s = TalkServices::fromMain(*app.main);
+    TalkServices s = SceneServices::fromMain(*app.main).talk();
     EXPECT_EQ(s.foManager, app.main->foManager());
     EXPECT_EQ(s.pro, app.main->pro());
     EXPECT_EQ(s.soundMaster, app.main->soundMaster());
@@ -347,9 +347,9 @@ TEST(SceneServicesTest, ComeFromTheApplicationObject) {
     EXPECT_EQ(s.soundMaster, app.main->soundMaster());
     EXPECT_EQ(s.textManager, app.main->textManager());
     EXPECT_EQ(s.displaynHeight, app.main->displaynHeight());
-    EXPECT_EQ(s.talk.pro, app.main->pro());
-    EXPECT_NE(s.talk.library, nullptr);
-    EXPECT_FALSE(s.talk.manufacturer.empty());
+    EXPECT_EQ(s.talk().pro, app.main->pro());
+    EXPECT_NE(s.talk().library, nullptr);
+    EXPECT_FALSE(s.talk().manufacturer.empty());
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ protected:
     void SetUp() override {
         charas = h.runtime().library().createAs<pf::MovieClip>("RoomCharas");
         h.stage().addChild(charas);
-        ctl = std::make_unique<BackgroundCharacterController>(charas.get());
+        ctl = std::make_unique<BackgroundCharacterController>(charas.get(), &h.runtime().library());
     }
     pf::DisplayObjectContainer* slot(int n) {
         return charas->findAs<pf::DisplayObjectContainer>("charaAnime.chara" + std::to_string(n));

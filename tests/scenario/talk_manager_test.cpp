@@ -524,8 +524,8 @@ TEST_F(Talk, SharingALineUsesTheSpeakersPicture) {
     tm->tweetLine();  // the landlady (8) shares picture 0
     EXPECT_EQ(sharedPicture, lib.bitmapData("SNSImage0"));
 
-    // On Android every line shares picture 0, whether the scene names the maker or the
-    // engine reads it from the device.
+    // On Android every line shares picture 0, whether the scene names the maker or hands in
+    // the device's.
     for (bool fromDevice : {false, true}) {
         SCOPED_TRACE(fromDevice ? "from the device" : "given");
         std::unique_ptr<vt::Harness> h;
@@ -535,6 +535,7 @@ TEST_F(Talk, SharingALineUsesTheSpeakersPicture) {
             vt::HarnessOptions o;
             o.device = pf::DeviceProfile::make("android");
             h = std::make_unique<vt::Harness>(o);
+            android.manufacturer = h->runtime().device().manufacturer;
         } else {
             android.manufacturer = "Android Linux";
         }

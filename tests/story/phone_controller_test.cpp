@@ -23,7 +23,7 @@ protected:
         popup = place<PopupView>("PopupView", "popupView");
         popup->_init(scene.get());
         select = std::make_unique<SelectController>(selectView.get(), nullptr, clicks, sound.get());
-        parent = std::make_unique<TalkManager>(nullptr, nullptr, nullptr, services().talk);
+        parent = std::make_unique<TalkManager>(nullptr, nullptr, nullptr, services().talk());
         scene->addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event&) {
             popup->play_loop();
             if (phone) phone->play_loop();

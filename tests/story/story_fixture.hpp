@@ -64,11 +64,6 @@ protected:
         s.soundMaster = sound.get();
         s.bitmapDataMaster = icons.get();
         s.stageHeight = s.displaynHeight = 960;
-        s.talk.foManager = fo.get();
-        s.talk.pro = pro.get();
-        s.talk.soundMaster = sound.get();
-        s.talk.library = &lib();
-        s.talk.clickManager = &clicks;
         return s;
     }
 

@@ -55,7 +55,7 @@ class RandomTest : public UtilitiesTest, public ::testing::WithParamInterface<Ra
 
 TEST_P(RandomTest, FloorOfRTimesSpanPlusMin) {
     inject({GetParam().r});
-    EXPECT_EQ(MyUtil::xGetRandom(GetParam().nMin, GetParam().nMax), GetParam().expected);
+    EXPECT_EQ(MyUtil::xGetRandom(h.runtime().random(), GetParam().nMin, GetParam().nMax), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,7 +77,7 @@ TEST_F(UtilitiesTest, EveryValueFromOneToThousandCanCome) {
     for (int k = 0; k < 1000; ++k) rs.push_back((k + 0.5) / 1000.0);
     inject(rs);
     std::set<int> seen;
-    for (int k = 0; k < 1000; ++k) seen.insert(MyUtil::xGetRandom(1, 1000));
+    for (int k = 0; k < 1000; ++k) seen.insert(MyUtil::xGetRandom(h.runtime().random(), 1, 1000));
     EXPECT_EQ(seen.size(), 1000u);
     EXPECT_EQ(*seen.begin(), 1);
     EXPECT_EQ(*seen.rbegin(), 1000);
@@ -186,14 +186,14 @@ TEST_F(UtilitiesTest, LineIconIsMadeOncePerNumberAndShared) {
 }
 
 TEST_F(UtilitiesTest, LineIconsComeFromTheLibraryAndAMissingOneIsNull) {
-    BitmapDataMaster bdm(nullptr);
+    BitmapDataMaster bdm(&h.runtime().library());
     for (int i = 0; i < BitmapDataMaster::kLineIconCount; ++i) {
         pf::BitmapDataPtr icon = bdm.getLineIcon(i);
         ASSERT_NE(icon, nullptr) << "lineIcon" << i;
         EXPECT_EQ(icon, h.runtime().library().bitmapData("lineIcon" + std::to_string(i)));
     }
     BitmapDataMaster bare(nullptr);
-    bare.makeBitmapData = [](const std::string& name) { return pf::rt().library().bitmapData(name + "Missing"); };
+    bare.makeBitmapData = [this](const std::string& name) { return h.runtime().library().bitmapData(name + "Missing"); };
     EXPECT_EQ(bare.getLineIcon(1), nullptr);
     EXPECT_TRUE(h.traces().contains("lineIcon1"));
 }
@@ -201,8 +201,8 @@ TEST_F(UtilitiesTest, LineIconsComeFromTheLibraryAndAMissingOneIsNull) {
 TEST_F(UtilitiesTest, ReviewPageOpensInTheBrowserWithTheAppsHostAndNumber) {
     std::vector<std::string> opened;
     h.runtime().net().setBrowserHook([&](const std::string& url) { opened.push_back(url); });
-    MyUtil::webOpen(MyUtil::reviewURL("127.0.0.1:8390", 108));
-    MyUtil::webOpen("javascript:alert(1)");  // refused by the browser opener, and ignored here
+    MyUtil::webOpen(h.runtime().net(), MyUtil::reviewURL("127.0.0.1:8390", 108));
+    MyUtil::webOpen(h.runtime().net(), "javascript:alert(1)");  // refused by the browser opener, and ignored here
     EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1:8390/api_v1/review.php?app_id=108"});
 }
 

@@ -105,14 +105,8 @@ public:
         s.soundMaster = sound.get();
         s.displayWidth = static_cast<int>(h.stage().displayWidth());
         s.displaynHeight = static_cast<int>(h.stage().displayHeight());
-        s.talk.foManager = fo.get();
-        s.talk.pro = pro.get();
-        s.talk.soundMaster = sound.get();
-        s.talk.library = s.library;
-        s.talk.clickManager = &clicks;
-        s.talk.sinsaCheck = [this] { return adsLoaded; };
-        s.talk.sendForImage = [this](const std::string& t, pf::BitmapDataPtr b) { shares.push_back({t, b != nullptr}); };
-        s.talk.toScene = [this](const std::string& n) { sc->toScene(n); };
+        s.adverts.sinsaCheck = [this] { return adsLoaded; };
+        s.adverts.sendForImage = [this](const std::string& t, pf::BitmapDataPtr b) { shares.push_back({t, b != nullptr}); };
         return s;
     }
 

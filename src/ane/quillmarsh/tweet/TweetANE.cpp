@@ -2,11 +2,10 @@
 
 #include <stdexcept>
 
-#include "platform/backend/runtime.hpp"
 #include "platform/net/net.hpp"
 #include "platform/net/png.hpp"
 
-TweetANE::TweetANE() : context_(pf::rt().net().createExtensionContext(kExtensionId)) {}
+TweetANE::TweetANE(pf::Net& net) : context_(net.createExtensionContext(kExtensionId)) {}
 TweetANE::~TweetANE() = default;
 
 std::string TweetANE::tweet_img(const std::string& text, const pf::BitmapDataPtr& picture) {

@@ -7,12 +7,13 @@
 
 namespace pf {
 class ExtensionContext;
-}
+class Net;
+}  // namespace pf
 
 class TweetANE {
 public:
     static constexpr const char* kExtensionId = "ane.quillmarsh.tweet.TweetANE";
-    TweetANE();
+    explicit TweetANE(pf::Net& net);
     ~TweetANE();
     // "tweet" with the text, the PNG bytes, width, height and "png"; the call's text result,
     // or the error's message (a missing picture fails).

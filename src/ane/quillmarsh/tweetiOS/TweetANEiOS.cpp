@@ -2,15 +2,16 @@
 
 #include <stdexcept>
 
-#include "platform/backend/runtime.hpp"
+#include "platform/core/device.hpp"
 #include "platform/net/net.hpp"
 #include "platform/net/png.hpp"
 
-TweetANEiOS::TweetANEiOS() : context_(pf::rt().net().createExtensionContext(kExtensionId)) {}
+TweetANEiOS::TweetANEiOS(pf::Net& net, const pf::DeviceProfile& device)
+    : context_(net.createExtensionContext(kExtensionId)), device_(device) {}
 TweetANEiOS::~TweetANEiOS() = default;
 
 bool TweetANEiOS::isSupported() {
-    if (pf::rt().device().manufacturer.find("iOS") == std::string::npos) return false;
+    if (device_.manufacturer.find("iOS") == std::string::npos) return false;
     try {
         if (!context_) return false;
         nlohmann::json r = context_->call("isSupported", nlohmann::json::array());

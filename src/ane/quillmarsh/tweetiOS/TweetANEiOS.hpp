@@ -7,12 +7,14 @@
 
 namespace pf {
 class ExtensionContext;
-}
+class Net;
+struct DeviceProfile;
+}  // namespace pf
 
 class TweetANEiOS {
 public:
     static constexpr const char* kExtensionId = "ane.quillmarsh.tweetiOS.TweetiOSANE";
-    TweetANEiOS();
+    TweetANEiOS(pf::Net& net, const pf::DeviceProfile& device);
     ~TweetANEiOS();
     // False off iOS; else the extension's "isSupported"; false when the call fails.
     bool isSupported();
@@ -21,4 +23,5 @@ public:
 
 private:
     std::unique_ptr<pf::ExtensionContext> context_;
+    const pf::DeviceProfile& device_;
 };
