@@ -106,6 +106,8 @@ lib["CharaSelectAnime"] = {
                   "children": [
         {"kind": "shape", "x": 0, "y": 60, "width": 640, "height": 420, "color": "#20283a", "fillAlpha": 0.92},
         text("pickTitle", 20, 70, 600, 36, 26, "#f0e8d0", "Who saw it? Choose a witness", align="center"),
+        # Frames the centre slot, the member the select button names.
+        {"name": "centreMark", "kind": "shape", "x": 263, "y": 98, "width": 87, "height": 195, "color": "#e8c040"},
         {"name": "charaList", "kind": "clip", "frames": 13, "actions": stops(1, 6, 7, 12, 13),
          "labels": {"moveLeftItem": 2, "moveRightItem": 8}, "children": charaSlots},
         {"name": "nameMC", "kind": "sprite", "x": 170, "y": 300, "width": 300, "height": 50, "color": "#f4efe6",

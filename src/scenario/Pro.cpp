@@ -112,6 +112,17 @@ void Pro::take(Json& file, std::string_view fileName, std::string_view key, Slot
     data_[slot] = std::move(*it);
 }
 
+std::string Pro::spotName(int day, int room, int n) const {
+    const Json& spots = data_[S_SPOT];
+    auto in = [](const Json& j, int i) -> const Json* {
+        return j.is_array() && i >= 0 && static_cast<std::size_t>(i) < j.size() ? &j[static_cast<std::size_t>(i)] : nullptr;
+    };
+    const Json* d = in(spots, day);
+    const Json* r = d ? in(*d, room) : nullptr;
+    const Json* name = r ? in(*r, n) : nullptr;
+    return name && name->is_string() ? name->get<std::string>() : std::string();
+}
+
 void Pro::parseDay(int day, const std::string& fileName) {
     data_[S_DAY0 + day] = readScript(fileName);
 }
@@ -123,6 +134,8 @@ void Pro::setText1() {
         take(items, "ItemList.txt", TextIDs::DETAIL, S_ITEM_DETAIL);
         take(items, "ItemList.txt", TextIDs::ROOM, S_ITEM_IN_ROOM);
         take(items, "ItemList.txt", TextIDs::PROFILE, S_PROFILE);
+        // Names for the placeholder hotspots; a story without them keeps the pictures' own.
+        if (auto it = items.find("Spot"); it != items.end()) data_[S_SPOT] = std::move(*it);
     }
     parseDay(0, "OP.txt");
     {
@@ -132,6 +145,11 @@ void Pro::setText1() {
         take(other, "other.txt", "InterAd", S_INTER_AD);
         take(other, "other.txt", "Gameover", S_GAMEOVER);
         take(other, "other.txt", "Clear", S_CLEAR);
+        sonoText_ = std::string(sono);
+        if (auto it = other.find("Sono"); it != other.end()) {
+            if (it->is_string()) sonoText_ = it->get<std::string>();
+            else pf::trace("Script file other.txt: Sono is not a text, \"" + sonoText_ + "\" is used");
+        }
     }
     parseDay(1, "Day1.txt");
     parseDay(6, "Day6.txt");
