@@ -224,6 +224,16 @@ TEST_F(Meeting, ARepliesTimeOutAtTheLimitAndCountsAsSilence) {
     EXPECT_EQ(meter().giwakuValue, 50);  // a time-out carries no change of its own
 }
 
+TEST_F(Meeting, AReplyTappedHalfWayThroughItsTimeIsTaken) {
+    toMeeting();
+    ASSERT_TRUE(talkUntil([&] { return part("selectView")->visible; }));
+    ASSERT_TRUE(h.stepUntil([&] { return openAt("selectView", 35); }, 100));
+    h.step(SelectController::TIME_LIMIT / 2);
+    ASSERT_TRUE(tap("selectView.select2"));
+    ASSERT_TRUE(h.stepUntil([&] { return !part("selectView")->visible; }, 100));
+    ASSERT_TRUE(talkUntil([&] { return meter().giwakuValue == 70; })) << game()->talkManager()->lastLine();
+}
+
 TEST_F(Meeting, SuspicionAt100IsABadEndStoredForDay1WithTheDayUnchanged) {
     toMeeting();
     reply(2);  // 70
