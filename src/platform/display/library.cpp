@@ -56,10 +56,21 @@ BitmapDataPtr pixelsOf(const Library::Entry& e) {
     if (BitmapDataPtr held = e.bitmap.lock()) return held;
     auto made = std::make_shared<BitmapData>(static_cast<int>(e.width), static_cast<int>(e.height), 0xFF000000u | e.color);
     made->caption = e.caption;
+    made->captionColor = Placeholder::captionColorOn(e.color);
     e.bitmap = made;
     return made;
 }
 }  // namespace
+
+std::uint32_t Placeholder::captionColorOn(std::uint32_t rgb) {
+    // Relative luminance: black text reads better above about 0.18, white below.
+    auto channel = [](std::uint32_t v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double l = 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+    return (l + 0.05) / 0.05 >= 1.05 / (l + 0.05) ? 0x000000 : 0xFFFFFF;
+}
 
 void Placeholder::draw(Renderer& r) const {
     Shape::draw(r);
@@ -475,6 +486,7 @@ DisplayObjectPtr Library::buildEntry(const Entry& e, DisplayObjectPtr into, int 
             if (!s) {
                 auto ph = std::make_shared<Placeholder>();
                 ph->caption = e.caption;
+                ph->captionColor = Placeholder::captionColorOn(e.color);
                 s = ph;
             }
             if (e.width > 0 && e.height > 0) s->fillRect({0, 0, e.width, e.height}, e.color, e.fillAlpha);
@@ -504,6 +516,7 @@ DisplayObjectPtr Library::buildEntry(const Entry& e, DisplayObjectPtr into, int 
         auto ph = std::make_shared<Placeholder>();
         ph->fillRect({0, 0, e.width, e.height}, e.color, e.fillAlpha);
         ph->caption = e.caption;
+        ph->captionColor = Placeholder::captionColorOn(e.color);
         c->addChildAt(ph, 0);
     }
     // Clips make timeline children later, on entering their span; the token tells whether
