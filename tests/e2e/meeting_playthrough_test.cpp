@@ -12,6 +12,7 @@
 #include "meeting/KaigiResultController.hpp"
 #include "meeting/VSController.hpp"
 #include "platform/display/stage.hpp"
+#include "platform/render/software_renderer.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
@@ -45,7 +46,9 @@ struct Meeting : ::testing::Test, vt::MeetingSteps {
         const char* dir = std::getenv("VELMORA_SHOTS");
         if (!dir) return;
         const std::string suffix = std::getenv("VELMORA_SHOTS_ANDROID") ? "_1080x1920" : "_640x960";
-        h.backend().renderToPng(h.stage(), std::filesystem::path(dir) / (name + suffix + ".png"));
+        // At the phone's own resolution, as the name says.
+        const pf::DeviceProfile& d = h.runtime().device();
+        pf::savePng(h.stage(), std::filesystem::path(dir) / (name + suffix + ".png"), d.screenWidth, d.screenHeight);
     }
     std::shared_ptr<Main> main;
 
