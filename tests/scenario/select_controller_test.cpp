@@ -179,6 +179,8 @@ TEST_F(SelectControllerTest, TimedChoiceRunsOutAtTheStepAfterTheLimit) {
     EXPECT_EQ(ctl->count(), 1);
     EXPECT_TRUE(mixer.sounding("TimerSound"));
     const double width = mask()->width();
+    // The bar shows the time left: the mask clips it, and is not drawn itself.
+    EXPECT_EQ(view->find("timeLimit.bar")->mask.get(), mask());
     h.step(119);
     EXPECT_EQ(ctl->count(), 120);
     EXPECT_DOUBLE_EQ(mask()->x, width / 2);

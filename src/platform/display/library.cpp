@@ -32,6 +32,7 @@ struct Library::Entry {
         std::shared_ptr<Entry> inline_;  // an inline definition
         int from = 1, to = 0;
         bool visible = true;
+        std::string mask;  // a sibling whose bounds clip this child (sprites' children)
         std::vector<Keyframe> keys;
     };
     std::string name;
@@ -288,6 +289,7 @@ struct Parser {
                         continue;
                     }
                     if (auto v = c.find("visible"); v != c.end() && v->is_boolean()) ch.visible = v->get<bool>();
+                    ch.mask = str(c, "mask");
                     // The placement given on the child itself is its keyframe at `from`.
                     json base = c;
                     base["frame"] = ch.from;
@@ -536,7 +538,10 @@ DisplayObjectPtr Library::buildEntry(const Entry& e, DisplayObjectPtr into, int 
         clip->setTotalFrames(e.frames);
         for (auto& l : e.labels) clip->addLabel(l.name, l.frame);
         for (auto& [f, a] : e.actions) clip->addFrameAction(f, a);
-        for (auto& ch : e.children) clip->addTimelineChild({ch.name, ch.from, ch.to, makeChild(ch), ch.keys});
+        for (auto& ch : e.children) {
+            if (!ch.mask.empty()) trace("library: \"" + e.name + "\": a mask is for a sprite's children; \"" + ch.name + "\" is shown whole");
+            clip->addTimelineChild({ch.name, ch.from, ch.to, makeChild(ch), ch.keys});
+        }
     } else {
         for (auto& ch : e.children) {
             DisplayObjectPtr o = makeChild(ch)();
@@ -550,6 +555,14 @@ DisplayObjectPtr Library::buildEntry(const Entry& e, DisplayObjectPtr into, int 
                 if (k.alpha) o->alpha = *k.alpha;
             }
             c->addChild(o);
+        }
+        for (std::size_t i = 0; i < e.children.size(); ++i) {
+            const Entry::Child& ch = e.children[i];
+            if (ch.mask.empty()) continue;
+            DisplayObject* m = c->getChildByName(ch.mask);
+            DisplayObject* o = c->getChildAt(c->numChildren() - static_cast<int>(e.children.size() - i));
+            if (m && o && m != o) o->mask = m->shared_from_this();
+            else trace("library: \"" + e.name + "\" has no child \"" + ch.mask + "\" to mask \"" + ch.name + "\"");
         }
     }
     return c;

@@ -140,6 +140,21 @@ TEST_F(LibraryFixture, CaptionsAreBlackOnLightPlatesAndWhiteOnDarkOnes) {
     EXPECT_EQ(lib.bitmapData("TestIcon")->captionColor, 0x000000u);
 }
 
+TEST_F(LibraryFixture, ASpritesChildIsClippedByTheSiblingItNames) {
+    pf::TraceCapture trace;
+    ASSERT_TRUE(lib.loadText(R"({
+        "Bar": {"kind": "sprite", "children": [
+            {"name": "bar", "kind": "shape", "width": 100, "height": 10, "color": "#e04040", "mask": "cover"},
+            {"name": "cover", "kind": "shape", "width": 100, "height": 10, "color": "#000000"},
+            {"name": "lost", "kind": "shape", "width": 10, "height": 10, "mask": "nobody"}]}})",
+                             "mask.json"));
+    auto bar = lib.createAs<Sprite>("Bar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getChildByName("bar")->mask.get(), bar->getChildByName("cover"));
+    EXPECT_EQ(bar->getChildByName("lost")->mask, nullptr);
+    EXPECT_TRUE(trace.contains("library: \"Bar\" has no child \"nobody\" to mask \"lost\""));
+}
+
 TEST_F(LibraryFixture, UnknownClassesThrowNamingThem) {
     for (const char* name : {"NoSuchClass", ""}) {
         try {
