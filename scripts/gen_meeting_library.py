@@ -104,8 +104,10 @@ lib["CharaSelectAnime"] = {
     "children": [{"name": "charaSelectView", "kind": "clip", "frames": 1, "alpha": 1, "tween": True,
                   "keys": [{"frame": 2, "alpha": 0, "tween": True}, {"frame": 10, "alpha": 1}, {"frame": 30, "alpha": 1, "tween": True}, {"frame": 40, "alpha": 0}],
                   "children": [
-        {"kind": "shape", "x": 0, "y": 60, "width": 640, "height": 420, "color": "#20283a", "fillAlpha": 0.92},
+        {"kind": "shape", "x": 0, "y": 60, "width": 640, "height": 420, "color": "#20283a"},
         text("pickTitle", 20, 70, 600, 36, 26, "#f0e8d0", "Who saw it? Choose a witness", align="center"),
+        # Frames the centre slot, the member the select button names.
+        {"name": "centreMark", "kind": "shape", "x": 268, "y": 104, "width": 77, "height": 184, "color": "#e8c040"},
         {"name": "charaList", "kind": "clip", "frames": 13, "actions": stops(1, 6, 7, 12, 13),
          "labels": {"moveLeftItem": 2, "moveRightItem": 8}, "children": charaSlots},
         {"name": "nameMC", "kind": "sprite", "x": 170, "y": 300, "width": 300, "height": 50, "color": "#f4efe6",

@@ -104,6 +104,17 @@ void Pro::take(Json& file, std::string_view fileName, std::string_view key, Slot
     data_[slot] = std::move(*it);
 }
 
+std::string Pro::spotName(int day, int room, int n) const {
+    const Json& spots = data_[S_SPOT];
+    auto in = [](const Json& j, int i) -> const Json* {
+        return j.is_array() && i >= 0 && static_cast<std::size_t>(i) < j.size() ? &j[static_cast<std::size_t>(i)] : nullptr;
+    };
+    const Json* d = in(spots, day);
+    const Json* r = d ? in(*d, room) : nullptr;
+    const Json* name = r ? in(*r, n) : nullptr;
+    return name && name->is_string() ? name->get<std::string>() : std::string();
+}
+
 void Pro::parseDay(int day, const std::string& fileName) {
     data_[S_DAY0 + day] = readScript(fileName);
 }
@@ -120,12 +131,19 @@ void Pro::parseFiles(ScriptFiles::When when) {
             take(file, f.name, TextIDs::DETAIL, S_ITEM_DETAIL);
             take(file, f.name, TextIDs::ROOM, S_ITEM_IN_ROOM);
             take(file, f.name, TextIDs::PROFILE, S_PROFILE);
+            // Names for the placeholder hotspots; a story without them keeps the pictures' own.
+            if (auto it = file.find("Spot"); it != file.end()) data_[S_SPOT] = std::move(*it);
         } else {
             take(file, f.name, "Itumen", S_ITUMEN);
             take(file, f.name, "Save", S_SAVE);
             take(file, f.name, "InterAd", S_INTER_AD);
             take(file, f.name, "Gameover", S_GAMEOVER);
             take(file, f.name, "Clear", S_CLEAR);
+            sonoText_ = std::string(sono);
+            if (auto it = file.find("Sono"); it != file.end()) {
+                if (it->is_string()) sonoText_ = it->get<std::string>();
+                else pf::trace(std::string("Script file ") + f.name + ": Sono is not a text, \"" + sonoText_ + "\" is used");
+            }
         }
     }
 }

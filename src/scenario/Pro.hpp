@@ -23,7 +23,7 @@ private:
     enum Slot {
         S_ITEM_DETAIL, S_ITEM_IN_ROOM, S_PROFILE,
         S_DAY0, S_DAY1, S_DAY2, S_DAY3, S_DAY4, S_DAY5, S_DAY6, S_DAY7,
-        S_ITUMEN, S_SAVE, S_INTER_AD, S_GAMEOVER, S_CLEAR, S_COUNT
+        S_ITUMEN, S_SAVE, S_INTER_AD, S_GAMEOVER, S_CLEAR, S_SPOT, S_COUNT
     };
     std::array<Json, S_COUNT> data_;
 
@@ -92,6 +92,13 @@ public:
     // read as an integer bit set; 0, with a trace line, when the script lists none.
     int charaInRoom(int day, int room, int event) const;
 
+    // The text between a story text and its part number: other.txt's "Sono" when the story
+    // gives one, else sono.
+    const std::string& sonoText() const { return sonoText_; }
+    // What hotspot n of a room shows on its placeholder: ItemList.txt's "Spot"[day][room][n];
+    // empty when the story names none.
+    std::string spotName(int day, int room, int n) const;
+
     // --- hand-over values ----------------------------------------------
     int roomNo = 0;
     int charaBitInRoom = 0;
@@ -137,4 +144,5 @@ private:
 
     TextSource source_;
     std::string brokenScript_;
+    std::string sonoText_{sono};
 };

@@ -59,8 +59,10 @@ void SelectController::startShowSelectView(const std::vector<std::string>& selec
             if (auto* text = choice->findAs<pf::TextField>("selectImage.textBody"))
                 text->setText(selectArray[i]);
         }
-        clicks_.setClickFlg(choice, false);
     }
+    // Greyed while the view opens, as a disabled button is: a press now does nothing, and
+    // the player sees why.
+    setChoicesReady(false);
     if (auto* bar = selectView->getChildByName("timeLimit")) bar->visible = timed_;
 }
 
@@ -76,7 +78,7 @@ void SelectController::afterOpen() {
         counting_ = true;
         playSE("timer");
     }
-    setChoicesTappable(true);
+    setChoicesReady(true);
 }
 
 void SelectController::onTap(int key) {
@@ -116,7 +118,7 @@ void SelectController::play_loop() {
         count_ = 0;
         counting_ = false;
         startClose();
-        setChoicesTappable(false);
+        setChoicesReady(false);
         selectNo = 0;
         stopSE("timer");
         return;
@@ -129,7 +131,7 @@ void SelectController::afterClose() {
     count_ = 0;
     selectView->visible = false;
     if (talkAria_) clicks_.setClickFlg(talkAria_, true);
-    setChoicesTappable(true);
+    setChoicesReady(true);
     for (pf::MovieClip* choice : choices_)
         if (choice) choice->gotoAndStop(1);
     drawBar();
@@ -141,6 +143,12 @@ void SelectController::afterClose() {
 void SelectController::setChoicesTappable(bool on) {
     for (pf::MovieClip* choice : choices_)
         if (choice) clicks_.setClickFlg(choice, on);
+}
+
+void SelectController::setChoicesReady(bool ready) {
+    setChoicesTappable(ready);
+    for (pf::MovieClip* choice : choices_)
+        if (choice) clicks_.setDefaultMeido(choice, ready ? 0 : -0.5);
 }
 
 void SelectController::drawBar() {

@@ -41,6 +41,8 @@ public:
 private:
     void onTap(int key);
     void setChoicesTappable(bool on);
+    // Tappable and at full lightness, or untappable and greyed.
+    void setChoicesReady(bool ready);
     void drawBar();
     void afterOpen();
     void startClose();

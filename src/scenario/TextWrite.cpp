@@ -245,6 +245,26 @@ int TextWrite::advanceOf(char32_t c, int markSize) {
     return a;
 }
 
+bool TextWrite::wordStart(std::size_t index) const {
+    if (index == 0) return false;
+    const char32_t prev = buffer_[index - 1];
+    // Inside a word, the common case, one look at the character before decides.
+    if (!pf::TextField::isSpace(prev) && !pf::TextField::breaksAnywhere(prev)) return false;
+    return !pf::TextField::breaksAnywhere(buffer_[index]);
+}
+
+double TextWrite::wordRest(std::size_t from) {
+    // Words end where the field's own wrapping may break: at a blank, a line break or a
+    // character of a script written without spaces.
+    double width = 0;
+    for (std::size_t i = from; i < buffer_.size(); ++i) {
+        const char32_t c = buffer_[i];
+        if (c == BREAK_MARK || pf::TextField::isSpace(c) || pf::TextField::breaksAnywhere(c)) break;
+        width += advanceOf(c, marks_[i].size);
+    }
+    return width;
+}
+
 void TextWrite::redraw() {
     // The field reads on from where the last markup ended when only a character was added,
     // so the markup is handed over whole but built in the same block each time.
@@ -280,9 +300,10 @@ int TextWrite::writeLoop() {
         const double advance = advanceOf(c, marks_[pos_].size);
         const bool blank = pf::TextField::isSpace(c);
         const double width = blank ? lineWidth_ : lineWidth_ + lineBlanks_ + advance;
-        if (lineCount_ > 0 && width > measure_->fieldWidth() - 3) {
-            // Wrap: the character goes to a new line. A character alone on its line is
-            // placed however wide it is.
+        const double room = measure_->fieldWidth() - 3;
+        if (lineCount_ > 0 && (width > room || (!blank && wordStart(pos_) && width + wordRest(pos_ + 1) > room))) {
+            // Wrap: the character, or the word it begins, goes to a new line. A character
+            // alone on its line is placed however wide it is.
             lineCount_ = 0;
             waitCount_ = 0;
             continue;

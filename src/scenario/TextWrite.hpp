@@ -1,7 +1,9 @@
 #pragma once
 // The typewriter: types a text into one rich-text field a character at a time, draws
 // registered words in their own colour (and size), ends lines at break markers, wraps by
-// measured width and drops the top line once the field is full. The owner calls writeLoop
+// measured width (as the field's own wrapping does: a word of spaced text that would not fit
+// goes to the next line whole, Japanese breaks anywhere) and drops the top line once the
+// field is full. The owner calls writeLoop
 // once per frame; nothing else drives it.
 //
 // Characters are whole code points, so a character outside the basic plane is never typed
@@ -63,6 +65,9 @@ private:
     void openLine();
     void appendCharacter(std::string& line, std::size_t index) const;
     int advanceOf(char32_t c, int markSize);
+    // Where a word of a spaced script begins, the whole word must fit on the line.
+    bool wordStart(std::size_t index) const;
+    double wordRest(std::size_t from);  // width of the word's characters after the first
     void redraw();
 
     pf::TextField* target_;

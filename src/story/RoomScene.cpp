@@ -39,6 +39,14 @@ const Json& emptyObject() {
 const Json* member(const Json* o, const char* key) { return ScriptValue::member(o, key); }
 const Json* element(const Json* a, int i) { return ScriptValue::element(a, i); }
 bool isEndResult(int r) { return r == TALK_END || r >= TALK_GET_ITEM; }
+// A placeholder hotspot is a captioned box: it shows the object the story names there.
+void captionSpot(pf::DisplayObjectContainer& spot, const std::string& name) {
+    for (int i = 0; i < spot.numChildren(); ++i)
+        if (auto* box = dynamic_cast<pf::Placeholder*>(spot.getChildAt(i))) {
+            box->caption = name;
+            return;
+        }
+}
 }  // namespace
 
 RoomScene::RoomScene(const SceneServices& services) : s_(services), parts_(this, "RoomScene") {
@@ -189,6 +197,7 @@ void RoomScene::_start() {
             auto* spot = dynamic_cast<pf::DisplayObjectContainer*>(layer->getChildByName("item" + std::to_string(i)));
             if (!spot) break;
             spot->mouseChildren = false;
+            if (const std::string n = s_.pro ? s_.pro->spotName(dayCount, roomNo, i) : ""; !n.empty()) captionSpot(*spot, n);
             register_(spot, [this, i] { onItem(i); }, false);
             if (cm) cm->setKey(spot, i);
             noTouchMC.push_back(spot);
@@ -477,7 +486,7 @@ std::string RoomScene::storyText() {
     std::string text = DayScript::of(s_.pro, dayCount, "RoomScene").eventText(event);
     if (talk_->lastMultiEventNo > 0) {
         const int part = talk_->lastMultiEventNo;
-        text += std::string(Pro::sono) + std::to_string(part == 8 ? 3 : part);
+        text += (s_.pro ? s_.pro->sonoText() : std::string(Pro::sono)) + std::to_string(part == 8 ? 3 : part);
         talk_->lastMultiEventNo = 0;
     }
     return text;

@@ -81,8 +81,9 @@ inline void settleFloor(Player& p) {
     FAIL() << "the floor never came free\n" << p.h.dumpTree();
 }
 
-// On the floor: taps a room's button, dragging the map first while it is out of view.
-inline void enterRoom(Player& p, int room, const std::function<void()>& atAdvert = [] {}) {
+// On the floor: taps a room's button, dragging the map first while it is out of view. An
+// interstitial shown on the way (adverts up) is closed by its button, after `atInterstitial`.
+inline void enterRoom(Player& p, int room, const std::function<void()>& atInterstitial = {}) {
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(p.waitForScene("FloorScene"));
     settleFloor(p);
@@ -106,7 +107,13 @@ inline void enterRoom(Player& p, int room, const std::function<void()>& atAdvert
         }
     }
     ASSERT_TRUE(p.tap(button));
-    ASSERT_TRUE(p.arriveAt("RoomScene", atAdvert));
+    const std::string close = "main.interAdMC.close_btn";
+    p.h.stepUntil([&] { return p.hittable(close) || (p.scenes().currentClass() == "RoomScene" && p.scenes().started()); }, 600);
+    if (p.hittable(close)) {
+        if (atInterstitial) atInterstitial();
+        ASSERT_TRUE(p.h.tap(close));
+    }
+    ASSERT_TRUE(p.waitForScene("RoomScene"));
 }
 
 // In a room: reads the talk on screen, closing item and story popups, until the room is free.
@@ -336,10 +343,12 @@ inline std::filesystem::path killedCopy(Player& p, const std::string& tag) {
 // all-items tutorial.
 // `atScreen` is called on the floor, in the bath's entry talk, in the bath, on the game
 // corner's phone, on its item popup and on an interstitial on the way to the garden (a test
-// may look at the screen there).
-inline void playFloorOfDayOne(Player& p, const std::function<void(const char*)>& atScreen = [](const char*) {}) {
+// may look at the screen there); `atMore` on the first chat's list and reply and on the bath's
+// popups ("chat_list", "chat_reply", "item_popup", "story_popup").
+inline void playFloorOfDayOne(Player& p, const std::function<void(const char*)>& atScreen = [](const char*) {},
+                              const std::function<void(const char*)>& atMore = {}) {
     ASSERT_TRUE(p.waitForScene("FloorScene"));
-    road::playFirstChat(p, *current<FloorScene>(p));
+    road::playFirstChat(p, *current<FloorScene>(p), atMore);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     atScreen("floor");
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -356,9 +365,12 @@ inline void playFloorOfDayOne(Player& p, const std::function<void(const char*)>&
             400));
         atScreen("talk");
     }
-    road::searchSpot(p, *current<RoomScene>(p), "backAnime.image.RoomBack0.itemList.item1");
+    auto popups = [&](const std::string& close) {
+        if (atMore) atMore(close.rfind("getItemView", 0) == 0 ? "item_popup" : "story_popup");
+    };
+    road::searchSpot(p, *current<RoomScene>(p), "backAnime.image.RoomBack0.itemList.item1", popups);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    road::searchSpot(p, *current<RoomScene>(p), "backAnime.image.RoomBack0.itemList.item2");
+    road::searchSpot(p, *current<RoomScene>(p), "backAnime.image.RoomBack0.itemList.item2", popups);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     MyFileObjectManager& fo = *p.main->foManager();
     EXPECT_EQ(fo.getDayEvent(), 2);

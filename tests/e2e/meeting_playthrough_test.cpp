@@ -12,6 +12,7 @@
 #include "meeting/KaigiResultController.hpp"
 #include "meeting/VSController.hpp"
 #include "platform/display/stage.hpp"
+#include "platform/render/software_renderer.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
@@ -45,7 +46,9 @@ struct Meeting : ::testing::Test, vt::MeetingSteps {
         const char* dir = std::getenv("VELMORA_SHOTS");
         if (!dir) return;
         const std::string suffix = std::getenv("VELMORA_SHOTS_ANDROID") ? "_1080x1920" : "_640x960";
-        h.backend().renderToPng(h.stage(), std::filesystem::path(dir) / (name + suffix + ".png"));
+        // At the phone's own resolution, as the name says.
+        const pf::DeviceProfile& d = h.runtime().device();
+        pf::savePng(h.stage(), std::filesystem::path(dir) / (name + suffix + ".png"), d.screenWidth, d.screenHeight);
     }
     std::shared_ptr<Main> main;
 
@@ -222,6 +225,16 @@ TEST_F(Meeting, ARepliesTimeOutAtTheLimitAndCountsAsSilence) {
     EXPECT_LE(frames, SelectController::TIME_LIMIT + 2);
     ASSERT_TRUE(h.stepUntil([&] { return game()->talkManager()->lastLine() == "Silence says a lot."; }, 40));
     EXPECT_EQ(meter().giwakuValue, 50);  // a time-out carries no change of its own
+}
+
+TEST_F(Meeting, AReplyTappedHalfWayThroughItsTimeIsTaken) {
+    toMeeting();
+    ASSERT_TRUE(talkUntil([&] { return part("selectView")->visible; }));
+    ASSERT_TRUE(h.stepUntil([&] { return openAt("selectView", 35); }, 100));
+    h.step(SelectController::TIME_LIMIT / 2);
+    ASSERT_TRUE(tap("selectView.select2"));
+    ASSERT_TRUE(h.stepUntil([&] { return !part("selectView")->visible; }, 100));
+    ASSERT_TRUE(talkUntil([&] { return meter().giwakuValue == 70; })) << game()->talkManager()->lastLine();
 }
 
 TEST_F(Meeting, SuspicionAt100IsABadEndStoredForDay1WithTheDayUnchanged) {

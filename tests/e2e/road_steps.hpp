@@ -194,18 +194,21 @@ private:
 namespace vt::road {
 
 // The floor's first visit of day 1 after its title card: part 1 of the chat tutorial, the
-// first chat with reply 1, and part 2 once the phone is closed.
-inline void playFirstChat(Player& p, FloorScene& floor) {
+// first chat with reply 1, and part 2 once the phone is closed. `atScreen` is called on the
+// phone's chat list and at the chat's reply.
+inline void playFirstChat(Player& p, FloorScene& floor, const std::function<void(const char*)>& atScreen = {}) {
     ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.FloorScene.talkAriaAnime.talkAria.talkAriaBackground"); }, 200));
     readFloorTalk(p, floor);
     ASSERT_TRUE(p.tapWhenReady("footerMC.phoneButton"));
     auto* phoneAnime = floor.findAs<pf::MovieClip>("phoneAnime");
     ASSERT_TRUE(p.h.stepUntil([&] { return !phoneAnime->isPlaying(); }, 60));
+    if (atScreen) atScreen("chat_list");
     ASSERT_TRUE(p.tapWhenReady("phoneAnime.phoneView.cell1"));
     readChat(p, *floor.phone());
     auto* selectView = floor.findAs<pf::MovieClip>("selectView");
     ASSERT_TRUE(p.h.stepUntil([&] { return selectView->visible && !selectView->isPlaying(); }, 120));
     p.h.step(2);
+    if (atScreen) atScreen("chat_reply");
     ASSERT_TRUE(p.tap("selectView.select1.aSelect"));
     ASSERT_TRUE(p.h.stepUntil([&] { return !selectView->visible; }, 120));
     readChat(p, *floor.phone());
@@ -215,8 +218,9 @@ inline void playFirstChat(Player& p, FloorScene& floor) {
 }
 
 // In a room: taps a hotspot and reads its talk, closing the item and story popups, until the
-// room is free again.
-inline void searchSpot(Player& p, RoomScene& room, const std::string& spot) {
+// room is free again. `atPopup` is called with each popup's close button before its tap.
+inline void searchSpot(Player& p, RoomScene& room, const std::string& spot,
+                       const std::function<void(const std::string&)>& atPopup = {}) {
     ASSERT_TRUE(p.readUntil(*room.talkManager(), [&] { return p.hittable("main.RoomScene." + spot); }));
     ASSERT_TRUE(p.tap(spot));
     const std::vector<std::string> popups = {"getItemView.closeButton", "nextStoryAnime.closeButton"};
@@ -230,6 +234,7 @@ inline void searchSpot(Player& p, RoomScene& room, const std::string& spot) {
                                 [&] { return !popup().empty() || p.hittable("main.RoomScene.footer.goFloorButton"); }));
         const std::string b = popup();
         if (b.empty()) break;
+        if (atPopup) atPopup(b);
         p.tap(b);
     }
 }

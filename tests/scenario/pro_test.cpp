@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "platform/core/trace.hpp"
 #include "scenario/MyFileObjectManager.hpp"
@@ -118,6 +119,26 @@ TEST_F(ProParseTest, SetText1KeepsListedKeysInFileOrder) {
     EXPECT_FALSE(pro.loadedFile);
     EXPECT_EQ(clears, 0);
     EXPECT_EQ(pro.brokenScript(), "");
+}
+
+TEST_F(ProParseTest, PartWordAndHotspotNamesAreTheStorysOrTheDefault) {
+    pro.setText1();
+    EXPECT_EQ(pro.sonoText(), Pro::sono) << "a story without the word";
+    EXPECT_EQ(pro.spotName(1, 0, 1), "");
+
+    texts["other.txt"] = R"({"Sono": " Part "})";
+    texts["ItemList.txt"] = R"({"Spot": [[], [[], ["", "Camera", 3]]]})";
+    pro.setText1();
+    EXPECT_EQ(pro.sonoText(), " Part ");
+    EXPECT_EQ(pro.spotName(1, 1, 1), "Camera");
+    for (auto [day, room, n] : {std::tuple{1, 1, 2}, {1, 1, 3}, {1, 2, 1}, {9, 0, 0}, {-1, 0, 0}, {1, 1, -1}})
+        EXPECT_EQ(pro.spotName(day, room, n), "") << day << " " << room << " " << n;
+
+    texts["other.txt"] = R"({"Sono": 7})";
+    pf::TraceCapture trace;
+    pro.setText1();
+    EXPECT_EQ(pro.sonoText(), Pro::sono);
+    EXPECT_TRUE(trace.contains("Script file other.txt: Sono is not a text")) << ::testing::PrintToString(trace.lines());
 }
 
 TEST_F(ProParseTest, BrokenFileTracesNameAndPositionAndLeavesEmptyObject) {

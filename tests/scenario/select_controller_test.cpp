@@ -80,6 +80,8 @@ protected:
     pf::MovieClip* choice(int no) { return view->findAs<pf::MovieClip>("select" + std::to_string(no) + ".aSelect"); }
     bool tapChoice(int no) { return h.tap("scene.selectView.select" + std::to_string(no) + ".aSelect"); }
     pf::DisplayObject* mask() { return view->find("timeLimit.timerMask"); }
+    // The choice's resting lightness as its colour transform shows it (0 full, -0.5 greyed).
+    double lightness(int no) { return choice(no)->colorTransform.redMultiplier - 1; }
     void openAndWait(const std::vector<std::string>& labels, bool timed) {
         ctl->startShowSelectView(labels, timed);
         ASSERT_TRUE(h.stepUntil([&] { return !view->isPlaying() && view->currentFrame() == 35; }, 100));
@@ -133,6 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SelectControllerTest, TapDuringOpeningIsIgnoredAndTapAfterItAnswers) {
     ctl->startShowSelectView({"-", "Yes", "No", "Maybe"}, false);
+    // Not ready yet, and shown so: greyed as a disabled button is.
+    for (int i = 1; i <= 3; ++i) EXPECT_DOUBLE_EQ(lightness(i), -0.5) << i;
     ASSERT_TRUE(tapChoice(2));
     EXPECT_FALSE(clicks.recordOf(talk.get())->clickFlg);
     EXPECT_EQ(ctl->selectNo, 1);
@@ -140,6 +144,7 @@ TEST_F(SelectControllerTest, TapDuringOpeningIsIgnoredAndTapAfterItAnswers) {
 
     ASSERT_TRUE(h.stepUntil([&] { return !view->isPlaying(); }, 100));
     h.step();
+    for (int i = 1; i <= 3; ++i) EXPECT_DOUBLE_EQ(lightness(i), 0) << i;
     ASSERT_TRUE(tapChoice(2));
     EXPECT_EQ(ctl->selectNo, 2);
     EXPECT_EQ(choice(2)->currentLabel(), "moveSelect2");
@@ -174,6 +179,8 @@ TEST_F(SelectControllerTest, TimedChoiceRunsOutAtTheStepAfterTheLimit) {
     EXPECT_EQ(ctl->count(), 1);
     EXPECT_TRUE(mixer.sounding("TimerSound"));
     const double width = mask()->width();
+    // The bar shows the time left: the mask clips it, and is not drawn itself.
+    EXPECT_EQ(view->find("timeLimit.bar")->mask.get(), mask());
     h.step(119);
     EXPECT_EQ(ctl->count(), 120);
     EXPECT_DOUBLE_EQ(mask()->x, width / 2);
@@ -189,10 +196,12 @@ TEST_F(SelectControllerTest, TimedChoiceRunsOutAtTheStepAfterTheLimit) {
     EXPECT_FALSE(mixer.sounding("TimerSound"));
     ASSERT_TRUE(tapChoice(1));  // too late
     EXPECT_EQ(ctl->selectNo, 0);
+    EXPECT_DOUBLE_EQ(lightness(1), -0.5);
 
     ASSERT_TRUE(h.stepUntil([&] { return !answers.empty(); }, 100));
     EXPECT_EQ(answers, std::vector<std::string>{"0"});
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(choice(i)->currentFrame(), 1);  // never left
+    for (int i = 1; i <= 3; ++i) EXPECT_DOUBLE_EQ(lightness(i), 0) << i;
     EXPECT_DOUBLE_EQ(mask()->x, 0);
     EXPECT_EQ(ctl->count(), 0);
 }

@@ -93,11 +93,26 @@ TEST(TextWriteLines, WrapsByMeasuredWidthInEnglishAndJapanese) {
         {"abcde fgh", "abcde", "abcde \rfgh"},
         {"今日は温泉に行く", "今日は温", "今日は温\r泉に行く"},
         {"Sora、温泉", "Sora、", "Sora、\r温泉"},
+        // A word of spaced text that would cross the edge goes to the next line whole.
+        {"Now try for the true ending.", "Now try for the tr", "Now try for the \rtrue ending."},
+        {"Now try for the true ending.", "Now try for the true", "Now try for the true \rending."},
+        {"one, two", "one, t", "one, \rtwo"},
+        // A word longer than a line starts a line of its own and breaks where it must.
+        {"ab cdefghij", "abcde", "ab \rcdefg\rhij"},
+        // After a character of an unspaced script a spaced word may start a line.
+        {"温泉Sora", "温泉So", "温泉\rSora"},
+        {"a 温泉", "a 温", "a 温\r泉"},
     };
     for (const Case& c : cases) {
         Writer w(widthHolding(c.fits), heightHolding(5));
         EXPECT_EQ(w.typeAll(c.text), c.shown) << c.text;
     }
+}
+
+TEST(TextWriteLines, WordThatFitsOnlyInTheDefaultSizeMovesWhenItsOwnSizeIsLarger) {
+    Writer w(widthHolding("ab Yukiyuki"), heightHolding(5));
+    w.tw->setColor("Yuki", "#8E1830", 30);
+    EXPECT_EQ(w.typeAll("ab Yukiyuki"), "ab \rYukiyuki");
 }
 
 TEST(TextWriteLines, BreaksGiveOneLineEachAndNeverAnEmptyOne) {

@@ -2,6 +2,7 @@
 // values, the story text, the tutorial's two hotspots and a missing room entry.
 #include <gtest/gtest.h>
 
+#include "platform/display/library.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/TalkManager.hpp"
 #include "story/RoomScene.hpp"
@@ -60,7 +61,7 @@ const char* kPicture = R"({"RoomBack3": {"kind": "sprite", "width": 640, "height
 
 class RoomTest : public ::testing::Test {
 protected:
-    RoomTest() : rig(fixture()) {
+    explicit RoomTest(std::map<std::string, std::string> files = fixture()) : rig(std::move(files)) {
         EXPECT_TRUE(rig.h.runtime().library().loadText(kPicture, "room test"));
         rig.scene<RoomScene>("RoomScene");
     }
@@ -180,6 +181,34 @@ TEST_F(RoomTest, StoryTextPartSuffix) {
         EXPECT_EQ(room->storyText(), "Look around." + std::string(suffix));
         EXPECT_EQ(t.lastMultiEventNo, 0);
     }
+}
+
+// The story's own texts: the part word of other.txt and the hotspot names of ItemList.txt.
+std::map<std::string, std::string> withStoryTexts() {
+    auto files = fixture();
+    std::string& items = files["ItemList.txt"];
+    items.insert(items.rfind('}'), R"(, "Spot": [[], [{}, [], [], ["", "Sewing kit", 5]]])");
+    files["other.txt"] = R"({"Sono": " Part "})";
+    return files;
+}
+class RoomStoryTextsTest : public RoomTest {
+protected:
+    RoomStoryTextsTest() : RoomTest(withStoryTexts()) {}
+    std::string caption(int k) {
+        auto* box = dynamic_cast<pf::DisplayObjectContainer*>(rig.find(spot(k)));
+        for (int i = 0; box && i < box->numChildren(); ++i)
+            if (auto* p = dynamic_cast<pf::Placeholder*>(box->getChildAt(i))) return p->caption;
+        return "(no placeholder)";
+    }
+};
+
+TEST_F(RoomStoryTextsTest, PartSuffixAndHotspotNamesComeFromTheStory) {
+    room = enter(1, 3);
+    room->talkManager()->lastMultiEventNo = 8;
+    EXPECT_EQ(room->storyText(), "Look around. Part 3");
+    EXPECT_EQ(caption(1), "Sewing kit");
+    EXPECT_EQ(caption(2), "") << "a name that is no text leaves the picture's own caption";
+    EXPECT_EQ(caption(3), "");
 }
 
 TEST_F(RoomTest, TutorialCountsOnlyItsTwoHotspots) {

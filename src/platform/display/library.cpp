@@ -32,6 +32,7 @@ struct Library::Entry {
         std::shared_ptr<Entry> inline_;  // an inline definition
         int from = 1, to = 0;
         bool visible = true;
+        std::string mask;  // a sibling whose bounds clip this child (sprites' children)
         std::vector<Keyframe> keys;
     };
     std::string name;
@@ -56,10 +57,21 @@ BitmapDataPtr pixelsOf(const Library::Entry& e) {
     if (BitmapDataPtr held = e.bitmap.lock()) return held;
     auto made = std::make_shared<BitmapData>(static_cast<int>(e.width), static_cast<int>(e.height), 0xFF000000u | e.color);
     made->caption = e.caption;
+    made->captionColor = Placeholder::captionColorOn(e.color);
     e.bitmap = made;
     return made;
 }
 }  // namespace
+
+std::uint32_t Placeholder::captionColorOn(std::uint32_t rgb) {
+    // Relative luminance: black text reads better above about 0.18, white below.
+    auto channel = [](std::uint32_t v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double l = 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+    return (l + 0.05) / 0.05 >= 1.05 / (l + 0.05) ? 0x000000 : 0xFFFFFF;
+}
 
 void Placeholder::draw(Renderer& r) const {
     Shape::draw(r);
@@ -277,6 +289,7 @@ struct Parser {
                         continue;
                     }
                     if (auto v = c.find("visible"); v != c.end() && v->is_boolean()) ch.visible = v->get<bool>();
+                    ch.mask = str(c, "mask");
                     // The placement given on the child itself is its keyframe at `from`.
                     json base = c;
                     base["frame"] = ch.from;
@@ -477,6 +490,7 @@ DisplayObjectPtr Library::buildEntry(const Entry& e, DisplayObjectPtr into, int 
             if (!s) {
                 auto ph = std::make_shared<Placeholder>();
                 ph->caption = e.caption;
+                ph->captionColor = Placeholder::captionColorOn(e.color);
                 s = ph;
             }
             if (e.width > 0 && e.height > 0) s->fillRect({0, 0, e.width, e.height}, e.color, e.fillAlpha);
@@ -506,6 +520,7 @@ DisplayObjectPtr Library::buildEntry(const Entry& e, DisplayObjectPtr into, int 
         auto ph = std::make_shared<Placeholder>();
         ph->fillRect({0, 0, e.width, e.height}, e.color, e.fillAlpha);
         ph->caption = e.caption;
+        ph->captionColor = Placeholder::captionColorOn(e.color);
         c->addChildAt(ph, 0);
     }
     // Clips make timeline children later, on entering their span; the token tells whether
@@ -525,7 +540,10 @@ DisplayObjectPtr Library::buildEntry(const Entry& e, DisplayObjectPtr into, int 
         clip->setTotalFrames(e.frames);
         for (auto& l : e.labels) clip->addLabel(l.name, l.frame);
         for (auto& [f, a] : e.actions) clip->addFrameAction(f, a);
-        for (auto& ch : e.children) clip->addTimelineChild({ch.name, ch.from, ch.to, makeChild(ch), ch.keys});
+        for (auto& ch : e.children) {
+            if (!ch.mask.empty()) trace("library: \"" + e.name + "\": a mask is for a sprite's children; \"" + ch.name + "\" is shown whole");
+            clip->addTimelineChild({ch.name, ch.from, ch.to, makeChild(ch), ch.keys});
+        }
     } else {
         for (auto& ch : e.children) {
             DisplayObjectPtr o = makeChild(ch)();
@@ -539,6 +557,14 @@ DisplayObjectPtr Library::buildEntry(const Entry& e, DisplayObjectPtr into, int 
                 if (k.alpha) o->alpha = *k.alpha;
             }
             c->addChild(o);
+        }
+        for (std::size_t i = 0; i < e.children.size(); ++i) {
+            const Entry::Child& ch = e.children[i];
+            if (ch.mask.empty()) continue;
+            DisplayObject* m = c->getChildByName(ch.mask);
+            DisplayObject* o = c->getChildAt(c->numChildren() - static_cast<int>(e.children.size() - i));
+            if (m && o && m != o) o->mask = m->shared_from_this();
+            else trace("library: \"" + e.name + "\" has no child \"" + ch.mask + "\" to mask \"" + ch.name + "\"");
         }
     }
     return c;

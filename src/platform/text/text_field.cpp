@@ -19,12 +19,6 @@ namespace {
 
 constexpr char32_t kBreak = U'\n';
 
-// Scripts without spaces between words: a line may break between any two of their characters.
-bool breaksAnywhere(char32_t c) {
-    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
-           (c >= 0x20000 && c <= 0x3FFFF) || (c >= 0xAC00 && c <= 0xD7AF);
-}
-
 // Marks that must not start a line, and openers that must not end one.
 bool noLineStart(char32_t c) {
     static constexpr std::u32string_view kSet = U"、。，．・：；？！ー）」』】〕〉》”’ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ…‥〜,.!?)]}";

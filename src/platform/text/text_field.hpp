@@ -54,6 +54,11 @@ public:
     static constexpr double kGutter = 2;
     // Characters that count as blanks: they offer line breaks and add no width at a line's end.
     static bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+    // Scripts without spaces between words: a line may break between any two of their characters.
+    static bool breaksAnywhere(char32_t c) {
+        return c >= 0x2E80 && ((c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
+               (c >= 0x20000 && c <= 0x3FFFF) || (c >= 0xAC00 && c <= 0xD7AF));
+    }
 
     TextField();
     const char* kind() const override { return "TextField"; }

@@ -131,6 +131,42 @@ TEST_F(LibraryFixture, BitmapsAreSharedPixels) {
     EXPECT_EQ(again->caption, "icon");
 }
 
+TEST_F(LibraryFixture, CaptionsAreBlackOnLightPlatesAndWhiteOnDarkOnes) {
+    ASSERT_TRUE(lib.loadText(R"({
+        "Light": {"kind": "sprite", "width": 40, "height": 40, "color": "#f4efe6", "caption": "a"},
+        "Dark": {"kind": "sprite", "width": 40, "height": 40, "color": "#3a2a20", "caption": "b"},
+        "DarkShape": {"kind": "shape", "width": 40, "height": 40, "color": "#8e1830", "caption": "c"},
+        "DarkPicture": {"kind": "bitmap", "width": 40, "height": 40, "color": "#302020", "caption": "d"}})",
+                             "captions.json"));
+    auto captionOf = [&](const char* cls) {
+        DisplayObjectPtr o = lib.create(cls);
+        if (auto* ph = dynamic_cast<Placeholder*>(o.get())) return ph->captionColor;
+        auto* c = dynamic_cast<DisplayObjectContainer*>(o.get());
+        auto* ph = c ? dynamic_cast<Placeholder*>(c->getChildAt(0)) : nullptr;
+        return ph ? ph->captionColor : 0x123456u;
+    };
+    EXPECT_EQ(captionOf("Light"), 0x000000u);
+    EXPECT_EQ(captionOf("Dark"), 0xFFFFFFu);
+    EXPECT_EQ(captionOf("DarkShape"), 0xFFFFFFu);
+    EXPECT_EQ(lib.bitmapData("DarkPicture")->captionColor, 0xFFFFFFu);
+    EXPECT_EQ(lib.bitmapData("TestIcon")->captionColor, 0x000000u);
+}
+
+TEST_F(LibraryFixture, ASpritesChildIsClippedByTheSiblingItNames) {
+    pf::TraceCapture trace;
+    ASSERT_TRUE(lib.loadText(R"({
+        "Bar": {"kind": "sprite", "children": [
+            {"name": "bar", "kind": "shape", "width": 100, "height": 10, "color": "#e04040", "mask": "cover"},
+            {"name": "cover", "kind": "shape", "width": 100, "height": 10, "color": "#000000"},
+            {"name": "lost", "kind": "shape", "width": 10, "height": 10, "mask": "nobody"}]}})",
+                             "mask.json"));
+    auto bar = lib.createAs<Sprite>("Bar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getChildByName("bar")->mask.get(), bar->getChildByName("cover"));
+    EXPECT_EQ(bar->getChildByName("lost")->mask, nullptr);
+    EXPECT_TRUE(trace.contains("library: \"Bar\" has no child \"nobody\" to mask \"lost\""));
+}
+
 TEST_F(LibraryFixture, UnknownClassesThrowNamingThem) {
     for (const char* name : {"NoSuchClass", ""}) {
         try {

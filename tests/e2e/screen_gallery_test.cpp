@@ -1,0 +1,173 @@
+// The gallery: the screens and popups of day 1's road played by taps with the app server's
+// adverts up, at 640 x 960 and 1080 x 1920, saved as <scene>_<moment>_<screen>.png in the
+// folder VELMORA_SHOTS names (scripts/screens.sh gathers them with the playthroughs' own
+// shots). Without VELMORA_SHOTS the road is played and every moment must still be reached.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/day_steps.hpp"
+#include "e2e/road_steps.hpp"
+#include "scenario/MyFileObjectManager.hpp"
+#include "story/RoomScene.hpp"
+#include "story/StartScene.hpp"
+#include "story/TitleScene.hpp"
+#include "support/player/player.hpp"
+#include "support/player/screens.hpp"
+
+using namespace vt::road;
+using namespace vt::day;
+
+namespace {
+
+// A line typed out in full and taken as a reader's: what a person reads at that moment.
+bool lineShown(TalkManager& t) { return t.isEnabled && t.textWrite && !t.textWrite->isStart(); }
+
+class ScreenGallery : public ::testing::TestWithParam<vt::Screen> {};
+
+TEST_P(ScreenGallery, DayOneScreensAndPopups) {
+    const vt::Screen sc = GetParam();
+    vt::AdvertPlayer p(sc.options());
+    const char* dir = std::getenv("VELMORA_SHOTS");
+    std::vector<std::string> taken;
+    auto shot = [&](std::string name) {
+        // A second moment of a kind (the bath gives two items) gets a number.
+        if (std::count(taken.begin(), taken.end(), name) > 0) name += "_2";
+        if (name != "interstitial" && name != "interstitial_2") taken.push_back(name);
+        if (dir) EXPECT_TRUE(p.savePng(std::filesystem::path(dir) / (name + "_" + sc.name + ".png"))) << name;
+    };
+
+    // A scene reached through a change that may bring the interstitial (closed by its button).
+    auto arrive = [&](const std::string& cls) {
+        const std::string close = "main.interAdMC.close_btn";
+        p.h.stepUntil([&] { return p.hittable(close) || (p.scenes().currentClass() == cls && p.scenes().started()); }, 600);
+        if (p.hittable(close)) {
+            shot("interstitial");
+            ASSERT_TRUE(p.h.tap(close));
+        }
+        ASSERT_TRUE(p.waitForScene(cls));
+    };
+
+    ASSERT_TRUE(p.waitForScene("TitleScene"));
+    ASSERT_TRUE(p.closeOwnAppAdvert());
+    ASSERT_TRUE(p.h.stepUntil([&] { return current<TitleScene>(p)->buttonsLive(); }, 200));
+    shot("title");
+    playToDayOne(p);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The day opening: its first line, its phone popup and its item pictures.
+    ASSERT_TRUE(p.waitForScene("StartScene"));
+    auto* start = current<StartScene>(p);
+    auto* showItem = start->findAs<pf::DisplayObject>("showItemView");
+    auto* usingItem = start->findAs<pf::DisplayObject>("usingItemView");
+    bool talk = false, phone = false, item = false, used = false;
+    // Called after each of the player's taps: the line that follows is read once typed out.
+    auto whenRead = [&](bool& done, const char* name) {
+        done = true;
+        p.h.stepUntil([&] { return lineShown(*start->talkManager()); }, 200);
+        shot(name);
+    };
+    playOpening(p, *start, [&] {
+        if (current<StartScene>(p) != start || p.scenes().changing()) return;
+        if (!talk && p.hittable("main.StartScene.talkAriaAnime.talkAria.talkAriaBackground")) whenRead(talk, "day_opening_talk");
+        if (!item && showItem && showItem->visible) whenRead(item, "day_opening_item");
+        if (!used && usingItem && usingItem->visible) whenRead(used, "day_opening_item_used");
+        if (!phone && start->phoneController()->isShow && !start->phoneController()->phonePop()->isPlaying()) {
+            phone = true;
+            shot("day_opening_phone");
+        }
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The floor's first chat, the bath with its entry talk, item and story popups, the game
+    // corner's phone and item.
+    playFloorOfDayOne(
+        p,
+        [&](const char* at) {
+            const std::string s = at;
+            shot(s == "floor" ? "floor_map" : s == "talk" ? "room_entry_talk" : s == "room" ? "room_after_talk"
+                                                        : s == "phone" ? "room_phone_chat" : "room_item_popup_photo");
+        },
+        [&](const char* at) {
+            const std::string s = at;
+            shot(s == "chat_list" ? "floor_chat_list" : s == "chat_reply" ? "floor_chat_reply" : "room_" + s);
+        });
+    ASSERT_FALSE(HasFatalFailure());
+    settleFloor(p);
+    ASSERT_FALSE(HasFatalFailure());
+    shot("floor_objective");
+
+    // A room without an entry talk: a hotspot's talk, then the emptied-room popup.
+    enterRoom(p, 5, [&] { shot("interstitial"); });
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        auto* room = current<RoomScene>(p);
+        ASSERT_TRUE(p.tapWhenReady(spotPath(*room, 1)));
+        ASSERT_TRUE(p.h.stepUntil([&] { return lineShown(*room->talkManager()); }, 400));
+        p.h.step(TalkManager::TAP_DELAY_FRAMES + 1);
+        shot("room_hotspot_talk");
+        ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene.emptyRoomAnime.closeButton"); }));
+        shot("room_empty_popup");
+        ASSERT_TRUE(p.tap("emptyRoomAnime.closeButton"));
+    }
+    // The emptied room comes back as it now stands.
+    ASSERT_TRUE(p.h.stepUntil([&] { return p.scenes().changing(); }, 120));
+    ASSERT_TRUE(p.waitForScene("RoomScene"));
+    readRoom(p, *current<RoomScene>(p));
+    leaveRoom(p);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The dining hall's members: their talk, the timed reply, the untimed one.
+    enterRoom(p, 3, [&] { shot("interstitial"); });
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        auto* room = current<RoomScene>(p);
+        const std::string charas = "backAnime.image." + roomPicture(*room) + ".charas";
+        ASSERT_TRUE(p.tapWhenReady(charas));
+        ASSERT_TRUE(p.h.stepUntil([&] { return lineShown(*room->talkManager()); }, 400));
+        p.h.step(TalkManager::TAP_DELAY_FRAMES + 1);
+        shot("room_member_talk");
+        auto* selectView = room->findAs<pf::MovieClip>("selectView");
+        // Open, and its choices taken (the frame after the opening stops).
+        auto open = [&] {
+            auto* c = room->findAs<pf::DisplayObject>("selectView.select1.aSelect");
+            auto* r = p.main->myClickManager()->recordOf(c);
+            return selectView->visible && !selectView->isPlaying() && r && r->clickFlg;
+        };
+        ASSERT_TRUE(p.readUntil(*room->talkManager(), open));
+        shot("room_reply_timed");
+        ASSERT_TRUE(p.tap("selectView.select1.aSelect"));
+        ASSERT_TRUE(p.h.stepUntil([&] { return !selectView->visible; }, 120));
+        ASSERT_TRUE(p.readUntil(*room->talkManager(), open)) << room->talkManager()->lastLine();
+        shot("room_reply");
+        ASSERT_TRUE(p.tap("selectView.select1.aSelect"));
+        // The two leave, and so does the player.
+        ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.scenes().changing(); }));
+    }
+    arrive("FloorScene");
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The meeting as a replay of a read one: its skip popup with the advert.
+    p.main->foManager()->setReadTalk(1, 2);
+    toMeeting(p);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(p.tapWhenReady("skipButton", 1200));
+    ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.GameScene.skipView.cancelButton"); }, 120)) << p.h.dumpTree();
+    p.h.step(4);
+    shot("meeting_skip_popup");
+
+    const std::vector<std::string> moments = {
+        "title",           "day_opening_talk", "day_opening_item", "day_opening_item_used", "day_opening_phone",
+        "floor_chat_list", "floor_chat_reply", "floor_map",       "room_entry_talk",   "room_item_popup",
+        "room_item_popup_2", "room_story_popup",
+        "room_after_talk",  "room_phone_chat", "room_item_popup_photo", "floor_objective", "room_hotspot_talk",
+        "room_empty_popup", "room_member_talk", "room_reply_timed",  "room_reply",         "meeting_skip_popup"};
+    EXPECT_EQ(taken, moments);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenGallery, vt::bothScreens(), vt::screenName);
+
+}  // namespace
