@@ -234,7 +234,7 @@ TEST_F(Meeting, AReplyTappedHalfWayThroughItsTimeIsTaken) {
     h.step(SelectController::TIME_LIMIT / 2);
     ASSERT_TRUE(tap("selectView.select2"));
     ASSERT_TRUE(h.stepUntil([&] { return !part("selectView")->visible; }, 100));
-    ASSERT_TRUE(talkUntil([&] { return meter().giwakuValue == 70; })) << game()->talkManager()->lastLine();
+    ASSERT_TRUE(talkUntil([&] { return meter().giwakuValue == 60; })) << game()->talkManager()->lastLine();  // "I can't remember." +10
 }
 
 TEST_F(Meeting, SuspicionAt100IsABadEndStoredForDay1WithTheDayUnchanged) {

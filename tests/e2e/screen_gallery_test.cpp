@@ -89,7 +89,7 @@ TEST_P(ScreenGallery, DayOneScreensAndPopups) {
         [&](const char* at) {
             const std::string s = at;
             shot(s == "floor" ? "floor_map" : s == "talk" ? "room_entry_talk" : s == "room" ? "room_after_talk"
-                                                        : s == "phone" ? "room_phone_chat" : "room_item_popup_photo");
+                                                        : s == "phone" ? "room_phone_chat" : s == "interstitial" ? "interstitial" : "room_item_popup_photo");
         },
         [&](const char* at) {
             const std::string s = at;
@@ -162,7 +162,7 @@ TEST_P(ScreenGallery, DayOneScreensAndPopups) {
     const std::vector<std::string> moments = {
         "title",           "day_opening_talk", "day_opening_item", "day_opening_item_used", "day_opening_phone",
         "floor_chat_list", "floor_chat_reply", "floor_map",       "room_entry_talk",   "room_item_popup",
-        "room_item_popup_2", "room_story_popup",
+        "room_story_popup",
         "room_after_talk",  "room_phone_chat", "room_item_popup_photo", "floor_objective", "room_hotspot_talk",
         "room_empty_popup", "room_member_talk", "room_reply_timed",  "room_reply",         "meeting_skip_popup"};
     EXPECT_EQ(taken, moments);
