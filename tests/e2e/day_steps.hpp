@@ -96,7 +96,12 @@ inline void enterRoom(Player& p, int room) {
         const pf::Rect b = target->getBounds(&p.h.stage());
         const double centre = b.y + b.height / 2, middle = p.h.stage().displayHeight() / 2 - p.h.stage().designOffsetY();
         const double by = std::clamp(middle - centre, -300.0, 300.0);
-        p.h.drag({320, middle}, {320, middle + by}, 6);
+        // Held still before the release, so the map stops where it was dragged instead of
+        // coasting on past (from some places a flick overshoots back and forth).
+        p.h.press(320, middle);
+        for (int i = 1; i <= 6; ++i) p.h.move(320, middle + by * i / 6);
+        p.h.move(320, middle + by);
+        p.h.release(320, middle + by);
         // Until the map has coasted to a stop.
         double y = map->mapAria->y;
         for (int i = 0; i < 120; ++i) {
