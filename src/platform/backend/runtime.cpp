@@ -1,5 +1,7 @@
 #include "platform/backend/runtime.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -23,6 +25,18 @@ namespace {
 std::vector<Runtime*>& liveRuntimes() {
     static std::vector<Runtime*> live;
     return live;
+}
+
+// By default every thread that allocates gets a malloc arena of its own (up to eight per core)
+// and what it frees stays there: the transfer, layout, decoding and server threads kept some
+// 40 MB resident over a heap that never passed 20 MB. Two arenas hold the same heap in its
+// size; the threads rarely allocate at the same moment. Blocks of pixels and samples (256 kB
+// and more) are mapped and given back when freed; left to itself, malloc raises that bound
+// to the largest block freed so far and keeps the next ones in the heap. Set once, before
+// the first thread.
+void limitMallocArenas() {
+    static const bool once = [] { return mallopt(M_ARENA_MAX, 2) == 1 && mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1; }();
+    (void)once;
 }
 
 // The display in design pixels for a screen, as the show-all scaling of the design box leaves
@@ -52,6 +66,7 @@ BackendOptions windowForDevice(const DeviceProfile& device, int maxHeight) {
 }
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
+    limitMallocArenas();
     // The asset library is read while the window and the rest start.
     startLoadingLibrary();
     if (!options_.headless) {
@@ -76,6 +91,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
 
 Runtime::Runtime(RuntimeOptions options, std::unique_ptr<Backend> backend)
     : options_(std::move(options)), backend_(std::move(backend)) {
+    limitMallocArenas();
     if (!backend_) backend_ = makeHeadlessBackend(options_.backend);
     build();
 }

@@ -99,7 +99,6 @@ public:
         if (w <= 0 || h <= 0) return;  // minimised
         if (!texture_ || frameW_ != w || frameH_ != h) {
             if (texture_) sdl().DestroyTexture(texture_);
-            frame_.assign(static_cast<std::size_t>(w) * h, 0);
             frameW_ = w;
             frameH_ = h;
             texture_ = sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -110,8 +109,16 @@ public:
             }
         }
         mapFor(stage.displayWidth(), stage.displayHeight(), stage.designOffsetX(), stage.designOffsetY());
-        renderStage(stage, PixelTarget{frame_.data(), w, h, w});
-        sdl().UpdateTexture(texture_, nullptr, frame_.data(), w * 4);
+        // Drawn straight into the texture's pixels (every pixel is drawn each frame): a frame
+        // of our own beside it would be one more copy of the window in memory and per frame.
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (sdl().LockTexture(texture_, nullptr, &pixels, &pitch) != 0 || !pixels || pitch % 4 != 0) {
+            trace(std::string("sdl: cannot draw the frame: ") + sdl().GetError());
+            return;
+        }
+        renderStage(stage, PixelTarget{static_cast<std::uint32_t*>(pixels), w, h, pitch / 4});
+        sdl().UnlockTexture(texture_);
         sdl().RenderClear(renderer_);
         sdl().RenderCopy(renderer_, texture_, nullptr, nullptr);
         sdl().RenderPresent(renderer_);
@@ -155,7 +162,6 @@ private:
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     SDL_Texture* texture_ = nullptr;
-    std::vector<std::uint32_t> frame_;
     int frameW_ = 0, frameH_ = 0;
     SystemClock clock_;
     std::unique_ptr<Mixer> mixer_;
