@@ -67,8 +67,12 @@ BackendOptions windowForDevice(const DeviceProfile& device, int maxHeight) {
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     limitMallocArenas();
-    // The asset library is read while the window and the rest start.
+    // The asset library is read while the window and the rest start, and so is the font
+    // configuration (every run draws text in its first frame; reading it loads no library,
+    // so threads can still start meanwhile). Started after the window, it was not read yet
+    // when the first frame wanted it, and the main thread read it a second time.
     startLoadingLibrary();
+    preloads_.emplace_back([] { FontEngine::preload(); });
     if (!options_.headless) {
         try {
             backend_ = makeSdlBackend(options_.backend);
@@ -78,15 +82,6 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     }
     if (!backend_) backend_ = makeHeadlessBackend(options_.backend);
     build();
-    // What the first frames need and take longest to load is read beside the main thread:
-    // the font configuration (every run draws text) and, for a window, SDL_mixer. Neither
-    // writes a trace line there. This comes after the runtime's own threads are made: none
-    // can start while a library loads. libcurl is opened by the first transfer, on a
-    // transfer thread.
-    preloads_.emplace_back([window = !options_.headless] {
-        if (window) preloadSdlMixer();
-        FontEngine::preload();
-    });
 }
 
 Runtime::Runtime(RuntimeOptions options, std::unique_ptr<Backend> backend)
@@ -132,7 +127,10 @@ void Runtime::build() {
     libraryLoading_.reset();
 
     net_ = std::make_unique<Net>(queue_, backend_->clock());
-    if (options_.firstFrameBeforeNetwork) net_->countTicks();
+    if (options_.firstFrameBeforeNetwork) {
+        net_->countTicks();
+        net_->holdTransfers();
+    }
 
     // A web view lies over the stage like a native view: a press inside a shown one is its
     // tap, and neither the press nor its release reach the stage.
@@ -207,6 +205,16 @@ void Runtime::tick() {
     backend_->mixer().update();
     // (7) draw.
     backend_->present(*stage_);
+    if (ticks_ == 1) afterFirstFrame();
+}
+
+void Runtime::afterFirstFrame() {
+    // What the first picture does not need is loaded once it is shown: the transfers held
+    // since the start (libcurl and the app server's module load with the first), and a
+    // window's SDL_mixer, beside the main thread without a trace line (its device opens at
+    // the second frame or the first play; either waits for the load if it comes first).
+    net_->releaseTransfers();
+    if (!options_.headless && !backend_->virtualTime()) preloads_.emplace_back([] { preloadSdlMixer(); });
 }
 
 int Runtime::run() {
