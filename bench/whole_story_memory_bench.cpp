@@ -11,9 +11,6 @@
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,10 +23,9 @@
 #include "e2e/road_steps.hpp"
 #include "platform/backend/headless_backend.hpp"
 #include "story/StartScene.hpp"
+#include "child_process.hpp"
 #include "proc_status.hpp"
 #include "support/player/player.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -146,41 +142,13 @@ struct ChildResult {
 };
 
 ChildResult runChild(const std::string& mode) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string v = *e;
-        if (v.rfind("SDL_VIDEODRIVER=", 0) == 0 || v.rfind("SDL_AUDIODRIVER=", 0) == 0) continue;
-        env.push_back(v);
-    }
-    env.push_back(std::string(kChildMode) + "=" + mode);
-    env.push_back("SDL_VIDEODRIVER=offscreen");
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    int result[2];
-    if (pipe2(result, O_CLOEXEC) != 0) return {};
-    const std::string self = "/proc/self/exe";
-    std::vector<char*> argv{const_cast<char*>(self.c_str()), nullptr};
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, result[1], kResultFd);
-    pid_t pid = 0;
-    const bool spawned = posix_spawn(&pid, self.c_str(), &fa, nullptr, argv.data(), envp.data()) == 0;
-    posix_spawn_file_actions_destroy(&fa);
-    close(result[1]);
+    std::vector<std::string> env =
+        bench::environmentWithout({"SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="}, {std::string(kChildMode) + "=" + mode,
+                                                                             "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"});
     ChildResult r;
-    if (spawned) {
-        std::string text;
-        char buf[128];
-        for (ssize_t n; (n = read(result[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-               std::sscanf(text.c_str(), "%lf %lf", &r.peakKb, &r.frames) == 2;
-    }
-    close(result[0]);
+    bool ok = false;
+    const std::string text = bench::runTelling("/proc/self/exe", {}, std::move(env), kResultFd, ok);
+    r.ok = ok && std::sscanf(text.c_str(), "%lf %lf", &r.peakKb, &r.frames) == 2;
     return r;
 }
 

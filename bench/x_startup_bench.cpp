@@ -6,9 +6,6 @@
 // the medians. Target: the game within 1.2 x the bare program.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,9 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "child_process.hpp"
 #include "support/xwindow/x_session.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -30,48 +26,18 @@ fs::path besideMe(const char* name) { return fs::read_symlink("/proc/self/exe").
 // Spawn to the first presented frame in ms (the program writes a byte to the pipe then); -1
 // when it fails or never tells.
 double firstFrameMs(const fs::path& program, const std::vector<std::string>& args, const std::string& display) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        // The machine's own choice of drivers, as a player's desktop would make it.
-        if (v.rfind("SDL_VIDEODRIVER=", 0) == 0 || v.rfind("SDL_AUDIODRIVER=", 0) == 0 || v.rfind("DISPLAY=", 0) == 0 ||
-            v.rfind("WAYLAND_DISPLAY=", 0) == 0)
-            continue;
-        env.push_back(v);
-    }
     constexpr int kChildFd = 9;
-    env.push_back("DISPLAY=" + display);
-    env.push_back("VELMORA_FIRST_FRAME_FD=" + std::to_string(kChildFd));
-    int told[2];
-    if (pipe2(told, O_CLOEXEC) != 0) return -1;
-    const std::string bin = program.string();
-    std::vector<char*> argv{const_cast<char*>(bin.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, told[1], kChildFd);
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const bool spawned = posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), envp.data()) == 0;
-    posix_spawn_file_actions_destroy(&fa);
-    close(told[1]);
-    double ms = -1;
-    if (spawned) {
-        char byte = 0;
-        if (read(told[0], &byte, 1) == 1)
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ms = -1;
-    }
-    close(told[0]);
-    return ms;
+    // The machine's own choice of drivers, as a player's desktop would make it.
+    std::vector<std::string> env =
+        bench::environmentWithout({"SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="},
+                                  {"DISPLAY=" + display, "VELMORA_FIRST_FRAME_FD=" + std::to_string(kChildFd)});
+    std::chrono::steady_clock::time_point t0, told;
+    bool ok = false;
+    const std::string text = bench::runTelling(
+        program.string(), args, std::move(env), kChildFd, ok, [&] { t0 = std::chrono::steady_clock::now(); },
+        [&] { told = std::chrono::steady_clock::now(); });
+    if (!ok || text.empty()) return -1;
+    return std::chrono::duration<double, std::milli>(told - t0).count();
 }
 
 struct Figures {
