@@ -19,6 +19,14 @@ namespace pf {
 
 namespace {
 
+// A surface the renderer can draw into as it is: 32-bit pixels, red, green, blue from the
+// top byte down (the alpha byte, if any, is written opaque or ignored).
+bool drawableSurface(const SDL_Surface* s) {
+    const SDL_PixelFormat* f = s->format;
+    return f && f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000 && f->Gmask == 0x0000FF00 && f->Bmask == 0x000000FF &&
+           s->pitch % 4 == 0 && s->pixels;
+}
+
 class SdlBackend final : public Backend {
 public:
     SdlBackend(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {
@@ -97,6 +105,10 @@ public:
         int w = 0, h = 0;
         sdl().GetWindowSize(window_, &w, &h);
         if (w <= 0 || h <= 0) return;  // minimised
+        if (!renderer_) {
+            presentOnSurface(stage);
+            return;
+        }
         if (!texture_ || frameW_ != w || frameH_ != h) {
             if (texture_) sdl().DestroyTexture(texture_);
             frameW_ = w;
@@ -122,6 +134,21 @@ public:
         sdl().RenderClear(renderer_);
         sdl().RenderCopy(renderer_, texture_, nullptr, nullptr);
         sdl().RenderPresent(renderer_);
+    }
+
+    // Without a renderer the frame is drawn straight into the window's own surface (SDL's
+    // framebuffer for it): no texture beside it and no copy per frame.
+    void presentOnSurface(Stage& stage) {
+        SDL_Surface* s = sdl().GetWindowSurface(window_);  // made again after a resize
+        if (!s || !drawableSurface(s)) {
+            trace(std::string("sdl: cannot draw the frame: ") + sdl().GetError());
+            return;
+        }
+        if (SDL_MUSTLOCK(s) && sdl().LockSurface(s) != 0) return;
+        mapFor(stage.displayWidth(), stage.displayHeight(), stage.designOffsetX(), stage.designOffsetY());
+        renderStage(stage, PixelTarget{static_cast<std::uint32_t*>(s->pixels), s->w, s->h, s->pitch / 4});
+        if (SDL_MUSTLOCK(s)) sdl().UnlockSurface(s);
+        sdl().UpdateWindowSurface(window_);
     }
 
     void waitNextFrame(double frameRate) override {
@@ -192,11 +219,20 @@ std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options) {
     SDL_Window* window = sdl().CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                           SDL_WINDOW_RESIZABLE);
     SDL_Renderer* renderer = nullptr;
-    if (window) {
+    // The window's own surface when the renderer can draw into it, else a renderer and a
+    // streaming texture (on a window made again: one that gave out its surface takes none).
+    SDL_Surface* surface = window ? sdl().GetWindowSurface(window) : nullptr;
+    if (window && !(surface && drawableSurface(surface))) {
+        surface = nullptr;
+        sdl().DestroyWindow(window);
+        window = sdl().CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                    SDL_WINDOW_RESIZABLE);
+    }
+    if (window && !surface) {
         renderer = sdl().CreateRenderer(window, -1, 0);
         if (!renderer) renderer = sdl().CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
-    if (!window || !renderer) {
+    if (!window || (!renderer && !surface)) {
         if (window) sdl().DestroyWindow(window);
         sdl().QuitSubSystem(SDL_INIT_VIDEO);
         trace("no display: running headless");
