@@ -27,17 +27,20 @@ std::vector<Runtime*>& liveRuntimes() {
     return live;
 }
 
-// By default every thread that allocates gets a malloc arena of its own (up to eight per core)
-// and what it frees stays there: the transfer, layout, decoding and server threads kept some
-// 40 MB resident over a heap that never passed 20 MB. Two arenas hold the same heap in its
-// size; the threads rarely allocate at the same moment. Blocks of pixels and samples (256 kB
-// and more) are mapped and given back when freed; left to itself, malloc raises that bound
-// to the largest block freed so far and keeps the next ones in the heap. Set once, before
-// the first thread.
-void limitMallocArenas() {
-    static const bool once = [] { return mallopt(M_ARENA_MAX, 2) == 1 && mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1; }();
+// Blocks of pixels and samples (256 kB and more) are mapped and given back when freed; left
+// to itself, malloc raises that bound to the largest block freed so far and keeps the next
+// ones in its heaps. Set once, before the first thread.
+void mapLargeBlocks() {
+    static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1; }();
     (void)once;
 }
+
+// Every thread that allocates has a malloc arena of its own (up to eight per core), and what
+// it frees stays resident there: the transfer, layout, decoding and server threads kept some
+// 30 MB over a heap that never passed 20 MB. Two arenas would hold it, but the library's
+// loading threads would then wait for each other (7 ms more to the first frame), so the free
+// pages of every arena are given back every five seconds instead (0.1 to 0.6 ms each).
+constexpr std::uint64_t kTrimEveryTicks = 120;
 
 // The display in design pixels for a screen, as the show-all scaling of the design box leaves
 // it: only the side with extra room grows.
@@ -66,7 +69,7 @@ BackendOptions windowForDevice(const DeviceProfile& device, int maxHeight) {
 }
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
-    limitMallocArenas();
+    mapLargeBlocks();
     // The asset library is read while the window and the rest start, and so is the font
     // configuration (every run draws text in its first frame; reading it loads no library,
     // so threads can still start meanwhile). Started after the window, it was not read yet
@@ -86,7 +89,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
 
 Runtime::Runtime(RuntimeOptions options, std::unique_ptr<Backend> backend)
     : options_(std::move(options)), backend_(std::move(backend)) {
-    limitMallocArenas();
+    mapLargeBlocks();
     if (!backend_) backend_ = makeHeadlessBackend(options_.backend);
     build();
 }
@@ -206,6 +209,7 @@ void Runtime::tick() {
     // (7) draw.
     backend_->present(*stage_);
     if (ticks_ == 1) afterFirstFrame();
+    if (ticks_ % kTrimEveryTicks == 0) malloc_trim(0);
 }
 
 void Runtime::afterFirstFrame() {
