@@ -54,7 +54,9 @@ inline void playPhoneChat(Player& p, FloorScene& floor) {
         if (p.hittable("main.FloorScene.phoneAnime.phoneView.talkScroll.replyButton"))
             p.tap("phoneAnime.phoneView.talkScroll.replyButton");
     }
-    if (here()) ASSERT_TRUE(p.tapWhenReady("phoneAnime.phoneView.closeButton"));
+    if (here()) {
+        ASSERT_TRUE(p.tapWhenReady("phoneAnime.phoneView.closeButton"));
+    }
 }
 
 // Closes whatever the floor shows over its map (talks, the review request, the focus on a
