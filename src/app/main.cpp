@@ -1,6 +1,7 @@
 // Desktop entry point: reads the command line, builds the runtime (a window, or headless)
 // and runs the game.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ int main(int argc, char** argv) {
         std::printf("velmora %s\n", Main::kVersion);
         return 0;
     }
+
+    // The game takes no typed text: Xlib's input method would read the locale's whole Compose
+    // table (twice, as SDL opens the window on an X server: about 10 ms of the start) for
+    // nothing. A table the user names stays theirs. Set before any thread can read the
+    // environment.
+    if (!opts->headless) setenv("XCOMPOSEFILE", "/dev/null", 0);
 
     pf::RuntimeOptions ro;
     ro.device = pf::DeviceProfile::make(opts->device, opts->screenWidth, opts->screenHeight);

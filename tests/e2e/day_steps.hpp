@@ -54,7 +54,9 @@ inline void playPhoneChat(Player& p, FloorScene& floor) {
         if (p.hittable("main.FloorScene.phoneAnime.phoneView.talkScroll.replyButton"))
             p.tap("phoneAnime.phoneView.talkScroll.replyButton");
     }
-    if (here()) ASSERT_TRUE(p.tapWhenReady("phoneAnime.phoneView.closeButton"));
+    if (here()) {
+        ASSERT_TRUE(p.tapWhenReady("phoneAnime.phoneView.closeButton"));
+    }
 }
 
 // Closes whatever the floor shows over its map (talks, the review request, the focus on a
@@ -97,7 +99,12 @@ inline void enterRoom(Player& p, int room, const std::function<void()>& atInters
         const pf::Rect b = target->getBounds(&p.h.stage());
         const double centre = b.y + b.height / 2, middle = p.h.stage().displayHeight() / 2 - p.h.stage().designOffsetY();
         const double by = std::clamp(middle - centre, -300.0, 300.0);
-        p.h.drag({320, middle}, {320, middle + by}, 6);
+        // Held still before the release, so the map stops where it was dragged instead of
+        // coasting on past (from some places a flick overshoots back and forth).
+        p.h.press(320, middle);
+        for (int i = 1; i <= 6; ++i) p.h.move(320, middle + by * i / 6);
+        p.h.move(320, middle + by);
+        p.h.release(320, middle + by);
         // Until the map has coasted to a stop.
         double y = map->mapAria->y;
         for (int i = 0; i < 120; ++i) {

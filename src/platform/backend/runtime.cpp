@@ -1,5 +1,7 @@
 #include "platform/backend/runtime.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -24,6 +26,21 @@ std::vector<Runtime*>& liveRuntimes() {
     static std::vector<Runtime*> live;
     return live;
 }
+
+// Blocks of pixels and samples (256 kB and more) are mapped and given back when freed; left
+// to itself, malloc raises that bound to the largest block freed so far and keeps the next
+// ones in its heaps. Set once, before the first thread.
+void mapLargeBlocks() {
+    static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1; }();
+    (void)once;
+}
+
+// Every thread that allocates has a malloc arena of its own (up to eight per core), and what
+// it frees stays resident there: the transfer, layout, decoding and server threads kept some
+// 30 MB over a heap that never passed 20 MB. Two arenas would hold it, but the library's
+// loading threads would then wait for each other (7 ms more to the first frame), so the free
+// pages of every arena are given back every five seconds instead (0.1 to 0.6 ms each).
+constexpr std::uint64_t kTrimEveryTicks = 120;
 
 // The display in design pixels for a screen, as the show-all scaling of the design box leaves
 // it: only the side with extra room grows.
@@ -52,8 +69,13 @@ BackendOptions windowForDevice(const DeviceProfile& device, int maxHeight) {
 }
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
-    // The asset library is read while the window and the rest start.
+    mapLargeBlocks();
+    // The asset library is read while the window and the rest start, and so is the font
+    // configuration (every run draws text in its first frame; reading it loads no library,
+    // so threads can still start meanwhile). Started after the window, it was not read yet
+    // when the first frame wanted it, and the main thread read it a second time.
     startLoadingLibrary();
+    preloads_.emplace_back([] { FontEngine::preload(); });
     if (!options_.headless) {
         try {
             backend_ = makeSdlBackend(options_.backend);
@@ -63,19 +85,11 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     }
     if (!backend_) backend_ = makeHeadlessBackend(options_.backend);
     build();
-    // What the first frames need and take longest to load is read beside the main thread:
-    // the font configuration (every run draws text) and, for a window, SDL_mixer. Neither
-    // writes a trace line there. This comes after the runtime's own threads are made: none
-    // can start while a library loads. libcurl is opened by the first transfer, on a
-    // transfer thread.
-    preloads_.emplace_back([window = !options_.headless] {
-        if (window) preloadSdlMixer();
-        FontEngine::preload();
-    });
 }
 
 Runtime::Runtime(RuntimeOptions options, std::unique_ptr<Backend> backend)
     : options_(std::move(options)), backend_(std::move(backend)) {
+    mapLargeBlocks();
     if (!backend_) backend_ = makeHeadlessBackend(options_.backend);
     build();
 }
@@ -116,7 +130,10 @@ void Runtime::build() {
     libraryLoading_.reset();
 
     net_ = std::make_unique<Net>(queue_, backend_->clock());
-    if (options_.firstFrameBeforeNetwork) net_->countTicks();
+    if (options_.firstFrameBeforeNetwork) {
+        net_->countTicks();
+        net_->holdTransfers();
+    }
 
     // A web view lies over the stage like a native view: a press inside a shown one is its
     // tap, and neither the press nor its release reach the stage.
@@ -191,6 +208,17 @@ void Runtime::tick() {
     backend_->mixer().update();
     // (7) draw.
     backend_->present(*stage_);
+    if (ticks_ == 1) afterFirstFrame();
+    if (ticks_ % kTrimEveryTicks == 0) malloc_trim(0);
+}
+
+void Runtime::afterFirstFrame() {
+    // What the first picture does not need is loaded once it is shown: the transfers held
+    // since the start (libcurl and the app server's module load with the first), and a
+    // window's SDL_mixer, beside the main thread without a trace line (its device opens at
+    // the second frame or the first play; either waits for the load if it comes first).
+    net_->releaseTransfers();
+    if (!options_.headless && !backend_->virtualTime()) preloads_.emplace_back([] { preloadSdlMixer(); });
 }
 
 int Runtime::run() {

@@ -112,6 +112,7 @@ public:
 
 private:
     void build();
+    void afterFirstFrame();
 
     RuntimeOptions options_;
     std::unique_ptr<Backend> backend_;

@@ -19,6 +19,14 @@ namespace pf {
 
 namespace {
 
+// A surface the renderer can draw into as it is: 32-bit pixels, red, green, blue from the
+// top byte down (the alpha byte, if any, is written opaque or ignored).
+bool drawableSurface(const SDL_Surface* s) {
+    const SDL_PixelFormat* f = s->format;
+    return f && f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000 && f->Gmask == 0x0000FF00 && f->Bmask == 0x000000FF &&
+           s->pitch % 4 == 0 && s->pixels;
+}
+
 class SdlBackend final : public Backend {
 public:
     SdlBackend(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {
@@ -97,9 +105,12 @@ public:
         int w = 0, h = 0;
         sdl().GetWindowSize(window_, &w, &h);
         if (w <= 0 || h <= 0) return;  // minimised
+        if (!renderer_) {
+            presentOnSurface(stage);
+            return;
+        }
         if (!texture_ || frameW_ != w || frameH_ != h) {
             if (texture_) sdl().DestroyTexture(texture_);
-            frame_.assign(static_cast<std::size_t>(w) * h, 0);
             frameW_ = w;
             frameH_ = h;
             texture_ = sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -110,11 +121,34 @@ public:
             }
         }
         mapFor(stage.displayWidth(), stage.displayHeight(), stage.designOffsetX(), stage.designOffsetY());
-        renderStage(stage, PixelTarget{frame_.data(), w, h, w});
-        sdl().UpdateTexture(texture_, nullptr, frame_.data(), w * 4);
+        // Drawn straight into the texture's pixels (every pixel is drawn each frame): a frame
+        // of our own beside it would be one more copy of the window in memory and per frame.
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (sdl().LockTexture(texture_, nullptr, &pixels, &pitch) != 0 || !pixels || pitch % 4 != 0) {
+            trace(std::string("sdl: cannot draw the frame: ") + sdl().GetError());
+            return;
+        }
+        renderStage(stage, PixelTarget{static_cast<std::uint32_t*>(pixels), w, h, pitch / 4});
+        sdl().UnlockTexture(texture_);
         sdl().RenderClear(renderer_);
         sdl().RenderCopy(renderer_, texture_, nullptr, nullptr);
         sdl().RenderPresent(renderer_);
+    }
+
+    // Without a renderer the frame is drawn straight into the window's own surface (SDL's
+    // framebuffer for it): no texture beside it and no copy per frame.
+    void presentOnSurface(Stage& stage) {
+        SDL_Surface* s = sdl().GetWindowSurface(window_);  // made again after a resize
+        if (!s || !drawableSurface(s)) {
+            trace(std::string("sdl: cannot draw the frame: ") + sdl().GetError());
+            return;
+        }
+        if (SDL_MUSTLOCK(s) && sdl().LockSurface(s) != 0) return;
+        mapFor(stage.displayWidth(), stage.displayHeight(), stage.designOffsetX(), stage.designOffsetY());
+        renderStage(stage, PixelTarget{static_cast<std::uint32_t*>(s->pixels), s->w, s->h, s->pitch / 4});
+        if (SDL_MUSTLOCK(s)) sdl().UnlockSurface(s);
+        sdl().UpdateWindowSurface(window_);
     }
 
     void waitNextFrame(double frameRate) override {
@@ -155,7 +189,6 @@ private:
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     SDL_Texture* texture_ = nullptr;
-    std::vector<std::uint32_t> frame_;
     int frameW_ = 0, frameH_ = 0;
     SystemClock clock_;
     std::unique_ptr<Mixer> mixer_;
@@ -186,11 +219,20 @@ std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options) {
     SDL_Window* window = sdl().CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                           SDL_WINDOW_RESIZABLE);
     SDL_Renderer* renderer = nullptr;
-    if (window) {
+    // The window's own surface when the renderer can draw into it, else a renderer and a
+    // streaming texture (on a window made again: one that gave out its surface takes none).
+    SDL_Surface* surface = window ? sdl().GetWindowSurface(window) : nullptr;
+    if (window && !(surface && drawableSurface(surface))) {
+        surface = nullptr;
+        sdl().DestroyWindow(window);
+        window = sdl().CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                    SDL_WINDOW_RESIZABLE);
+    }
+    if (window && !surface) {
         renderer = sdl().CreateRenderer(window, -1, 0);
         if (!renderer) renderer = sdl().CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
-    if (!window || !renderer) {
+    if (!window || (!renderer && !surface)) {
         if (window) sdl().DestroyWindow(window);
         sdl().QuitSubSystem(SDL_INIT_VIDEO);
         trace("no display: running headless");

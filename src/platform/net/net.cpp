@@ -239,7 +239,7 @@ void Net::addTransferThread() {
     threads_.emplace_back([this] {
         std::unique_lock lock(mutex_);
         for (;;) {
-            jobReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            jobReady_.wait(lock, [this] { return stopping_ || (!held_ && !jobs_.empty()); });
             if (jobs_.empty()) return;  // stopping, nothing left
             std::function<void()> job = std::move(jobs_.front());
             jobs_.pop_front();
@@ -251,6 +251,20 @@ void Net::addTransferThread() {
         }
     });
     ++idle_;
+}
+
+void Net::holdTransfers() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+}
+
+void Net::releaseTransfers() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!held_) return;
+        held_ = false;
+    }
+    jobReady_.notify_all();
 }
 
 void Net::reapFinished() {

@@ -55,6 +55,11 @@ public:
     void beginTick(std::uint64_t tick) {
         if (ticks_) *ticks_ = tick;
     }
+    // Transfers asked for while held wait on their threads until released: the runtime holds
+    // them until its first frame is shown, so loading libcurl and the app server's module
+    // (some thirty libraries, under the loader's lock) does not hold up the first picture.
+    void holdTransfers();
+    void releaseTransfers();
     // Runs work on the layout thread; the function it returns runs on the main thread in a
     // later tick.
     void runOffMain(std::function<std::function<void()>()> work);
@@ -97,6 +102,7 @@ private:
     std::deque<std::function<void()>> jobs_;
     std::size_t idle_ = 0;
     bool stopping_ = false;
+    bool held_ = false;
     std::condition_variable jobReady_;
     std::function<void(const std::string&)> browserHook_;
     std::unique_ptr<Worker> worker_;

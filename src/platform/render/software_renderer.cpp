@@ -400,6 +400,8 @@ void SoftwareRenderer::drawLayer(Layer& layer, const Rect& local, std::uint32_t 
                                  const std::function<void(Renderer&)>& paint) {
     const State& s = stack_.back();
     const Clip win = deviceSpan(s.m.applyBounds(local), s.clip);
+    // Nothing of it shows (a web view parked off the display): its kept pixels go.
+    if (win.empty() && hasTarget() && !windowed_) layer.store.reset();
     // Only there is every pixel of the window the background's or the painting's own.
     if (!hasTarget() || windowed_ || win.empty() || s.m.b != 0 || s.m.c != 0 || !isIdentity(s.ct) || s.alpha < 1) {
         Renderer::drawLayer(layer, local, background, paint);

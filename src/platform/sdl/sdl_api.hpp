@@ -11,7 +11,8 @@ namespace pf {
     X(InitSubSystem) X(QuitSubSystem) X(GetError) X(SetHintWithPriority) X(Delay) X(PollEvent) \
     X(CreateWindow) X(DestroyWindow) X(GetWindowSize) X(CreateRenderer) X(DestroyRenderer)     \
     X(RenderClear) X(RenderCopy) X(RenderPresent) X(CreateTexture) X(DestroyTexture)           \
-    X(UpdateTexture)
+    X(LockTexture) X(UnlockTexture) X(GetWindowSurface) X(UpdateWindowSurface) X(LockSurface)      \
+    X(UnlockSurface)
 
 struct SdlApi {
 #define PF_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;

@@ -81,10 +81,20 @@ const MixApi& mixApi() {
 
 
 // The samples are made at the first play, not when the sound is loaded: the game loads every
-// effect at start-up, and most are never heard in a session.
+// effect at start-up, and most are never heard in a session. They are let go when the last
+// play of the sound ends and made again by the next (the music of every scene and each
+// effect heard once stayed resident, about 10 MB over the story).
 class SdlSound final : public Sound {
 public:
     SdlSound(SoundInfo info, int rate, int channels) : Sound(std::move(info)), rate_(rate), channels_(channels) {}
+    // A play of it begins or ends (main thread).
+    void playBegins() { ++plays_; }
+    void playEnds() {
+        if (plays_ > 0 && --plays_ == 0) {
+            std::vector<Sint16>().swap(pcm_);
+            made_ = false;
+        }
+    }
     const std::vector<Sint16>& pcm() {
         if (!made_) {
             made_ = true;
@@ -100,6 +110,7 @@ public:
 private:
     int rate_, channels_;
     bool made_ = false;
+    int plays_ = 0;
     std::vector<Sint16> pcm_;
 };
 
@@ -109,6 +120,7 @@ struct Slot {
     std::atomic<std::uint32_t> generation{0};
     bool busy = false;
     Mix_Chunk* chunk = nullptr;
+    std::shared_ptr<SdlSound> sound;  // whose samples the chunk plays
 };
 
 struct Finish {
@@ -131,6 +143,8 @@ struct SdlCore {
         Slot& s = slots[static_cast<std::size_t>(slot)];
         if (s.chunk) mixApi().FreeChunk(s.chunk);  // frees only the header: samples belong to the sound
         s.chunk = nullptr;
+        if (s.sound) s.sound->playEnds();
+        s.sound.reset();
         s.busy = false;
         owners[static_cast<std::size_t>(slot)].reset();
     }
@@ -246,9 +260,6 @@ public:
         if (!s) throw std::invalid_argument("play without a sound of this mixer");
         const double len = s->lengthMs();
         const double start = std::isfinite(startMs) ? std::clamp(startMs, 0.0, len) : 0.0;
-        const std::vector<Sint16>& pcm = s->pcm();
-        const std::size_t frames = pcm.size() / static_cast<std::size_t>(core_->channels);
-        const auto first = std::min(frames, static_cast<std::size_t>(std::llround(start * core_->rate / 1000.0)));
         int slot = -1;
         for (int i = 0; i < kChannels && slot < 0; ++i)
             if (!core_->slots[static_cast<std::size_t>(i)].busy) slot = i;
@@ -257,11 +268,16 @@ public:
             auto c = std::make_shared<SdlChannel>(core_, s, -1, start, volume);
             return c;
         }
+        const std::vector<Sint16>& pcm = s->pcm();
+        const std::size_t frames = pcm.size() / static_cast<std::size_t>(core_->channels);
+        const auto first = std::min(frames, static_cast<std::size_t>(std::llround(start * core_->rate / 1000.0)));
         Slot& st = core_->slots[static_cast<std::size_t>(slot)];
         ++st.generation;
         st.bytes = 0;
         st.gain = static_cast<float>(clampVolume(volume));
         st.busy = true;
+        st.sound = s;
+        s->playBegins();
         auto c = std::make_shared<SdlChannel>(core_, s, slot, start, volume);
         core_->owners[static_cast<std::size_t>(slot)] = c;
         const std::size_t offset = first * static_cast<std::size_t>(core_->channels);

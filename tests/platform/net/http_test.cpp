@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/core/clock.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/net/lazy_libs.hpp"
@@ -134,6 +136,34 @@ TEST_F(HttpTest, TransfersStartedBeforeTheFirstTickArriveInTheSecond) {
     net.waitForTransfers(5000);
     queue.drain();
     EXPECT_EQ(log.entries, (std::vector<std::string>{"httpStatus:200", "complete:early"}));
+}
+
+// Held (the runtime holds them until its first frame is shown): a transfer waits on its
+// thread until released, then runs and is delivered; one still held when the network goes
+// never reaches the server.
+TEST_F(HttpTest, HeldTransfersRunOnceReleasedAndNotAtAllWhenTheNetworkGoesFirst) {
+    server.script("/held", testhttp::Reply::page("held"));
+    {
+        MainQueue q;
+        auto gone = std::make_unique<Net>(q, clock);
+        gone->holdTransfers();
+        auto token = gone->startTransfer(HttpRequest{server.url("/held"), 1000, 2000}, [](const HttpOutcome&) {});
+        EXPECT_EQ(gone->activeTransfers(), 1u);
+        // Time enough for a transfer that is not held to reach the server (it cannot make
+        // the test fail when the hold works).
+        EXPECT_FALSE(pumpUntil(q, [&] { return !server.requestsTo("/held").empty(); }, std::chrono::milliseconds(300)));
+        gone.reset();
+        q.drain();
+    }
+    EXPECT_TRUE(server.requestsTo("/held").empty());
+
+    net.holdTransfers();
+    loader.url = server.url("/held");
+    loader.load();
+    net.releaseTransfers();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"httpStatus:200", "complete:held"}));
+    EXPECT_EQ(server.requestsTo("/held").size(), 1u);
 }
 
 TEST_F(HttpTest, ErrorStatusGivesHttpStatusThenIoError) {

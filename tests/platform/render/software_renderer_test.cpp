@@ -359,6 +359,20 @@ TEST_F(KeptPageTest, TextReachingPastTheViewportStillShowsThere) {
     }
 }
 
+// A page parked off the surface (a hidden advert) keeps no pixels; shown again, it is drawn
+// as before.
+TEST_F(KeptPageTest, PagePlacedOffTheSurfaceKeepsNoPixels) {
+    HtmlPage page("<body style=\"margin:0\"><p>Play tonight.</p></body>", "http://h/", 300, 200);
+    draw(page, {10, 10, 300, 200});
+    EXPECT_NE(layer.store, nullptr);
+    draw(page, {10, -1000, 300, 200});
+    EXPECT_EQ(layer.store, nullptr);
+    EXPECT_TRUE(same());
+    draw(page, {10, 10, 300, 200});
+    EXPECT_NE(layer.store, nullptr);
+    EXPECT_TRUE(same());
+}
+
 TEST(RenderPng, WritesTheStageAndReportsFailures) {
     Stage stage;
     stage.setDisplaySize(640, 1000);

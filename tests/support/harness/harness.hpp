@@ -38,6 +38,9 @@ struct HarnessOptions {
     // Empty: a fresh temporary folder, removed when the harness goes.
     std::filesystem::path storageFolder;
     std::uint64_t randomSeed = 1;
+    // Puts another back end around the headless one, which keeps the clock and the input
+    // (a benchmark presents through a real window this way); null: the headless one alone.
+    std::function<std::unique_ptr<pf::Backend>(std::unique_ptr<pf::HeadlessBackend>)> wrapBackend;
 };
 
 class Harness {
@@ -231,7 +234,10 @@ private:
         auto backend = std::make_unique<pf::HeadlessBackend>(
             ro.backend, std::filesystem::exists(sounds) ? sounds : std::filesystem::path{});
         backend_ = backend.get();
-        runtime_ = std::make_unique<pf::Runtime>(std::move(ro), std::move(backend));
+        std::unique_ptr<pf::Backend> outer;
+        if (options_.wrapBackend) outer = options_.wrapBackend(std::move(backend));
+        else outer = std::move(backend);
+        runtime_ = std::make_unique<pf::Runtime>(std::move(ro), std::move(outer));
         // Nothing opens a browser on the test machine: addresses are only recorded.
         runtime_->net().setBrowserHook([this](const std::string& url) { browserOpened_.push_back(url); });
     }

@@ -61,10 +61,16 @@ public:
 
     // Steps until the named scene is current, its change is over (its _start has run) and
     // the curtain has opened.
+    // With `closeInterstitials`, an interstitial that comes with the change is closed by its
+    // button on the way, as a player does.
     bool waitForScene(const std::string& cls, int maxFrames = 600) {
-        bool ok = h.stepUntil([&] { return scenes().currentClass() == cls && !scenes().changing() && scenes().started() &&
-                                           !scenes().curtain().parent(); },
-                              maxFrames);
+        bool ok = h.stepUntil(
+            [&] {
+                if (closeInterstitials && hittable(kInterstitialClose)) h.tap(kInterstitialClose);
+                return scenes().currentClass() == cls && !scenes().changing() && scenes().started() &&
+                       !scenes().curtain().parent();
+            },
+            maxFrames);
         if (!ok) ADD_FAILURE() << "scene " << cls << " never started; current " << scenes().currentClass();
         return ok;
     }
@@ -178,6 +184,9 @@ public:
         }
         return false;
     }
+
+    static constexpr const char* kInterstitialClose = "main.interAdMC.close_btn";
+    bool closeInterstitials = false;
 
     Harness h;
     MainOptions options;
