@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -84,6 +85,8 @@ public:
         return ms;
     }
 
+    pf::Stage& stage() { return runtime_->stage(); }
+
     std::shared_ptr<Main> main;
     FloorScene* floor = nullptr;
 
@@ -93,6 +96,12 @@ private:
     std::unique_ptr<pf::Runtime> runtime_;
     std::unique_ptr<pf::BitmapData> surface_;
 };
+
+// With VELMORA_SHOTS set, the last frame goes there as a PNG (to look at, or to compare).
+void saveShot(Game& g, const std::string& name, int w, int h) {
+    if (const char* dir = std::getenv("VELMORA_SHOTS"))
+        pf::savePng(g.stage(), std::string(dir) + "/" + name + "_" + std::to_string(w) + ".png", w, h);
+}
 
 int screenW(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
 int screenH(const benchmark::State& state) { return static_cast<int>(state.range(1)); }
@@ -111,6 +120,7 @@ void BM_FloorMapCoasting(benchmark::State& state) {
         ms.push_back(g.frame());
     }
     bench::reportFrames(state, ms);
+    saveShot(g, "bench_floor", screenW(state), screenH(state));
 }
 BENCHMARK(BM_FloorMapCoasting)->Args({640, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 
@@ -141,6 +151,7 @@ void BM_PhoneChat(benchmark::State& state) {
         ms.push_back(g.frame());
     }
     bench::reportFrames(state, ms);
+    saveShot(g, "bench_chat" + std::to_string(state.range(2)), screenW(state), screenH(state));
 }
 BENCHMARK(BM_PhoneChat)
     ->ArgNames({"w", "h", "posts"})
