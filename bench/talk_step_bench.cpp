@@ -1,6 +1,7 @@
-// Cost of one talk step in the room: a tap on the room scene's talk area, delivered by the
-// runtime's tick, which steps the talk, flushes the room's save and encodes it at the frame's
-// end (BM_RoomTalkStep; budget p95 under 20 us). The ticks between taps and the file output
+// Cost of one talk step in the room: a tap on the room scene's talk area once the line has
+// typed out, delivered by the runtime's tick, which steps the talk to the next line, flushes
+// the room's save and encodes it at the frame's end (BM_RoomTalkStep/typed:1; budget p95 under
+// 20 us); and a tap while the line still types, which shows it whole (typed:0). The ticks between taps and the file output
 // (off the main thread) stay outside the timing, so every step's save is a whole one.
 // BM_TalkEngineStep is the talk engine alone over the progress store, without the room.
 #include <benchmark/benchmark.h>
@@ -106,10 +107,15 @@ void BM_RoomTalkStep(benchmark::State& state) {
         state.SkipWithError("no room scene with its talk area");
         return;
     }
+    const bool typed = state.range(0) != 0;
     std::vector<double> us;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int f = 0; f < TalkManager::TAP_DELAY_FRAMES + 2; ++f) screen.tick();
+        // typed:1, the line types out first, so every measured tap steps to the next line;
+        // typed:0, the tap comes while the line still types, and shows it whole.
+        for (int f = 0; f < 400 && (f < TalkManager::TAP_DELAY_FRAMES + 2 || (typed == screen.talk().textWrite->isStart()));
+             ++f)
+            screen.tick();
         screen.settleWrites();
         screen.tap();
         state.ResumeTiming();
@@ -125,6 +131,9 @@ void BM_RoomTalkStep(benchmark::State& state) {
     state.counters["lines_shown"] = static_cast<double>(screen.linesShown());
 }
 BENCHMARK(BM_RoomTalkStep)
+    ->ArgName("typed")
+    ->Arg(1)
+    ->Arg(0)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1500)
     ->Repetitions(3)

@@ -104,7 +104,8 @@ row chat_layout_50_posts_ms 1 story story_screens_bench '^BM_LayOutChat/posts:50
 row chat_layout_200_posts_ms 4 story story_screens_bench '^BM_LayOutChat/posts:200$' real_time
 row chat_layout_1000_posts_ms 20 story story_screens_bench '^BM_LayOutChat/posts:1000$' real_time
 # The talk step in the room with its save (us).
-row room_talk_step_p95_us 20 step talk_step_bench '^BM_RoomTalkStep' p95_us
+row room_talk_step_p95_us 20 step talk_step_bench '^BM_RoomTalkStep/typed:1/' p95_us
+row room_talk_tap_while_typing_p95_us 20 step talk_step_bench '^BM_RoomTalkStep/typed:0/' p95_us
 # Script loading against a plain json parse of the same files, at 1, 4 and 16 times the story.
 for times in 1 4 16; do
     row "script_load_${times}x_story_ratio" 1.2 script script_parse_bench "^BM_ScriptParse/times:$times/" ratio
