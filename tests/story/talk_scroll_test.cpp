@@ -91,8 +91,8 @@ TEST_F(TalkScrollTest, KeptCellBoundsGiveTheWholeContainersRange) {
         EXPECT_DOUBLE_EQ(list->myScroll->MIN_Y, whole.MIN_Y);
         EXPECT_DOUBLE_EQ(list->myScroll->MAX_Y, whole.MAX_Y);
         const double maskH = list->scrollMask->height(), contentH = list->container->height();
-        if (contentH > maskH) EXPECT_DOUBLE_EQ(list->container->y, top - (contentH - maskH + 20));
-        else EXPECT_EQ(list->container->y, top);
+        const double expectedY = contentH > maskH ? top - (contentH - maskH + 20) : top;
+        EXPECT_DOUBLE_EQ(list->container->y, expectedY);
     };
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < 40; ++i) {
