@@ -510,6 +510,9 @@ void MyFileObject::flushNow() {
     }
     // Like any flush, this one arms the backup of its quiet spell.
     armBackup();
+    // Anything may have changed before it, told or not: the next write compares every member
+    // with its kept bytes, or a keyed flush would write a member as it was before this one.
+    markAllChanged();
     if (storage_->writeNow(primaryFile(), pf::encodeValue(data)) != pf::WriteStatus::Ok) {
         pf::trace("MyFileObject: writing " + primaryFile() + " failed");
         queue_ = 1;

@@ -585,6 +585,24 @@ TEST_F(SaveFileTest, FlushNowWritesTheLatestDataBeforeExit) {
     EXPECT_EQ(readInt(*fileValue("vexa_prim"), "v"), 3);
 }
 
+// The app going to sleep stamps a value and writes at once; a keyed flush of another member
+// after it must not bring back the value from before the stamp.
+TEST_F(SaveFileTest, AWriteAfterFlushNowKeepsWhatFlushNowWrote) {
+    open();
+    so_->data["lastAppData"] = 1;
+    so_->data["n"] = 0;
+    EXPECT_TRUE(so_->flush());
+    writeWholeFrame();
+    so_->data["lastAppData"] = 2;
+    so_->flushNow();
+    so_->play_loop();
+    so_->data["n"] = 1;
+    EXPECT_TRUE(so_->flushKey("n"));
+    writeWholeFrame();
+    EXPECT_EQ(readInt(*fileValue("vexa_prim"), "lastAppData"), 2);
+    EXPECT_FALSE(traces_.contains("was not told"));
+}
+
 TEST_F(SaveFileTest, FlushNowArmsTheBackupLikeAFlush) {
     open();
     so_->data["v"] = 4;
