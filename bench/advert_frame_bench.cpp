@@ -1,7 +1,8 @@
 // A frame of the game with the footer and a rectangle shown and the interstitial over them,
-// each page laid out by the HTML engine with its picture, against the local app server; and
-// the layout of one advert page (which runs on the layout thread, off the main one).
-// Budget: a frame within 10 % of 41.7 ms (24 frames a second); the layout well under it.
+// each page laid out by the HTML engine with its picture, against the local app server, at
+// 640 x 960 (mean) and on a 1080 x 1920 phone (p95): the game's tick and the picture. And the
+// layout of one advert page (which runs on the layout thread, off the main one). Budgets: a
+// frame 2 ms mean at 640 x 960, 4.2 ms p95 at 1080 x 1920.
 #include <benchmark/benchmark.h>
 
 
@@ -22,6 +23,7 @@
 #include "server/local_app_server.hpp"
 #include "system/Main.hpp"
 #include "system/MyFileObject.hpp"
+#include "talk_screen.hpp"
 
 namespace {
 
@@ -46,6 +48,8 @@ void BM_FrameWithTwoBannersAndTheInterstitial(benchmark::State& state) {
     ro.packageFolder = VELMORA_PACKAGE_DIR;
     ro.headless = true;
     ro.randomSeed = 1;
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    if (w != 640) ro.device = pf::DeviceProfile::make("android", w, h);
     ro.backend = pf::windowForDevice(ro.device);
     auto backendOwned = std::make_unique<pf::HeadlessBackend>(ro.backend, std::filesystem::path{});
     pf::HeadlessBackend& backend = *backendOwned;
@@ -65,21 +69,25 @@ void BM_FrameWithTwoBannersAndTheInterstitial(benchmark::State& state) {
         if (!main->ad_fotter()->webView->page() || !main->adManager()->interAdMC->ad->webView->page())
             state.SkipWithError("the advert pages did not lay out");
         // The headless back end draws nothing; the frame draws as the window's back end does.
-        pf::BitmapData surface(640, 960);
+        pf::BitmapData surface(w, h);
         pf::renderStage(rt.stage(), surface);
+        std::vector<double> ms;
         for (auto _ : state) {
+            const auto t0 = std::chrono::steady_clock::now();
             rt.tick();
             pf::renderStage(rt.stage(), surface);
-            backend.waitNextFrame(24);
             benchmark::DoNotOptimize(surface.pixels().data());
+            ms.push_back(bench::msSince(t0));
+            backend.waitNextFrame(24);
         }
+        bench::reportFrames(state, ms);
         rt.stage().removeChild(main.get());
         main.reset();
     }
     server->stop();
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_FrameWithTwoBannersAndTheInterstitial)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWithTwoBannersAndTheInterstitial)->Args({640, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 
 void BM_AdvertPageLayout(benchmark::State& state) {
     const std::string html =

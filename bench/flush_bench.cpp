@@ -100,14 +100,25 @@ BENCHMARK(BM_Flush)
     ->Repetitions(5)
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
-// The encoding alone, to tell it from the hand-over to the storage.
-void BM_Encode(benchmark::State& state) {
+// The encoding alone against the save's size: the finished game's values, and again with its
+// per-day tables repeated 4 and 16 times under new keys; the time per KB should stay flat.
+void BM_EncodeBySize(benchmark::State& state) {
     nlohmann::json d = nlohmann::json::object();
-    ScratchSave save("encode_bench");
-    fillFirstRunWithLog(*save.so);
-    d = save.so->data;
-    for (auto _ : state) benchmark::DoNotOptimize(pf::encodeValue(d));
+    fillFinishedGame(d);
+    const nlohmann::json one = d;
+    for (int copy = 1; copy < state.range(0); ++copy)
+        for (const auto& [key, value] : one.items())
+            if (value.is_array() || value.is_object()) d[key + "_" + std::to_string(copy)] = value;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto encoded = pf::encodeValue(d);
+        bytes = encoded.size();
+        benchmark::DoNotOptimize(encoded);
+    }
+    state.counters["save_kb"] = static_cast<double>(bytes) / 1024;
+    state.counters["per_kb"] = benchmark::Counter(static_cast<double>(bytes) / 1024,
+                                                     benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Encode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeBySize)->ArgName("times")->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

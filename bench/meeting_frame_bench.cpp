@@ -1,10 +1,11 @@
 // One frame of the meeting during the debate roll, with the suspicion meter on screen and a
-// members' cut-in playing over it: the game's tick (clips, frame handlers, the roll's
-// typewriters) and the drawing of the stage. Budget: one frame at 24 fps, 41.7 ms; the
-// goal is to stay within 10 % of it at 640 x 960 and at 1080 x 1920.
+// members' cut-in playing over it in every measured frame (started again whenever it has
+// left): the game's tick (clips, frame handlers, the roll's typewriters) and the drawing of
+// the stage. Budgets: 2 ms mean at 640 x 960, 4.2 ms p95 at 1080 x 1920.
 #include <benchmark/benchmark.h>
 
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "system/Main.hpp"
 #include "system/SceneController.hpp"
 #include "system/TextManager.hpp"
+#include "talk_screen.hpp"
 
 namespace {
 
@@ -92,23 +94,44 @@ void BM_MeetingFrameDuringDebate(benchmark::State& state) {
         state.SkipWithError("the debate roll did not start");
         return;
     }
-    g->memberView()->startShowMemberView(2);
+    MemberView& cutIn = *g->memberView();
+    cutIn.startShowMemberView(2);
     pf::Stage& stage = app.runtime->stage();
     pf::BitmapData surface(static_cast<int>(state.range(0)),
                                                           static_cast<int>(state.range(1)));
     renderStage(stage, surface);
+    std::vector<double> ms;
+    long withCutIn = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         if (!g->find("biteButton")->visible) {
             // The roll ran out: start it over so every measured frame is a roll frame.
-            state.PauseTiming();
             g->vsController()->finishFunc = nullptr;
             g->vsController()->retryVSAnime(1, 3, 2);
-            state.ResumeTiming();
         }
-        app.step();
+        // The cut-in leaves after about 116 frames (or is fading out): start it again.
+        if (!cutIn.memberView() || cutIn.animationStatus == ViewAnimationStatus::FADEOUT) {
+            if (cutIn.memberView()) {
+                if (auto* p = cutIn.memberView()->parent()) p->removeChild(cutIn.memberView());
+            }
+            cutIn.finishFunc = nullptr;
+            cutIn.animationStatus = ViewAnimationStatus::WAIT;
+            cutIn.delayCount = 0;
+            cutIn.startShowMemberView(2);
+        }
+        app.runtime->packageFiles().waitIdle();
+        app.runtime->storage().waitForWrites();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        app.runtime->tick();
         renderStage(stage, surface);
         benchmark::DoNotOptimize(surface.pixels().data());
+        ms.push_back(bench::msSince(t0));
+        withCutIn += cutIn.memberView() && cutIn.memberView()->parent() ? 1 : 0;
+        app.backend->waitNextFrame(app.runtime->stage().frameRate());
     }
+    bench::reportFrames(state, ms);
+    state.counters["with_cut_in"] = static_cast<double>(withCutIn) / static_cast<double>(ms.size());
 }
 BENCHMARK(BM_MeetingFrameDuringDebate)->Args({640, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 

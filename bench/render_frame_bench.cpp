@@ -44,11 +44,7 @@ void BM_TalkScreenFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(surface.pixels().data());
     }
     if (const char* png = std::getenv("TALK_SCREEN_PNG")) savePng(screen.stage(), std::string(png) + "_" + std::to_string(w) + ".png", w, h);
-    double sum = 0;
-    for (double v : ms) sum += v;
-    state.counters["mean_ms"] = sum / static_cast<double>(ms.size());
-    state.counters["p95_ms"] = bench::percentile(ms, 0.95);
-    state.counters["min_ms"] = *std::min_element(ms.begin(), ms.end());
+    bench::reportFrames(state, ms);
 }
 BENCHMARK(BM_TalkScreenFrame)
     ->Args({640, 960})

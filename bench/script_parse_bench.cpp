@@ -1,8 +1,8 @@
 // Start-up cost of the script parse: all ten files through setText1 and setText2, beside a
-// bare parse of the same texts, measured in turn within each iteration so that both see the
-// same machine load. Two stories: the sample's, and one grown to about 2 MB (Day1.txt's
-// talks repeated), which must parse well within one frame. The holder should stay within
-// 1.2 times the bare parse ("ratio").
+// plain nlohmann::json parse of the same texts (no key order kept), measured in turn within
+// each iteration so that both see the same machine load. The story at 1, 4 and 16 times the
+// sample's size (each file's members repeated under new keys), to show the growth. Budget:
+// the loader within 1.2 times the plain parse ("ratio").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,38 +44,42 @@ std::map<std::string, std::string> sampleStory() {
     return m;
 }
 
-// The sample story with Day1.txt grown to about 2 MB: its talks repeated under new keys.
-std::map<std::string, std::string> bigStory() {
+// The sample story with every file's members repeated under new keys, `times` times in all,
+// each file written out the same way at every size.
+std::map<std::string, std::string> grownStory(int times) {
     auto m = sampleStory();
-    const ScriptValue::Json day1 = ScriptValue::Json::parse(m.at("Day1.txt"), nullptr, false);
-    if (!day1.is_object()) return m;
-    ScriptValue::Json grown = day1;
-    for (int copy = 1; grown.dump(2).size() < 2'000'000; ++copy)
-        for (const auto& [key, value] : day1.items()) grown[key + "_" + std::to_string(copy)] = value;
-    m["Day1.txt"] = asLoaded(grown.dump(2));
+    for (auto& [name, text] : m) {
+        const ScriptValue::Json file = ScriptValue::Json::parse(text, nullptr, false);
+        if (!file.is_object()) continue;
+        ScriptValue::Json grown = file;
+        for (int copy = 1; copy < times; ++copy)
+            for (const auto& [key, value] : file.items()) grown[key + "_" + std::to_string(copy)] = value;
+        text = asLoaded(grown.dump(2));
+    }
     return m;
 }
 
-const std::map<std::string, std::string>& story(bool big) {
-    static const auto sample = sampleStory();
-    static const auto grown = bigStory();
-    return big ? grown : sample;
+const std::map<std::string, std::string>& story(int times) {
+    static std::map<int, std::map<std::string, std::string>> stories;
+    auto it = stories.find(times);
+    if (it == stories.end()) it = stories.emplace(times, grownStory(times)).first;
+    return it->second;
 }
 
 void BM_ScriptParse(benchmark::State& state) {
-    const auto& texts = story(state.range(0) != 0);
+    const auto& texts = story(static_cast<int>(state.range(0)));
     if (texts.at("Day1.txt").empty()) {
         state.SkipWithError("textfile/ not found");
         return;
     }
     std::size_t bytes = 0;
     for (const auto& [name, t] : texts) bytes += t.size();
-    double bareMs = 0, loaderMs = 0;
+    double plainMs = 0, loaderMs = 0;
     std::vector<double> loader;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         for (const auto& [name, t] : texts) {
-            auto v = ScriptValue::Json::parse(t, nullptr, false);
+            auto v = nlohmann::json::parse(t, nullptr, false);
             benchmark::DoNotOptimize(v);
         }
         auto t1 = std::chrono::steady_clock::now();
@@ -84,22 +88,23 @@ void BM_ScriptParse(benchmark::State& state) {
         pro.setText2();
         benchmark::DoNotOptimize(pro.ObjectDayCount5);
         auto t2 = std::chrono::steady_clock::now();
-        bareMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        plainMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
         const double l = std::chrono::duration<double, std::milli>(t2 - t1).count();
         loaderMs += l;
         loader.push_back(l);
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["bare_ms"] = bareMs / n;
+    state.counters["plain_json_ms"] = plainMs / n;
     state.counters["loader_ms"] = loaderMs / n;
     state.counters["loader_min_ms"] = *std::min_element(loader.begin(), loader.end());
-    state.counters["ratio"] = bareMs > 0 ? loaderMs / bareMs : 0;
+    state.counters["ratio"] = plainMs > 0 ? loaderMs / plainMs : 0;
     state.counters["story_kb"] = static_cast<double>(bytes) / 1024;
 }
 BENCHMARK(BM_ScriptParse)
-    ->ArgName("big")
-    ->Arg(0)
+    ->ArgName("times")
     ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });

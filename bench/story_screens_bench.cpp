@@ -1,11 +1,14 @@
-// Frames of the story screens at 640x960 with the whole game running headless: the floor map
-// while it coasts, the phone showing a 200-post chat, and the layout of a 200-post chat (each
-// post rebuilds the list's scroller). Goals: a frame within 10 % of the 41.7 ms frame budget
-// (4.2 ms), the layout within one frame (41.7 ms).
+// Frames of the story screens with the whole game running headless, at 640 x 960 (mean) and
+// on a 1080 x 1920 phone (p95): the floor map while it coasts and the phone showing a chat of
+// 50, 200 and 1,000 posts, each frame one tick of the game and its picture; and the layout of
+// a chat of as many posts (each post rebuilds the list's scroller). Budgets: a frame 2 ms mean
+// at 640 x 960 and 4.2 ms p95 at 1080 x 1920; 200 posts laid out within 4 ms, growing linearly.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,18 +28,21 @@
 #include "system/MyScroll.hpp"
 #include "system/PopupView.hpp"
 #include "system/SceneController.hpp"
+#include "talk_screen.hpp"
 
 namespace {
 
-// The game on a headless runtime with its own storage folder, on day 1's floor.
+// The game on a headless runtime with its own storage folder, on day 1's floor, on a screen
+// of w x h pixels (640 x 960: the desktop).
 class Game {
 public:
-    Game() : dir_(std::filesystem::temp_directory_path() / ("velmora_story_bench_" + std::to_string(::getpid()))) {
+    explicit Game(int w = 640, int h = 960) : dir_(std::filesystem::temp_directory_path() / ("velmora_story_bench_" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(dir_);
         pf::RuntimeOptions ro;
         ro.storageFolder = dir_;
         ro.packageFolder = VELMORA_PACKAGE_DIR;
         ro.headless = true;
+        if (w != 640) ro.device = pf::DeviceProfile::make("android", w, h);
         ro.backend = pf::windowForDevice(ro.device);
         auto backend = std::make_unique<pf::HeadlessBackend>(ro.backend, std::filesystem::path(VELMORA_PACKAGE_DIR) / "assets" / "sounds.json");
         backend_ = backend.get();
@@ -51,7 +57,7 @@ public:
         main->sceneController()->toScene("FloorScene");
         frames(400);
         floor = dynamic_cast<FloorScene*>(main->sceneController()->currentScene());
-        surface_ = std::make_unique<pf::BitmapData>(640, 960);
+        surface_ = std::make_unique<pf::BitmapData>(w, h);
     }
     ~Game() {
         surface_.reset();
@@ -68,12 +74,18 @@ public:
             backend_->waitNextFrame(runtime_->stage().frameRate());
         }
     }
-    // One frame as the player sees it: the game's tick and the picture.
-    void frame() {
+    // One frame as the player sees it: the game's tick and the picture; its time in ms.
+    double frame() {
+        const auto t0 = std::chrono::steady_clock::now();
         runtime_->tick();
         pf::renderStage(runtime_->stage(), *surface_);
         benchmark::DoNotOptimize(surface_->pixels().data());
+        const double ms = bench::msSince(t0);
+        backend_->waitNextFrame(runtime_->stage().frameRate());  // the virtual clock moves on
+        return ms;
     }
+
+    pf::Stage& stage() { return runtime_->stage(); }
 
     std::shared_ptr<Main> main;
     FloorScene* floor = nullptr;
@@ -85,20 +97,32 @@ private:
     std::unique_ptr<pf::BitmapData> surface_;
 };
 
+// With VELMORA_SHOTS set, the last frame goes there as a PNG (to look at, or to compare).
+void saveShot(Game& g, const std::string& name, int w, int h) {
+    if (const char* dir = std::getenv("VELMORA_SHOTS"))
+        pf::savePng(g.stage(), std::string(dir) + "/" + name + "_" + std::to_string(w) + ".png", w, h);
+}
+
+int screenW(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+int screenH(const benchmark::State& state) { return static_cast<int>(state.range(1)); }
+
 void BM_FloorMapCoasting(benchmark::State& state) {
-    Game g;
+    Game g(screenW(state), screenH(state));
     auto* map = g.floor->findAs<MapScroll>("mapScroll");
     g.frame();  // warms the text cache, as a running game has
+    std::vector<double> ms;
     for (auto _ : state) {
         state.PauseTiming();
         // Mid-range and moving: every frame coasts and checks which rooms show.
         map->mapAria->y = -300;
         map->myScroll->loopMovementY = 25;
         state.ResumeTiming();
-        g.frame();
+        ms.push_back(g.frame());
     }
+    bench::reportFrames(state, ms);
+    saveShot(g, "bench_floor", screenW(state), screenH(state));
 }
-BENCHMARK(BM_FloorMapCoasting)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorMapCoasting)->Args({640, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 
 void fillChat(TalkScroll& list, int posts) {
     const char* senders[] = {"ryo_a", "Sora", "Hina", "midori", "Akane"};
@@ -106,29 +130,47 @@ void fillChat(TalkScroll& list, int posts) {
         list.setCell(senders[i % 5], "Post " + std::to_string(i) + ": who was in the men's bath at ten past ten?");
 }
 
-void BM_PhoneWith200Posts(benchmark::State& state) {
-    Game g;
+// Still at the newest post, then coasting back through the list after a fling.
+void BM_PhoneChat(benchmark::State& state) {
+    Game g(screenW(state), screenH(state));
     auto* popup = g.floor->findAs<PopupView>("popupView");
     popup->pushNewView(g.floor->findAs<pf::MovieClip>("phoneAnime"));
     g.frames(20);
     TalkScroll& list = *g.floor->phone()->talkScroll;
     list.visible = true;
-    fillChat(list, 200);
+    fillChat(list, static_cast<int>(state.range(2)));
     g.frames(60);  // the list settles at its newest post
-    for (auto _ : state) g.frame();
+    std::vector<double> ms;
+    int frame = 0;
+    for (auto _ : state) {
+        if (++frame % 100 == 50) {
+            state.PauseTiming();
+            list.myScroll->loopMovementY = 30;  // a fling towards the older posts
+            state.ResumeTiming();
+        }
+        ms.push_back(g.frame());
+    }
+    bench::reportFrames(state, ms);
+    saveShot(g, "bench_chat" + std::to_string(state.range(2)), screenW(state), screenH(state));
 }
-BENCHMARK(BM_PhoneWith200Posts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhoneChat)
+    ->ArgNames({"w", "h", "posts"})
+    ->ArgsProduct({{640}, {960}, {50, 200, 1000}})
+    ->ArgsProduct({{1080}, {1920}, {50, 200, 1000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(400);
 
-void BM_LayOut200PostChat(benchmark::State& state) {
+void BM_LayOutChat(benchmark::State& state) {
     Game g;
     TalkScroll& list = *g.floor->phone()->talkScroll;
+    const int posts = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        fillChat(list, 200);
+        fillChat(list, posts);
         state.PauseTiming();
         list.removeAllCell();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LayOut200PostChat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayOutChat)->ArgName("posts")->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

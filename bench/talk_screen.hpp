@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include "platform/backend/headless_backend.hpp"
 #include "platform/backend/runtime.hpp"
 #include "platform/display/stage.hpp"
@@ -68,6 +70,17 @@ inline double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     const auto i = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
     return v[std::min(i, v.size() - 1)];
+}
+
+// A run's frame times (ms) as counters: the mean (the 640 x 960 budget), the p95 (the
+// 1080 x 1920 one) and the fastest.
+inline void reportFrames(benchmark::State& state, const std::vector<double>& ms) {
+    if (ms.empty()) return;
+    double sum = 0;
+    for (double v : ms) sum += v;
+    state.counters["mean_ms"] = sum / static_cast<double>(ms.size());
+    state.counters["p95_ms"] = percentile(ms, 0.95);
+    state.counters["min_ms"] = *std::min_element(ms.begin(), ms.end());
 }
 
 // The headless back end without the wait for background work that a virtual clock brings:
@@ -154,6 +167,7 @@ public:
 
     pf::Runtime& runtime() { return *rt_; }
     pf::Stage& stage() { return rt_->stage(); }
+    Main* main() { return main_.get(); }
     TalkManager& talk() { return *room_->talkManager(); }
     MyFileObjectManager& progress() { return *main_->foManager(); }
     long linesShown() const { return linesShown_; }

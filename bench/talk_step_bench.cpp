@@ -1,7 +1,9 @@
-// Cost of one talk step: a 1,000-record talk of lines and commands stepped to its end, with
-// the typewriter, the talk log and the save work of every shown line (the flushes and the
-// frame's end, where the save is encoded once). The file output runs off the main thread and
-// is waited for outside the timing, so every step's save is a whole one. Target: under 20 µs.
+// Cost of one talk step in the room: a tap on the room scene's talk area once the line has
+// typed out, delivered by the runtime's tick, which steps the talk to the next line, flushes
+// the room's save and encodes it at the frame's end (BM_RoomTalkStep/typed:1; budget p95 under
+// 20 us); and a tap while the line still types, which shows it whole (typed:0). The ticks between taps and the file output
+// (off the main thread) stay outside the timing, so every step's save is a whole one.
+// BM_TalkEngineStep is the talk engine alone over the progress store, without the room.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "scratch_save.hpp"
+#include "talk_screen.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
@@ -40,7 +43,7 @@ ScriptValue::Json makeTalk(int records) {
     return talk;
 }
 
-void BM_TalkStep(benchmark::State& state) {
+void BM_TalkEngineStep(benchmark::State& state) {
     ScratchSave save("talk_bench");
     MyFileObject* so = save.so;
     Pro pro;
@@ -89,13 +92,51 @@ void BM_TalkStep(benchmark::State& state) {
     state.counters["us_per_step"] = totalUs / static_cast<double>(steps);
     state.counters["steps_per_talk"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_TalkStep)
+BENCHMARK(BM_TalkEngineStep)
     ->ArgName("save")
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Repetitions(5)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+
+void BM_RoomTalkStep(benchmark::State& state) {
+    bench::TalkScreen screen(0, 0, 4000);
+    if (!screen.ready()) {
+        state.SkipWithError("no room scene with its talk area");
+        return;
+    }
+    const bool typed = state.range(0) != 0;
+    std::vector<double> us;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // typed:1, the line types out first, so every measured tap steps to the next line;
+        // typed:0, the tap comes while the line still types, and shows it whole.
+        for (int f = 0; f < 400 && (f < TalkManager::TAP_DELAY_FRAMES + 2 || (typed == screen.talk().textWrite->isStart()));
+             ++f)
+            screen.tick();
+        screen.settleWrites();
+        screen.tap();
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        screen.tick();
+        us.push_back(1000 * bench::msSince(t0));
+    }
+    double sum = 0;
+    for (double v : us) sum += v;
+    state.counters["mean_us"] = sum / static_cast<double>(us.size());
+    state.counters["median_us"] = bench::percentile(us, 0.5);
+    state.counters["p95_us"] = bench::percentile(us, 0.95);
+    state.counters["lines_shown"] = static_cast<double>(screen.linesShown());
+}
+BENCHMARK(BM_RoomTalkStep)
+    ->ArgName("typed")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1500)
+    ->Repetitions(3)
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 }  // namespace

@@ -9,9 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scenario/OrderedMap.hpp"
+
 namespace ScriptValue {
 
-using Json = nlohmann::ordered_json;
+// Parsed scripts keep their members in file order.
+using Json = nlohmann::basic_json<OrderedMap>;
 
 // The argument separator: the two characters backslash and 't', not a tab.
 inline constexpr std::string_view KUGIRI = "\\t";

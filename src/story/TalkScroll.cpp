@@ -66,8 +66,18 @@ void TalkScroll::initScroll() {
     myScroll.reset();
     container->y = container_def_Y;
     if (scrollMask) container->mask = scrollMask->self();
-    myScroll = std::make_unique<MyScroll>(container);
+    myScroll = std::make_unique<MyScroll>(container, nullptr, keptCellBounds(0));
     myScroll->_start();
+}
+
+int TalkScroll::hitAreaCount() const {
+    return myScroll && myScroll->tgHitArea && myScroll->tgHitArea->parent() == container ? 1 : 0;
+}
+
+const pf::Rect* TalkScroll::keptCellBounds(int hitAreas) const {
+    if (!container || boundedCells_ == 0 || container->numChildren() != boundedCells_ + hitAreas) return nullptr;
+    if (container->children().back().get() != lastCell) return nullptr;
+    return &cellBounds_;
 }
 
 int TalkScroll::cellCount() const {
@@ -149,17 +159,35 @@ void TalkScroll::setImageCell(int imageNo) {
 
 void TalkScroll::addCell(const pf::DisplayObjectPtr& cell, double cellY) {
     cell->y = cellY;
+    // Grown only while the container holds what the bounds were grown by.
+    const int hitAreas = hitAreaCount();
+    const bool grow = boundedCells_ == 0 ? container->numChildren() == hitAreas : keptCellBounds(hitAreas) != nullptr;
     container->addChild(cell);
     lastCell = cell.get();
+    if (grow) {
+        // The container's own drawing first, as getBounds takes it.
+        if (boundedCells_ == 0) {
+            const pf::Rect own = container->ownBounds();
+            cellBounds_ = own.empty() ? pf::Rect{} : pf::Matrix{}.applyBounds(own);
+        }
+        cellBounds_ = cellBounds_.united(cell->boundsUnder(cell->localMatrix()));
+        ++boundedCells_;
+    } else {
+        cellBounds_ = {};
+        boundedCells_ = 0;
+    }
     initScroll();
     // The newest cell comes into view; the scroller's bounce-back settles the container.
     const double maskH = scrollMask ? scrollMask->height() : 0;
-    const double contentH = container->height();
+    const pf::Rect* kept = keptCellBounds(hitAreaCount());
+    const double contentH = kept ? container->localMatrix().applyBounds(*kept).height : container->height();
     if (scrollMask && contentH > maskH) container->y -= contentH - maskH + NEWEST_MARGIN;
 }
 
 void TalkScroll::removeAllCell() {
     lastCell = nullptr;
+    cellBounds_ = {};
+    boundedCells_ = 0;
     if (container) container->removeChildren();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/display/geometry.hpp"
 #include "scenario/SceneServices.hpp"
 #include "system/Base_pop.hpp"
 
@@ -76,6 +77,16 @@ private:
     void addCell(const pf::DisplayObjectPtr& cell, double y);
     void onBack();
     bool hideReadMark();
+
+    // The cells' bounds in the container's own space, grown by each cell as it is added, so a
+    // chat's layout measures each cell once instead of the whole list for every cell.
+    pf::Rect cellBounds_{};
+    int boundedCells_ = 0;
+    // cellBounds_ while the container holds just the cells it was grown by (the scroller's
+    // hit area aside).
+    const pf::Rect* keptCellBounds(int hitAreas) const;
+    // 1 while the scroller's hit area is in the container, else 0.
+    int hitAreaCount() const;
 
     Services s_;
     bool setUp_ = false;

@@ -1,6 +1,7 @@
 #include "system/MyFileObject.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,59 @@ const char* const kOldStoreKeys[] = {
 constexpr const char* kConvertedFlag = "oldSharedObjectDataConvertedFlg";
 // Consecutive failed primary writes retried before waiting for the next flush.
 constexpr int kMaxWriteRetries = 3;
+
+// The same value down to its types and bits, so equal values encode to equal bytes (json's own
+// == takes 1 and 1.0, or 0.0 and -0.0, as equal). Scalars are read in place: this walks the
+// whole save after an untold flush, and must cost well under its encoding.
+bool sameValue(const nlohmann::json& a, const nlohmann::json& b) {
+    using J = nlohmann::json;
+    const J::value_t t = a.type();
+    if (t != b.type()) return false;
+    switch (t) {
+        case J::value_t::null:
+            return true;
+        case J::value_t::boolean:
+            return *a.get_ptr<const J::boolean_t*>() == *b.get_ptr<const J::boolean_t*>();
+        case J::value_t::number_integer:
+            return *a.get_ptr<const J::number_integer_t*>() == *b.get_ptr<const J::number_integer_t*>();
+        case J::value_t::number_unsigned:
+            return *a.get_ptr<const J::number_unsigned_t*>() == *b.get_ptr<const J::number_unsigned_t*>();
+        case J::value_t::number_float:
+            return std::memcmp(a.get_ptr<const J::number_float_t*>(), b.get_ptr<const J::number_float_t*>(),
+                               sizeof(J::number_float_t)) == 0;
+        case J::value_t::string:
+            return *a.get_ptr<const J::string_t*>() == *b.get_ptr<const J::string_t*>();
+        case J::value_t::array: {
+            const J::array_t& x = *a.get_ptr<const J::array_t*>();
+            const J::array_t& y = *b.get_ptr<const J::array_t*>();
+            const std::size_t n = x.size();
+            if (n != y.size()) return false;
+            const J* xs = x.data();
+            const J* ys = y.data();
+            for (std::size_t i = 0; i < n; ++i) {
+                // Tables of small integers are most of a save: compared without the call.
+                const J& u = xs[i];
+                const J& v = ys[i];
+                if (u.type() == J::value_t::number_integer && v.type() == J::value_t::number_integer) {
+                    if (*u.get_ptr<const J::number_integer_t*>() != *v.get_ptr<const J::number_integer_t*>()) return false;
+                } else if (!sameValue(u, v)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        case J::value_t::object: {
+            const J::object_t& x = *a.get_ptr<const J::object_t*>();
+            const J::object_t& y = *b.get_ptr<const J::object_t*>();
+            if (x.size() != y.size()) return false;
+            for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
+                if (i->first != j->first || !sameValue(i->second, j->second)) return false;
+            return true;
+        }
+        default:
+            return a == b;
+    }
+}
 
 struct Loaded {
     int status = MyFileObject::FILE_MISSING;
@@ -240,17 +294,16 @@ void MyFileObject::importOldStore() {
     flush();
 }
 
+// What was told is kept even after an untold change: the members it names need no comparing.
 bool MyFileObject::flushKey(const std::string& key) {
-    if (!allChanged_) changedKeys_.insert(key);
+    changedKeys_.insert(key);
     return requestWrite();
 }
 
 bool MyFileObject::flushAppended(const std::string& key, std::size_t dropped) {
-    if (!allChanged_) {
-        auto it = std::find_if(appended_.begin(), appended_.end(), [&](const auto& a) { return a.first == key; });
-        if (it != appended_.end()) it->second += dropped;
-        else appended_.emplace_back(key, dropped);
-    }
+    auto it = std::find_if(appended_.begin(), appended_.end(), [&](const auto& a) { return a.first == key; });
+    if (it != appended_.end()) it->second += dropped;
+    else appended_.emplace_back(key, dropped);
     return requestWrite();
 }
 
@@ -344,7 +397,7 @@ void MyFileObject::encodeData(pf::Bytes& out) {
         if (gone != here) members_.erase(here, gone);
         if (!known) members_.emplace(members_.begin() + static_cast<std::ptrdiff_t>(j))->key = key;
         Member& m = members_[j++];
-        bool stale = allChanged_ || m.told || !known;
+        bool stale = m.told || !known;
         const std::size_t* dropped = m.appended;
         if (!known)
             for (const auto& a : appended_)
@@ -357,25 +410,36 @@ void MyFileObject::encodeData(pf::Bytes& out) {
             m.elements = std::make_unique<Elements>();
             stale = true;
         }
-        if (m.elements) {
-            Elements& e = *m.elements;
+        Elements* e = m.elements.get();
+        if (!stale && e && dropped) {
             const auto& array = value.get_ref<const nlohmann::json::array_t&>();
             // A told change that does not fit what is kept is encoded whole.
-            if (!stale && dropped && (*dropped > e.sizes.size() || e.sizes.size() - *dropped > array.size()))
+            if (!m.value.is_array() || *dropped > e->sizes.size() || e->sizes.size() - *dropped > array.size()) {
                 stale = true;
+            } else {
+                e->drop(*dropped);
+                auto& keptArray = m.value.get_ref<nlohmann::json::array_t&>();
+                keptArray.erase(keptArray.begin(), keptArray.begin() + static_cast<std::ptrdiff_t>(*dropped));
+                keptArray.insert(keptArray.end(), array.begin() + static_cast<std::ptrdiff_t>(keptArray.size()), array.end());
+            }
+        }
+        // After an untold change a member is written again only where it differs from what
+        // its bytes were made of.
+        if (!stale && allChanged_ && !sameValue(value, m.value)) stale = true;
+        if (stale) m.value = value;
+        if (e) {
+            const auto& array = value.get_ref<const nlohmann::json::array_t&>();
             if (stale) {
-                e.bytes.clear();
-                e.begin = 0;
-                e.sizes.clear();
-            } else if (dropped) {
-                e.drop(*dropped);
+                e->bytes.clear();
+                e->begin = 0;
+                e->sizes.clear();
             }
             if (stale || dropped) {
-                for (std::size_t i = e.sizes.size(); i < array.size(); ++i) e.append(array[i]);
+                for (std::size_t i = e->sizes.size(); i < array.size(); ++i) e->append(array[i]);
                 copyRun();
                 const std::size_t at = out.size();
                 pf::appendArrayMemberHead(key, array.size(), out);
-                out.insert(out.end(), e.bytes.begin() + static_cast<std::ptrdiff_t>(e.begin), e.bytes.end());
+                out.insert(out.end(), e->bytes.begin() + static_cast<std::ptrdiff_t>(e->begin), e->bytes.end());
                 m.at = at;
                 m.size = out.size() - at;
                 continue;
@@ -446,6 +510,9 @@ void MyFileObject::flushNow() {
     }
     // Like any flush, this one arms the backup of its quiet spell.
     armBackup();
+    // Anything may have changed before it, told or not: the next write compares every member
+    // with its kept bytes, or a keyed flush would write a member as it was before this one.
+    markAllChanged();
     if (storage_->writeNow(primaryFile(), pf::encodeValue(data)) != pf::WriteStatus::Ok) {
         pf::trace("MyFileObject: writing " + primaryFile() + " failed");
         queue_ = 1;

@@ -82,7 +82,8 @@ public:
     MyFileObject(const MyFileObject&) = delete;
     MyFileObject& operator=(const MyFileObject&) = delete;
 
-    // The live save data, always a plain object. Change keys, then flush().
+    // The live save data, always a plain object. Change keys, then flush(): a flush without a
+    // key compares every member with the value of its last encoding and encodes the changed.
     nlohmann::json data = nlohmann::json::object();
 
     // True when a primary write started now; false when one was under way (one more is queued).
@@ -96,7 +97,8 @@ public:
     // gained elements at its end since the last flush (a log): the write encodes the new
     // elements only.
     bool flushAppended(const std::string& key, std::size_t dropped);
-    // Some values changed in ways the next flush cannot tell; that write encodes every member.
+    // Some values changed in ways the next flush cannot tell; that write compares every member
+    // not told of with the value its kept bytes were made of and encodes the ones that differ.
     void markAllChanged() { allChanged_ = true; }
     // The frame's end (subscribed to EXIT_FRAME with a frame source): the write this frame
     // asked for encodes the data and goes to the storage.
@@ -163,6 +165,8 @@ private:
         std::string key;
         std::size_t at = 0, size = 0;  // the whole member's bytes in last_
         std::unique_ptr<Elements> elements;
+        // The value the bytes were made of, to tell an unchanged member after an untold change.
+        nlohmann::json value;
         // Told since the last encoding: changed, or appended to with this many dropped.
         bool told = false;
         const std::size_t* appended = nullptr;

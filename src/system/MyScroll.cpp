@@ -23,16 +23,19 @@ void DummySprite::_remove() {
     p->removeChild(this);
 }
 
-MyScroll::MyScroll(pf::DisplayObjectContainer* target, pf::Stage* stage) : TargetContainer(target), stage_(stage) {
+MyScroll::MyScroll(pf::DisplayObjectContainer* target, pf::Stage* stage, const pf::Rect* contentBounds)
+    : TargetContainer(target), stage_(stage) {
     if (!target) return;
     targetAlive_ = target->weak_from_this();
     tgHitArea = std::make_shared<DummySprite>();
-    pf::Rect own = target->getBounds(target);
+    const bool known = contentBounds && !contentBounds->empty();
+    pf::Rect own = known ? *contentBounds : target->getBounds(target);
     tgHitArea->_start(target, own.x, own.y, own.width, own.height, 0);
     listen();
 
+    // The hit area added above lies within the content, so the bounds stay the same.
     pf::DisplayObject* p = target->parent();
-    pf::Rect b = target->getBounds(p);
+    pf::Rect b = known && p ? target->localMatrix().applyBounds(own) : target->getBounds(p);
     const double y0 = target->y;
     const double overH = std::abs(b.y - y0);
     const double underH = std::abs(b.y + b.height - y0);

@@ -24,7 +24,10 @@ public:
 class MyScroll {
 public:
     // The owner sets target's mask before construction; stage gives pointer-leave events.
-    explicit MyScroll(pf::DisplayObjectContainer* target, pf::Stage* stage = nullptr);
+    // contentBounds: the target's content bounds in its own space when the owner keeps them
+    // (a list that grows by rows it measured once each), so the range needs no walk of them.
+    explicit MyScroll(pf::DisplayObjectContainer* target, pf::Stage* stage = nullptr,
+                      const pf::Rect* contentBounds = nullptr);
     ~MyScroll();
     MyScroll(const MyScroll&) = delete;
     MyScroll& operator=(const MyScroll&) = delete;

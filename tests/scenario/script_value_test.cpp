@@ -137,3 +137,23 @@ TEST(TalkRecordOther, AlternativesOfItsOwnArray) {
     Json notList = parse(R"({"a": 1})");
     EXPECT_TRUE(TalkList(&notList).empty());
 }
+
+// Parsed objects keep the file's member order through growth, lookups and erasing; a repeated
+// key keeps its first place and takes the last value, as nlohmann's ordered objects do.
+// Growing an object moves its members instead of copying every value below them.
+TEST(ScriptObjects, KeepFileOrderAndMoveWhenGrowing) {
+    static_assert(std::is_nothrow_move_constructible_v<Json::object_t::value_type>);
+    std::string text = "{";
+    for (int i = 99; i >= 0; --i) text += "\"k" + std::to_string(i) + "\":[" + std::to_string(i) + "],";
+    text += "\"k50\":\"again\"}";
+    Json o = Json::parse(text);
+    ASSERT_EQ(o.size(), 100u);
+    EXPECT_EQ(o.begin().key(), "k99");
+    EXPECT_EQ(o["k50"], "again");
+    EXPECT_EQ(std::next(o.begin(), 49).key(), "k50");
+    o.erase("k98");
+    EXPECT_EQ(std::next(o.begin()).key(), "k97");
+    EXPECT_EQ(o.count("k98"), 0u);
+    EXPECT_THROW((void)o.at("k98"), Json::out_of_range);
+    EXPECT_EQ(o.dump().substr(0, 23), R"({"k99":[99],"k97":[97],)");
+}

@@ -81,6 +81,31 @@ TEST_F(TalkScrollTest, ScrollsToTheNewestOnlyOnceTheCellsOverflow) {
     EXPECT_LE(last.y + last.height, mask.y + mask.height + 2);
 }
 
+// The list keeps its cells' bounds as it grows; its scroll range and position are what
+// measuring the whole container gives, through emptying, pictures and long chats.
+TEST_F(TalkScrollTest, KeptCellBoundsGiveTheWholeContainersRange) {
+    const double top = list->container_def_Y;
+    auto checkAgainstWholeMeasure = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        MyScroll whole(list->container);  // measures the container itself
+        EXPECT_DOUBLE_EQ(list->myScroll->MIN_Y, whole.MIN_Y);
+        EXPECT_DOUBLE_EQ(list->myScroll->MAX_Y, whole.MAX_Y);
+        const double maskH = list->scrollMask->height(), contentH = list->container->height();
+        const double expectedY = contentH > maskH ? top - (contentH - maskH + 20) : top;
+        EXPECT_DOUBLE_EQ(list->container->y, expectedY);
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            list->setCell(i % 3 ? "Sora" : "Stranger", "post " + std::to_string(i) + std::string(static_cast<std::size_t>(i * 7 % 90), 'x'));
+            if (i % 9 == 4) list->setImageCell(1);
+            if (i % 10 == 0) checkAgainstWholeMeasure("round " + std::to_string(round) + " post " + std::to_string(i));
+        }
+        checkAgainstWholeMeasure("round " + std::to_string(round) + " end");
+        h.step(3);
+        list->removeAllCell();
+    }
+}
+
 TEST_F(TalkScrollTest, NoReadMarkOnTheLastDays) {
     fo->setDayCount(6);
     list->setCell("Sora", "The end.");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -387,6 +388,48 @@ TEST_F(SaveFileTest, AppendedFlushesWriteTheWholeLog) {
     EXPECT_FALSE(traces_.contains("was not told"));
 }
 
+// A flush that names no key compares each member with what its kept bytes were made of:
+// changes that json's own == misses (1 and 1.0, 0.0 and -0.0), a change deep in a table, a
+// log told as appended to and changed inside as well, and nothing changed at all, all give
+// the whole data's bytes.
+TEST_F(SaveFileTest, UntoldFlushesWriteEveryChangedMemberAgain) {
+    open();
+    so_->data["n"] = 1;
+    so_->data["z"] = 0.0;
+    so_->data["tables"] = json::array({json::array({1, 2, 3}), json::object({{"k", json::array({true, "s"})}})});
+    so_->data["log"] = json::array();
+    EXPECT_TRUE(so_->flush());
+    writeWholeFrame();
+    const std::vector<std::function<void()>> changes = {
+        [] {},
+        [&] { so_->data["n"] = 1.0; },
+        [&] { so_->data["n"] = 1u; },
+        [&] { so_->data["z"] = -0.0; },
+        [&] { so_->data["tables"][1]["k"][1] = "t"; },
+        [&] { so_->data["tables"][0][2] = 4; },
+        [&] { so_->data["tables"][0].push_back(nullptr); },
+        [&] {
+            so_->data["log"].push_back("a");
+            so_->data["log"].push_back("b");
+            so_->flushAppended("log", 0);
+        },
+        [&] {
+            so_->data["log"][0] = "changed";
+            so_->data["log"].push_back("c");
+            so_->flushAppended("log", 0);
+        },
+        [&] { so_->data.erase("z"); },
+    };
+    for (const auto& change : changes) {
+        change();
+        so_->flush();
+        writeWholeFrame();
+        so_->flush();  // and again with nothing changed
+        writeWholeFrame();
+    }
+    EXPECT_FALSE(traces_.contains("was not told"));
+}
+
 // Kept members are copied from the last write in runs: members that change size, come and
 // go between kept ones, in any mix of told changes over many frames, still give the whole
 // data's bytes.
@@ -540,6 +583,24 @@ TEST_F(SaveFileTest, FlushNowWritesTheLatestDataBeforeExit) {
     EXPECT_EQ(readInt(*fileValue("vexa_prim"), "v"), 3);
     queue_.drain();  // the late completion of the first write changes nothing on disk
     EXPECT_EQ(readInt(*fileValue("vexa_prim"), "v"), 3);
+}
+
+// The app going to sleep stamps a value and writes at once; a keyed flush of another member
+// after it must not bring back the value from before the stamp.
+TEST_F(SaveFileTest, AWriteAfterFlushNowKeepsWhatFlushNowWrote) {
+    open();
+    so_->data["lastAppData"] = 1;
+    so_->data["n"] = 0;
+    EXPECT_TRUE(so_->flush());
+    writeWholeFrame();
+    so_->data["lastAppData"] = 2;
+    so_->flushNow();
+    so_->play_loop();
+    so_->data["n"] = 1;
+    EXPECT_TRUE(so_->flushKey("n"));
+    writeWholeFrame();
+    EXPECT_EQ(readInt(*fileValue("vexa_prim"), "lastAppData"), 2);
+    EXPECT_FALSE(traces_.contains("was not told"));
 }
 
 TEST_F(SaveFileTest, FlushNowArmsTheBackupLikeAFlush) {

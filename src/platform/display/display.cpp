@@ -80,6 +80,12 @@ Rect DisplayObject::getBounds(const DisplayObject* targetSpace) const {
     return acc;
 }
 
+Rect DisplayObject::boundsUnder(const Matrix& m) const {
+    Rect acc{};
+    unionBounds(*this, m, acc);
+    return acc;
+}
+
 double DisplayObject::width() const {
     Rect r = getBounds(this);
     return r.empty() ? 0 : localMatrix().applyBounds(r).width;

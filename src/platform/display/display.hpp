@@ -58,6 +58,10 @@ public:
     Rect getBounds(const DisplayObject* targetSpace) const;
     // Bounds of this object's own content in its own space, without children.
     virtual Rect ownBounds() const { return {}; }
+    // The content bounds of this object and its descendants with m applied to this object's
+    // space, united in the order getBounds unites them (empty when there is no content). With
+    // the local matrix: this object's share of its parent's own bounds.
+    Rect boundsUnder(const Matrix& m) const;
 
     double width() const;   // bounds width in the parent space
     double height() const;

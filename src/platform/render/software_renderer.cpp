@@ -358,6 +358,59 @@ void SoftwareRenderer::drawBitmap(const BitmapData& bmp, const Rect& src, const 
         return;
     }
     flushClear();
+    // Two texels blended along one axis, then the two results along the other, per channel in
+    // doubles; four equal texels give that texel exactly (the sums round back to it).
+    auto bilinear = [sp, sw](int x0, int x1, int y0, int y1, double tx, double ty) {
+        std::uint32_t p00 = sp[static_cast<std::size_t>(y0) * sw + x0], p10 = sp[static_cast<std::size_t>(y0) * sw + x1];
+        std::uint32_t p01 = sp[static_cast<std::size_t>(y1) * sw + x0], p11 = sp[static_cast<std::size_t>(y1) * sw + x1];
+        if (p00 == p10 && p00 == p01 && p00 == p11) return p00;
+        std::uint32_t p = 0;
+        for (int sh = 0; sh < 32; sh += 8) {
+            double top = ((p00 >> sh) & 0xFF) * (1 - tx) + ((p10 >> sh) & 0xFF) * tx;
+            double bot = ((p01 >> sh) & 0xFF) * (1 - tx) + ((p11 >> sh) & 0xFF) * tx;
+            p |= static_cast<std::uint32_t>(clampByte(top * (1 - ty) + bot * ty)) << sh;
+        }
+        return p;
+    };
+    auto put = [&](std::uint32_t& dst, std::uint32_t p) {
+        int a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        if (!plain) {
+            r = clampByte(r * ct.redMultiplier + ct.redOffset);
+            g = clampByte(g * ct.greenMultiplier + ct.greenOffset);
+            b = clampByte(b * ct.blueMultiplier + ct.blueOffset);
+            a = clampByte(clampByte(a * ct.alphaMultiplier + ct.alphaOffset) * s.alpha);
+        }
+        dst = blendOver(dst, r, g, b, a);
+    };
+    if (smoothing && uy == 0 && vx == 0) {
+        // Unrotated and smoothed (nine-slice pieces, scaled pictures): the texel columns and
+        // their weights are worked out once per draw, stepping u as the general loop below
+        // does, so every pixel comes out the same.
+        struct Column {
+            int x0, x1;
+            double tx;
+        };
+        std::vector<Column> cols(static_cast<std::size_t>(c.x1 - c.x0));
+        std::vector<char> inside(cols.size());
+        double u = ux * (c.x0 + 0.5) + uy * (c.y0 + 0.5) + uc;
+        for (std::size_t i = 0; i < cols.size(); ++i, u += ux) {
+            inside[i] = !(u < su0 || u >= su1);
+            double fu = std::clamp(u - 0.5, static_cast<double>(iu0), static_cast<double>(iu1));
+            const int x0 = static_cast<int>(fu);
+            cols[i] = {x0, std::min(x0 + 1, iu1), fu - x0};
+        }
+        for (int y = c.y0; y < c.y1; ++y) {
+            const double v = vx * (c.x0 + 0.5) + vy * (y + 0.5) + vc;
+            if (v < sv0 || v >= sv1) continue;
+            double fv = std::clamp(v - 0.5, static_cast<double>(iv0), static_cast<double>(iv1));
+            const int y0 = static_cast<int>(fv), y1 = std::min(y0 + 1, iv1);
+            const double ty = fv - y0;
+            std::uint32_t* row = pixelAt(c.x0, y);
+            for (std::size_t i = 0; i < cols.size(); ++i)
+                if (inside[i]) put(row[i], bilinear(cols[i].x0, cols[i].x1, y0, y1, cols[i].tx, ty));
+        }
+        return;
+    }
     for (int y = c.y0; y < c.y1; ++y) {
         std::uint32_t* row = pixelAt(c.x0, y);
         double cy = y + 0.5;
@@ -373,25 +426,9 @@ void SoftwareRenderer::drawBitmap(const BitmapData& bmp, const Rect& src, const 
                 double fu = std::clamp(u - 0.5, static_cast<double>(iu0), static_cast<double>(iu1));
                 double fv = std::clamp(v - 0.5, static_cast<double>(iv0), static_cast<double>(iv1));
                 int x0 = static_cast<int>(fu), y0 = static_cast<int>(fv);
-                int x1 = std::min(x0 + 1, iu1), y1 = std::min(y0 + 1, iv1);
-                double tx = fu - x0, ty = fv - y0;
-                std::uint32_t p00 = sp[static_cast<std::size_t>(y0) * sw + x0], p10 = sp[static_cast<std::size_t>(y0) * sw + x1];
-                std::uint32_t p01 = sp[static_cast<std::size_t>(y1) * sw + x0], p11 = sp[static_cast<std::size_t>(y1) * sw + x1];
-                p = 0;
-                for (int sh = 0; sh < 32; sh += 8) {
-                    double top = ((p00 >> sh) & 0xFF) * (1 - tx) + ((p10 >> sh) & 0xFF) * tx;
-                    double bot = ((p01 >> sh) & 0xFF) * (1 - tx) + ((p11 >> sh) & 0xFF) * tx;
-                    p |= static_cast<std::uint32_t>(clampByte(top * (1 - ty) + bot * ty)) << sh;
-                }
+                p = bilinear(x0, std::min(x0 + 1, iu1), y0, std::min(y0 + 1, iv1), fu - x0, fv - y0);
             }
-            int a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-            if (!plain) {
-                r = clampByte(r * ct.redMultiplier + ct.redOffset);
-                g = clampByte(g * ct.greenMultiplier + ct.greenOffset);
-                b = clampByte(b * ct.blueMultiplier + ct.blueOffset);
-                a = clampByte(clampByte(a * ct.alphaMultiplier + ct.alphaOffset) * s.alpha);
-            }
-            row[x - c.x0] = blendOver(row[x - c.x0], r, g, b, a);
+            put(row[x - c.x0], p);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -196,6 +197,49 @@ TEST_F(RenderFixture, SmoothingBlendsNeighboursAndNearestDoesNot) {
     EXPECT_LT(mid, 0xA0u);
     EXPECT_EQ(rgbAt(f, 1, 25), 0x000000u);   // edges clamp to the picture, no wrap-around
     EXPECT_EQ(rgbAt(f, 18, 25), 0xFFFFFFu);
+}
+
+// An unrotated smoothed picture takes its own path; every pixel is the bilinear blend of its
+// four texels (per channel, rounded), and four equal texels give that texel. Scales that are
+// powers of two keep the sample points exact, so the reference here is exact too.
+TEST_F(RenderFixture, SmoothedUnrotatedPicturesBlendEveryPixelExactly) {
+    const int w = 16, h = 8;
+    auto data = std::make_shared<BitmapData>(w, h, 0xFF000000);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // The left half in flat 2 x 2 blocks, as nine-slice pieces mostly are.
+            const unsigned bx = x < w / 2 ? x / 2 * 2 : x, by = x < w / 2 ? y / 2 * 2 : y;
+            data->setPixel32(x, y, 0xFF000000u | (((bx * 37 + by * 91) * 2654435761u) >> 8 & 0xFFFFFF));
+        }
+    for (double scale : {4.0, 0.5}) {
+        SCOPED_TRACE(scale);
+        stage.removeChildren();
+        auto bmp = std::make_shared<Bitmap>(data);
+        bmp->smoothing = true;
+        bmp->x = 10;
+        bmp->y = 20;
+        bmp->scaleX = bmp->scaleY = scale;
+        stage.addChild(bmp);
+        renderStage(stage, px(surface.get()));
+        auto texel = [&](int x, int y, int sh) { return (data->getPixel32(x, y) >> sh) & 0xFF; };
+        int mismatches = 0;
+        for (int Y = 20; Y < 20 + h * scale; ++Y)
+            for (int X = 10; X < 10 + w * scale; ++X) {
+                const double fu = std::clamp((X + 0.5 - 10) / scale - 0.5, 0.0, w - 1.0);
+                const double fv = std::clamp((Y + 0.5 - 20) / scale - 0.5, 0.0, h - 1.0);
+                const int x0 = static_cast<int>(fu), y0 = static_cast<int>(fv);
+                const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+                const double tx = fu - x0, ty = fv - y0;
+                std::uint32_t want = 0;
+                for (int sh = 0; sh < 24; sh += 8) {
+                    const double top = texel(x0, y0, sh) * (1 - tx) + texel(x1, y0, sh) * tx;
+                    const double bot = texel(x0, y1, sh) * (1 - tx) + texel(x1, y1, sh) * tx;
+                    want |= static_cast<std::uint32_t>(top * (1 - ty) + bot * ty + 0.5) << sh;
+                }
+                mismatches += rgbAt(surface.get(), X, Y) != want;
+            }
+        EXPECT_EQ(mismatches, 0);
+    }
 }
 
 TEST_F(RenderFixture, ShowAllKeepsTheMarginsDrawn) {
