@@ -36,8 +36,6 @@ const Json& emptyObject() {
     static const Json e = Json::object();
     return e;
 }
-const Json* member(const Json* o, const char* key) { return ScriptValue::member(o, key); }
-const Json* element(const Json* a, int i) { return ScriptValue::element(a, i); }
 bool isEndResult(int r) { return r == TALK_END || r >= TALK_GET_ITEM; }
 // A placeholder hotspot is a captioned box: it shows the object the story names there.
 void captionSpot(pf::DisplayObjectContainer& spot, const std::string& name) {
@@ -48,6 +46,8 @@ void captionSpot(pf::DisplayObjectContainer& spot, const std::string& name) {
         }
 }
 }  // namespace
+using ScriptValue::element;
+using ScriptValue::member;
 
 RoomScene::RoomScene(const SceneServices& services) : s_(services), parts_(this, "RoomScene") {
     name = "RoomScene";
