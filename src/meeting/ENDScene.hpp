@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/display/movie_clip.hpp"
-#include "scenario/SceneParts.hpp"
+#include "scenario/SceneKit.hpp"
 #include "scenario/SceneServices.hpp"
 #include "system/IFScene.hpp"
 
@@ -62,7 +62,6 @@ private:
     void onTitleOpened();
     void onTitleDone();
     void enableTapAria();
-    void register_(pf::DisplayObject* o, void (ENDScene::*fn)(), double downMeido = -1);
 
     SceneServices s_;
     SceneParts parts_;

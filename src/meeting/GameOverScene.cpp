@@ -1,6 +1,6 @@
 #include "meeting/GameOverScene.hpp"
 
-#include "meeting/AdoptParts.hpp"
+#include "scenario/SceneKit.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/Pro.hpp"
 #include "system/AdFacade.hpp"

@@ -7,7 +7,7 @@
 #include "meeting/MeetingKit.hpp"
 #include "meeting/MeetingPickers.hpp"
 #include "meeting/MemberView.hpp"
-#include "meeting/AdoptParts.hpp"
+#include "scenario/SceneKit.hpp"
 #include "meeting/VSController.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/display/movie_clip.hpp"
-#include "scenario/SceneParts.hpp"
+#include "scenario/SceneKit.hpp"
 #include "scenario/SceneServices.hpp"
 #include "system/IFScene.hpp"
 
@@ -57,7 +57,6 @@ public:
 
 private:
     void build();
-    void listen(pf::DisplayObject* o, void (TrueEndScene::*fn)(), bool darkens = true);
     void replacePicture(pf::DisplayObjectContainer* holder, const std::string& cls);
     void stepDropped();
 

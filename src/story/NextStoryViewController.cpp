@@ -1,7 +1,7 @@
 #include "story/NextStoryViewController.hpp"
 
 #include "platform/text/text_field.hpp"
-#include "story/SceneParts.hpp"
+#include "scenario/SceneKit.hpp"
 #include "system/AdFacade.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/PopupView.hpp"

@@ -69,8 +69,9 @@ void OPScene::_start() {
     if (s_.sceneController && s_.sceneController->getTaikiScene()) talk_->keepsTalkLog = false;
 
     frameListener_ = addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event& e) { play_loop(e); });
-    register_(parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground"), [this] { onTalkAria(); }, false);
-    register_(skipButton_, [this] { onSkipButton(); });
+    registerTaps<OPScene>(s_.myClickManager, parts_, this, alive_,
+                          {{"talkAriaAnime.talkAria.talkAriaBackground", &OPScene::onTalkAria, false},
+                           {"skipButton", &OPScene::onSkipButton}});
     if ((s_.so ? readInt(s_.so->data, "op") : 0) == 0) skipButton_->visible = false;
 
     talkAriaAnime_->visible = true;

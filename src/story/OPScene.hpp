@@ -9,7 +9,7 @@
 
 #include "platform/display/movie_clip.hpp"
 #include "scenario/SceneServices.hpp"
-#include "story/SceneParts.hpp"
+#include "scenario/SceneKit.hpp"
 #include "system/IFScene.hpp"
 
 class AnimationController;
@@ -43,9 +43,6 @@ public:
 
 private:
     void build();
-    void register_(pf::DisplayObject* o, std::function<void()> fn, bool darkens = true) {
-        registerTap(s_.myClickManager, o, alive_, std::move(fn), darkens);
-    }
 
     SceneServices s_;
     SceneParts parts_;

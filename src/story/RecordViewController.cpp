@@ -8,6 +8,7 @@
 #include "platform/text/text_field.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
+#include "scenario/SceneKit.hpp"
 #include "story/StoryView.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/MyFileObject.hpp"

@@ -10,7 +10,7 @@
 
 #include "platform/display/movie_clip.hpp"
 #include "scenario/SceneServices.hpp"
-#include "story/SceneParts.hpp"
+#include "scenario/SceneKit.hpp"
 #include "system/IFScene.hpp"
 
 class AnimationController;
