@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/display/movie_clip.hpp"
+#include "scenario/SceneKit.hpp"
 #include "scenario/SceneServices.hpp"
 #include "system/IFScene.hpp"
 
@@ -84,6 +85,8 @@ private:
     pf::MovieClip* clip(const char* path) const;
 
     SceneServices s_;
+    // Parts the layout must have; one it lacks is a trace line and a hidden stand-in.
+    mutable SceneParts parts_{this, "FloorScene"};
     bool constructed_ = false;
     bool titleCardShown_ = false;
     MapScroll* map_ = nullptr;

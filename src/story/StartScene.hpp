@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/display/movie_clip.hpp"
+#include "scenario/SceneKit.hpp"
 #include "scenario/SceneServices.hpp"
 #include "system/IFScene.hpp"
 
@@ -62,6 +63,8 @@ private:
     pf::MovieClip* clip(const char* path) const;
 
     SceneServices s_;
+    // Parts the layout must have; one it lacks is a trace line and a hidden stand-in.
+    mutable SceneParts parts_{this, "StartScene"};
     bool constructed_ = false;
     int day_ = 0;
     bool handedOver_ = false;
