@@ -30,15 +30,8 @@ public:
     void _start() override;
     void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override {}
-    void _taiki() override {}
-    void _fukki() override {}
-    void _chudan() override {}
-    void _active() override {}
 
-    // Taps, in the order a player meets them.
-    void onTapAria();
-    void onTweetButton();
+    // Taps.
     void onCloseButton();
 
     // State by the names of the design.
@@ -50,10 +43,13 @@ public:
     std::string badendTitleString;
     bool sinsaCheck = false;
 
+private:
+    // Taps, in the order a player meets them.
+    void onTapAria();
+    void onTweetButton();
     // What a share would send (the text), for the share button.
     std::string shareText() const;
 
-private:
     void build();
     void startBadEnd();
     void startEnding(pf::MovieClip* effect, int imageFrame);

@@ -40,16 +40,12 @@ public:
     void _start() override;
     void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override {}
     void _taiki() override;
     void _fukki() override;
-    void _chudan() override {}
-    void _active() override {}
 
     void finishTalk(int returnValue);
     void startShowItem(const std::string& imageName);
     void closeShowItem();
-    void startShowStartAnimation();
     void setBackgroundImageInRoom(const std::string& backName);
 
     int dayCount = 1;
@@ -62,6 +58,7 @@ public:
     VSController* vsController() const;
 
 private:
+    void startShowStartAnimation();
     template <class T = pf::MovieClip>
     T* part(const char* path) const;
     void finishStartAnime();

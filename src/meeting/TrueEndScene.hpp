@@ -30,25 +30,18 @@ public:
     void _start() override;
     void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override {}
-    void _taiki() override {}
     void _fukki() override;
-    void _chudan() override {}
-    void _active() override {}
 
     void finishTalk(int returnValue);
     void startShowGetItem(const std::string& gettingItem);
     void startShowItem(const std::string& imageName);
     void closeShowItem();
-    void finishEnding();
     void setBackgroundImageInRoom(const std::string& backName);
     void startTimeLimitAnime();
 
     // Taps.
     void onTalkAria();
     void onSkipButton();
-    void onItemCloseButton();
-    void onItemTweetButton() {}
 
     int dayCount = 7;
     bool sinsaCheck = true;
@@ -56,6 +49,10 @@ public:
     MeetingKit* meetingKit() const { return kit_.get(); }
 
 private:
+    void finishEnding();
+    void onItemCloseButton();
+    void onItemTweetButton() {}
+
     void build();
     void replacePicture(pf::DisplayObjectContainer* holder, const std::string& cls);
     void stepDropped();

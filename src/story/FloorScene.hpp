@@ -35,24 +35,14 @@ public:
     void _start() override;
     void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override {}
     void _taiki() override;
     void _fukki() override;
-    void _chudan() override {}
-    void _active() override {}
 
     void onTalkAria();
-    void onFinishButton();
     void onRecordButton();
     void onPhoneButton();
-    void finishStartTitleViewAnime();
     void showReviewPop();
-    void startNoEnterRoomText();
-    void setFloorInfo();
-    void setFooterLog();
-    void setMemberIcon();
     void setPhoneStatus();
-    void startTalkManager();
     bool haveAllItem();
 
     // Read by tests.
@@ -71,6 +61,14 @@ public:
     bool titleCardShown() const { return titleCardShown_; }
 
 private:
+    void onFinishButton();
+    void finishStartTitleViewAnime();
+    void startNoEnterRoomText();
+    void setFloorInfo();
+    void setFooterLog();
+    void setMemberIcon();
+    void startTalkManager();
+
     void construct();
     // The records, settings and review popups, made once the popup stack is known.
     void buildPopups();

@@ -25,15 +25,9 @@ public:
     void _start() override;
     void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override {}
-    void _taiki() override {}
-    void _fukki() override {}
-    void _chudan() override {}
-    void _active() override {}
 
     void onTalkAria();
     void onSkipButton();
-    void finishOP();
 
     bool isAnimationTalkAria = false;
     bool autoTalk = false;
@@ -42,6 +36,7 @@ public:
     bool finished() const { return finished_; }
 
 private:
+    void finishOP();
     void build();
 
     SceneServices s_;

@@ -43,46 +43,25 @@ public:
     void _start() override;
     void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override {}
     void _taiki() override;
     void _fukki() override;
-    void _chudan() override {}
-    void _active() override {}
 
     // Taps.
-    void onTextAria();
-    void onGoFloorButton();
     void onRecordButton();
     void onPhoneButton();
     void onItem(int key);
-    void onChara();
     void onSkipButton();
-    void onTweetButtonForItem();
 
-    void startScaleUp();
-    void startScaleDown();
-    void startTalkAriaAnimation(const std::string& label);
     void finishBigBack();
-    void finishSmallBack();
     // Items (get-item popup, item display, saving).
     void startShowItem(const std::string& className);
     void closeShowItem();
     void startShowGetItem(const std::string& itemString);
-    void finishShowGetItem();
-    void onCloseButtonForGetItem();
-    void finishCloseGetItem();
     void finishFinalAnimation();
     void startShowPhone(int chatNo);
-    void startClose2PhoneView();
-    void finishClose2PhoneView();
     // The scene's action on a talk result, then the save flush.
     void finishTalk(int code);
-    void saveGettingItem();
-    void setGettingTrueItem();
-    void setTitleText();
     void setPhoneStatus();
-    void setItemInRoom();
-    void setCharaInRoom();
     void setBackgroundImageInRoom();
     void reloadRoom();
 
@@ -109,6 +88,26 @@ public:
     bool started() const { return started_; }
 
 private:
+    // Taps.
+    void onTextAria();
+    void onGoFloorButton();
+    void onChara();
+    void onTweetButtonForItem();
+    void startScaleUp();
+    void startScaleDown();
+    void startTalkAriaAnimation(const std::string& label);
+    void finishSmallBack();
+    void finishShowGetItem();
+    void onCloseButtonForGetItem();
+    void finishCloseGetItem();
+    void startClose2PhoneView();
+    void finishClose2PhoneView();
+    void saveGettingItem();
+    void setGettingTrueItem();
+    void setTitleText();
+    void setItemInRoom();
+    void setCharaInRoom();
+
     struct ItemRef {
         int n = 0;
         int v = 0;

@@ -48,14 +48,17 @@ public:
     void _start() override;
     void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override {}
     void _taiki() override;
     void _fukki() override;
-    void _chudan() override {}
-    void _active() override {}
 
-    void onStartButton();
     void onContinueButton();
+
+    int selectNo = 1;
+    // Buttons take taps once the title clip's intro has stopped.
+    bool buttonsLive() const { return buttonsLive_; }
+
+private:
+    void onStartButton();
     void onResetButton();
     void onSelectButton();
     void onResetCancel();
@@ -66,11 +69,6 @@ public:
     void onCautionYes();
     void onClearClose();
 
-    int selectNo = 1;
-    // Buttons take taps once the title clip's intro has stopped.
-    bool buttonsLive() const { return buttonsLive_; }
-
-private:
     // Construction, once the layout's parts exist.
     void build();
     // The new-game resets of start (and of a continue before the tutorial was finished).
