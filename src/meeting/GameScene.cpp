@@ -193,20 +193,13 @@ void GameScene::fitDisplay() {
 void GameScene::registerTaps() {
     MyClickManager* cm = s_.myClickManager;
     if (!cm) return pf::trace("GameScene: no click manager; taps are not handled");
-    if (auto* t = find("talkAriaAnime.talkAria.talkAriaBackground")) {
-        cm->addEventListener(t, ClickHandler(pf::ListenerKey{this, "talk"}, [this](pf::Event&) { onTalkTap(); }));
-        cm->setDownMeido(t, 0);
-    }
-    if (auto* k = find("skipButton"))
-        cm->addEventListener(k, ClickHandler(pf::ListenerKey{this, "skip"}, [this](pf::Event&) { onSkip(); }));
-    if (auto* g = find("giveupButton"))
-        cm->addEventListener(g, ClickHandler(pf::ListenerKey{this, "giveup"}, [this](pf::Event&) { onGiveup(); }));
-    if (auto* r = find("recordButton"))
-        cm->addEventListener(r, ClickHandler(pf::ListenerKey{this, "record"}, [this](pf::Event&) { onRecordButton(); }));
-    if (auto* c = find("giveUpAnime.giveUpView.continueButton"))
-        cm->addEventListener(c, ClickHandler(pf::ListenerKey{this, "continue"}, [this](pf::Event&) { onContinue(); }));
-    if (auto* g = find("giveUpAnime.giveUpView.giveUpButton"))
-        cm->addEventListener(g, ClickHandler(pf::ListenerKey{this, "giveUp"}, [this](pf::Event&) { onGiveUpConfirm(); }));
+    ::registerTaps<GameScene>(cm, parts_, this, alive_,
+                              {{"talkAriaAnime.talkAria.talkAriaBackground", &GameScene::onTalkTap, false},
+                               {"skipButton", &GameScene::onSkip},
+                               {"giveupButton", &GameScene::onGiveup},
+                               {"recordButton", &GameScene::onRecordButton},
+                               {"giveUpAnime.giveUpView.continueButton", &GameScene::onContinue},
+                               {"giveUpAnime.giveUpView.giveUpButton", &GameScene::onGiveUpConfirm}});
 }
 
 void GameScene::setBackgroundImageInRoom(const std::string& backName) {

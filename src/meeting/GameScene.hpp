@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/display/movie_clip.hpp"
+#include "scenario/SceneKit.hpp"
 #include "scenario/SceneServices.hpp"
 #include "scenario/ScriptValue.hpp"
 #include "system/IFScene.hpp"
@@ -79,6 +80,7 @@ private:
     void registerTaps();
 
     SceneServices s_;
+    SceneParts parts_{this, "GameScene"};
     const Json* start_ = nullptr;
     const Json* selects_ = nullptr;
     const Json* next_ = nullptr;
