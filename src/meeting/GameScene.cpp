@@ -270,9 +270,7 @@ void GameScene::onSkip() {
     if (leaving_) return;
     if (s_.soundMaster) s_.soundMaster->playSE("click");
     talkManager_->toggleSkip();
-    talkManager_->finishSkipTalkFunc = [this, alive = std::weak_ptr<bool>(alive_)](int r) {
-        if (alive.lock()) finishTalk(r);
-    };
+    talkManager_->finishSkipTalkFunc = guarded(alive_, [this](int r) { finishTalk(r); });
 }
 
 void GameScene::onGiveup() {
@@ -317,9 +315,7 @@ void GameScene::finishTalk(int returnValue) {
     MyFileObjectManager* fo = s_.foManager;
     auto* complete = part<pf::MovieClip>("completeAnime");
     if (popupView_ && complete) {
-        popupView_->finishAnimationFunction = [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock()) finishCompleteAnime();
-        };
+        popupView_->finishAnimationFunction = guarded(alive_, [this] { finishCompleteAnime(); });
         popupView_->pushNewView(complete);
     }
     if (auto* img = part<pf::MovieClip>("completeAnime.charaImage")) img->gotoAndStop(dayCount);
@@ -348,9 +344,7 @@ void GameScene::finishTalk(int returnValue) {
 
 void GameScene::finishCompleteAnime() {
     if (fadeController_) {
-        fadeController_->startFadeInAnime([this, alive = std::weak_ptr<bool>(alive_)](const std::string&) {
-            if (alive.lock()) finishCompleteFadeIn();
-        });
+        fadeController_->startFadeInAnime(guarded(alive_, [this](const std::string&) { finishCompleteFadeIn(); }));
     }
     if (s_.soundMaster) s_.soundMaster->stopBGM();
     if (!fadeController_) finishCompleteFadeIn();
@@ -361,9 +355,7 @@ void GameScene::finishCompleteFadeIn() {
     if (popupView_) {
         popupView_->removeAllView();
         if (auto* r = part<pf::MovieClip>("resultPop")) {
-            popupView_->finishAnimationFunction = [this, alive = std::weak_ptr<bool>(alive_)] {
-                if (alive.lock()) kaigiResultController_->startShowNumber1();
-            };
+            popupView_->finishAnimationFunction = guarded(alive_, [this] { kaigiResultController_->startShowNumber1(); });
             popupView_->pushNewView(r);
         }
     }

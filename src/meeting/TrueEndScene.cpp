@@ -172,10 +172,7 @@ void TrueEndScene::onTalkAria() {
 void TrueEndScene::onSkipButton() {
     if (s_.soundMaster) s_.soundMaster->playSE("click");
     talk_->toggleSkip();
-    std::weak_ptr<bool> alive = alive_;
-    talk_->finishSkipTalkFunc = [this, alive](int r) {
-        if (alive.lock()) finishTalk(r);
-    };
+    talk_->finishSkipTalkFunc = guarded(alive_, [this](int r) { finishTalk(r); });
 }
 
 void TrueEndScene::finishTalk(int returnValue) {

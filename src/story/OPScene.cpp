@@ -111,10 +111,7 @@ void OPScene::onTalkAria() {
 void OPScene::onSkipButton() {
     if (s_.soundMaster) s_.soundMaster->playSE("click");
     talk_->toggleSkip();
-    std::weak_ptr<bool> alive = alive_;
-    talk_->finishSkipTalkFunc = [this, alive](int) {
-        if (alive.lock()) finishOP();
-    };
+    talk_->finishSkipTalkFunc = guarded(alive_, [this](int) { finishOP(); });
 }
 
 void OPScene::finishOP() {

@@ -31,10 +31,7 @@ ClearPopController::~ClearPopController() = default;
 void ClearPopController::startShowView() {
     if (auto* b = pop_->getChildByName("closeButton")) b->visible = false;
     if (textWrite_) textWrite_->clearText();
-    std::weak_ptr<bool> alive = alive_;
-    popupView_->finishAnimationFunction = [this, alive] {
-        if (alive.lock()) startText();
-    };
+    popupView_->finishAnimationFunction = guarded(alive_, [this] { startText(); });
     popupView_->pushNewView(pop_, true);
 }
 
