@@ -101,10 +101,7 @@ void RecordViewController::open(bool onlyItemTab) {
     itemPageNo = currentDayPage();
     setRecordItem(itemPageNo);
     if (onlyItemTab) setOnlyItemTab();
-    std::weak_ptr<bool> alive = alive_;
-    popupView->finishAnimationFunction = [this, alive] {
-        if (alive.lock()) finishShowAnimation();
-    };
+    popupView->finishAnimationFunction = guarded(alive_, [this] { finishShowAnimation(); });
 }
 
 const ScriptValue::Json* RecordViewController::itemRecord(int page, int itemNo) {
