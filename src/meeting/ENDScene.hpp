@@ -31,9 +31,6 @@ public:
     void play_loop(pf::Event& e) override;
     void _remove() override;
 
-    // Taps.
-    void onCloseButton();
-
     // State by the names of the design.
     std::unique_ptr<AnimationController> badEndTitleCon, badEndTextCon, endingAnimeCon;
     std::unique_ptr<TextWrite> badEndTextWrite;
@@ -47,6 +44,7 @@ private:
     // Taps, in the order a player meets them.
     void onTapAria();
     void onTweetButton();
+    void onCloseButton();
     // What a share would send (the text), for the share button.
     std::string shareText() const;
 

@@ -45,9 +45,6 @@ public:
     void _fukki() override;
 
     void finishTalk(int returnValue);
-    void startShowItem(const std::string& imageName);
-    void closeShowItem();
-    void setBackgroundImageInRoom(const std::string& backName);
 
     int dayCount = 1;
 
@@ -59,6 +56,9 @@ public:
     VSController* vsController() const;
 
 private:
+    void startShowItem(const std::string& imageName);
+    void closeShowItem();
+    void setBackgroundImageInRoom(const std::string& backName);
     void startShowStartAnimation();
     template <class T = pf::MovieClip>
     T* part(const char* path) const;

@@ -33,15 +33,8 @@ public:
     void _fukki() override;
 
     void finishTalk(int returnValue);
-    void startShowGetItem(const std::string& gettingItem);
     void startShowItem(const std::string& imageName);
     void closeShowItem();
-    void setBackgroundImageInRoom(const std::string& backName);
-    void startTimeLimitAnime();
-
-    // Taps.
-    void onTalkAria();
-    void onSkipButton();
 
     int dayCount = 7;
     bool sinsaCheck = true;
@@ -49,6 +42,12 @@ public:
     MeetingKit* meetingKit() const { return kit_.get(); }
 
 private:
+    void startShowGetItem(const std::string& gettingItem);
+    void setBackgroundImageInRoom(const std::string& backName);
+    void startTimeLimitAnime();
+    // Taps.
+    void onTalkAria();
+    void onSkipButton();
     void finishEnding();
     void onItemCloseButton();
     void onItemTweetButton() {}

@@ -38,11 +38,6 @@ public:
     void _taiki() override;
     void _fukki() override;
 
-    void onTalkAria();
-    void onRecordButton();
-    void onPhoneButton();
-    void showReviewPop();
-    void setPhoneStatus();
     bool haveAllItem();
 
     // Read by tests.
@@ -61,6 +56,11 @@ public:
     bool titleCardShown() const { return titleCardShown_; }
 
 private:
+    void onTalkAria();
+    void onRecordButton();
+    void onPhoneButton();
+    void showReviewPop();
+    void setPhoneStatus();
     void onFinishButton();
     void finishStartTitleViewAnime();
     void startNoEnterRoomText();

@@ -26,9 +26,6 @@ public:
     void play_loop(pf::Event& e) override;
     void _remove() override;
 
-    void onTalkAria();
-    void onSkipButton();
-
     bool isAnimationTalkAria = false;
     bool autoTalk = false;
 
@@ -36,6 +33,8 @@ public:
     bool finished() const { return finished_; }
 
 private:
+    void onTalkAria();
+    void onSkipButton();
     void finishOP();
     void build();
 

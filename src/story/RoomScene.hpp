@@ -46,24 +46,8 @@ public:
     void _taiki() override;
     void _fukki() override;
 
-    // Taps.
-    void onRecordButton();
-    void onPhoneButton();
+    // A hotspot's tap.
     void onItem(int key);
-    void onSkipButton();
-
-    void finishBigBack();
-    // Items (get-item popup, item display, saving).
-    void startShowItem(const std::string& className);
-    void closeShowItem();
-    void startShowGetItem(const std::string& itemString);
-    void finishFinalAnimation();
-    void startShowPhone(int chatNo);
-    // The scene's action on a talk result, then the save flush.
-    void finishTalk(int code);
-    void setPhoneStatus();
-    void setBackgroundImageInRoom();
-    void reloadRoom();
 
     // The story text the story-advanced popup shows now.
     std::string storyText();
@@ -91,22 +75,38 @@ private:
     // Taps.
     void onTextAria();
     void onGoFloorButton();
+    void onRecordButton();
+    void onPhoneButton();
     void onChara();
+    void onSkipButton();
     void onTweetButtonForItem();
+
     void startScaleUp();
     void startScaleDown();
     void startTalkAriaAnimation(const std::string& label);
+    void finishBigBack();
     void finishSmallBack();
+    // Items (get-item popup, item display, saving).
+    void startShowItem(const std::string& className);
+    void closeShowItem();
+    void startShowGetItem(const std::string& itemString);
     void finishShowGetItem();
     void onCloseButtonForGetItem();
     void finishCloseGetItem();
+    void finishFinalAnimation();
+    void startShowPhone(int chatNo);
     void startClose2PhoneView();
     void finishClose2PhoneView();
+    // The scene's action on a talk result, then the save flush.
+    void finishTalk(int code);
     void saveGettingItem();
     void setGettingTrueItem();
     void setTitleText();
+    void setPhoneStatus();
     void setItemInRoom();
     void setCharaInRoom();
+    void setBackgroundImageInRoom();
+    void reloadRoom();
 
     struct ItemRef {
         int n = 0;

@@ -34,11 +34,6 @@ public:
     void _taiki() override;
     void _fukki() override;
 
-    // The talk's final-fade callback.
-    void gotoNextScene();
-    void startShowItem(const std::string& imageName);
-    void closeShowItem();
-
     // Read by tests and the header.
     int day() const { return day_; }
     bool talkHandedOver() const { return handedOver_; }
@@ -47,6 +42,10 @@ public:
     SettingController* setting() const { return setting_.get(); }
 
 private:
+    // The talk's final-fade callback.
+    void gotoNextScene();
+    void startShowItem(const std::string& imageName);
+    void closeShowItem();
     // The construction steps; run once the layout's children are in.
     void construct();
     void startTimeLimit();

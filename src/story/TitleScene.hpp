@@ -51,13 +51,12 @@ public:
     void _taiki() override;
     void _fukki() override;
 
-    void onContinueButton();
-
     int selectNo = 1;
     // Buttons take taps once the title clip's intro has stopped.
     bool buttonsLive() const { return buttonsLive_; }
 
 private:
+    void onContinueButton();
     void onStartButton();
     void onResetButton();
     void onSelectButton();
