@@ -53,12 +53,6 @@ void ENDScene::build() {
     closeButton_->y += std::floor(s_.marginY() * 2.0 / 3.0);
 }
 
-void ENDScene::register_(pf::DisplayObject* o, void (ENDScene::*fn)(), double downMeido) {
-    if (!o || !s_.myClickManager) return;
-    listenWhileAlive(*s_.myClickManager, o, alive_, [this, fn] { (this->*fn)(); });
-    if (downMeido >= 0) s_.myClickManager->setDownMeido(o, downMeido);
-}
-
 void ENDScene::_start() {
     build();
     badEndTitleCon = std::make_unique<AnimationController>(this, badEndTitle_);
@@ -67,9 +61,10 @@ void ENDScene::_start() {
     if (s_.ad_fotter && s_.adverts.sinsaCheck && s_.adverts.sinsaCheck()) s_.ad_fotter->_start();
 
     frameListener_ = addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event& e) { play_loop(e); });
-    register_(closeButton_, &ENDScene::onCloseButton);
-    register_(parts_.get<pf::DisplayObject>("badEndTitle.tweetButton"), &ENDScene::onTweetButton);
-    register_(tapAria_, &ENDScene::onTapAria, 0);
+    registerTaps<ENDScene>(s_.myClickManager, parts_, this, alive_,
+                           {{"closeButton", &ENDScene::onCloseButton},
+                            {"badEndTitle.tweetButton", &ENDScene::onTweetButton},
+                            {"tapAria", &ENDScene::onTapAria, false}});
     if (s_.myClickManager) s_.myClickManager->setClickFlg(tapAria_, false);
 
     const int status = s_.pro ? s_.pro->endingStatus : EndingStatus::BADEND;

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/display/movie_clip.hpp"
-#include "scenario/SceneParts.hpp"
+#include "scenario/SceneKit.hpp"
 #include "scenario/SceneServices.hpp"
 #include "system/IFScene.hpp"
 
@@ -30,16 +30,6 @@ public:
     void _start() override;
     void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override {}
-    void _taiki() override {}
-    void _fukki() override {}
-    void _chudan() override {}
-    void _active() override {}
-
-    // Taps, in the order a player meets them.
-    void onTapAria();
-    void onTweetButton();
-    void onCloseButton();
 
     // State by the names of the design.
     std::unique_ptr<AnimationController> badEndTitleCon, badEndTextCon, endingAnimeCon;
@@ -50,10 +40,14 @@ public:
     std::string badendTitleString;
     bool sinsaCheck = false;
 
+private:
+    // Taps, in the order a player meets them.
+    void onTapAria();
+    void onTweetButton();
+    void onCloseButton();
     // What a share would send (the text), for the share button.
     std::string shareText() const;
 
-private:
     void build();
     void startBadEnd();
     void startEnding(pf::MovieClip* effect, int imageFrame);
@@ -62,7 +56,6 @@ private:
     void onTitleOpened();
     void onTitleDone();
     void enableTapAria();
-    void register_(pf::DisplayObject* o, void (ENDScene::*fn)(), double downMeido = -1);
 
     SceneServices s_;
     SceneParts parts_;

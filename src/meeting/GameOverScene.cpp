@@ -1,6 +1,6 @@
 #include "meeting/GameOverScene.hpp"
 
-#include "meeting/AdoptParts.hpp"
+#include "scenario/SceneKit.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/Pro.hpp"
 #include "system/AdFacade.hpp"
@@ -27,8 +27,7 @@ void GameOverScene::_start() {
     if (s_.ad_fotter && s_.adverts.sinsaCheck && s_.adverts.sinsaCheck()) s_.ad_fotter->_start();
     if (s_.soundMaster) s_.soundMaster->playBGM("gameover");
     addEventListener(pf::ev::ENTER_FRAME, pf::ListenerKey{this, "play_loop"}, [this](pf::Event& e) { play_loop(e); });
-    if (auto* b = find("retyrButton"); b && s_.myClickManager)
-        s_.myClickManager->addEventListener(b, ClickHandler(pf::ListenerKey{this, "retry"}, [this](pf::Event&) { onRetry(); }));
+    registerTaps<GameOverScene>(s_.myClickManager, parts_, this, alive_, {{"retyrButton", &GameOverScene::onRetry}});
     animeController_ = std::make_unique<AnimationController>(this, dynamic_cast<pf::MovieClip*>(find("gameoverAnime")));
     animeController_->finishFunc = [this] { finishFirstPart(); };
     animeController_->startAnimationWithNumber(2);

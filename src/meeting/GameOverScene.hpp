@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "meeting/InterludeScene.hpp"
+#include "scenario/SceneKit.hpp"
 #include "scenario/SceneServices.hpp"
 
 class AnimationController;
@@ -20,6 +21,8 @@ private:
     void finishFirstPart();
     void onRetry();
     SceneServices s_;
+    SceneParts parts_{this, "GameOverScene"};
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<AnimationController> animeController_;
     bool ads_ = false;
 };

@@ -7,7 +7,7 @@
 #include "meeting/MeetingKit.hpp"
 #include "meeting/MeetingPickers.hpp"
 #include "meeting/MemberView.hpp"
-#include "meeting/AdoptParts.hpp"
+#include "scenario/SceneKit.hpp"
 #include "meeting/VSController.hpp"
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
@@ -193,20 +193,13 @@ void GameScene::fitDisplay() {
 void GameScene::registerTaps() {
     MyClickManager* cm = s_.myClickManager;
     if (!cm) return pf::trace("GameScene: no click manager; taps are not handled");
-    if (auto* t = find("talkAriaAnime.talkAria.talkAriaBackground")) {
-        cm->addEventListener(t, ClickHandler(pf::ListenerKey{this, "talk"}, [this](pf::Event&) { onTalkTap(); }));
-        cm->setDownMeido(t, 0);
-    }
-    if (auto* k = find("skipButton"))
-        cm->addEventListener(k, ClickHandler(pf::ListenerKey{this, "skip"}, [this](pf::Event&) { onSkip(); }));
-    if (auto* g = find("giveupButton"))
-        cm->addEventListener(g, ClickHandler(pf::ListenerKey{this, "giveup"}, [this](pf::Event&) { onGiveup(); }));
-    if (auto* r = find("recordButton"))
-        cm->addEventListener(r, ClickHandler(pf::ListenerKey{this, "record"}, [this](pf::Event&) { onRecordButton(); }));
-    if (auto* c = find("giveUpAnime.giveUpView.continueButton"))
-        cm->addEventListener(c, ClickHandler(pf::ListenerKey{this, "continue"}, [this](pf::Event&) { onContinue(); }));
-    if (auto* g = find("giveUpAnime.giveUpView.giveUpButton"))
-        cm->addEventListener(g, ClickHandler(pf::ListenerKey{this, "giveUp"}, [this](pf::Event&) { onGiveUpConfirm(); }));
+    ::registerTaps<GameScene>(cm, parts_, this, alive_,
+                              {{"talkAriaAnime.talkAria.talkAriaBackground", &GameScene::onTalkTap, false},
+                               {"skipButton", &GameScene::onSkip},
+                               {"giveupButton", &GameScene::onGiveup},
+                               {"recordButton", &GameScene::onRecordButton},
+                               {"giveUpAnime.giveUpView.continueButton", &GameScene::onContinue},
+                               {"giveUpAnime.giveUpView.giveUpButton", &GameScene::onGiveUpConfirm}});
 }
 
 void GameScene::setBackgroundImageInRoom(const std::string& backName) {
@@ -277,9 +270,7 @@ void GameScene::onSkip() {
     if (leaving_) return;
     if (s_.soundMaster) s_.soundMaster->playSE("click");
     talkManager_->toggleSkip();
-    talkManager_->finishSkipTalkFunc = [this, alive = std::weak_ptr<bool>(alive_)](int r) {
-        if (alive.lock()) finishTalk(r);
-    };
+    talkManager_->finishSkipTalkFunc = guarded(alive_, [this](int r) { finishTalk(r); });
 }
 
 void GameScene::onGiveup() {
@@ -324,9 +315,7 @@ void GameScene::finishTalk(int returnValue) {
     MyFileObjectManager* fo = s_.foManager;
     auto* complete = part<pf::MovieClip>("completeAnime");
     if (popupView_ && complete) {
-        popupView_->finishAnimationFunction = [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock()) finishCompleteAnime();
-        };
+        popupView_->finishAnimationFunction = guarded(alive_, [this] { finishCompleteAnime(); });
         popupView_->pushNewView(complete);
     }
     if (auto* img = part<pf::MovieClip>("completeAnime.charaImage")) img->gotoAndStop(dayCount);
@@ -355,9 +344,7 @@ void GameScene::finishTalk(int returnValue) {
 
 void GameScene::finishCompleteAnime() {
     if (fadeController_) {
-        fadeController_->startFadeInAnime([this, alive = std::weak_ptr<bool>(alive_)](const std::string&) {
-            if (alive.lock()) finishCompleteFadeIn();
-        });
+        fadeController_->startFadeInAnime(guarded(alive_, [this](const std::string&) { finishCompleteFadeIn(); }));
     }
     if (s_.soundMaster) s_.soundMaster->stopBGM();
     if (!fadeController_) finishCompleteFadeIn();
@@ -368,9 +355,7 @@ void GameScene::finishCompleteFadeIn() {
     if (popupView_) {
         popupView_->removeAllView();
         if (auto* r = part<pf::MovieClip>("resultPop")) {
-            popupView_->finishAnimationFunction = [this, alive = std::weak_ptr<bool>(alive_)] {
-                if (alive.lock()) kaigiResultController_->startShowNumber1();
-            };
+            popupView_->finishAnimationFunction = guarded(alive_, [this] { kaigiResultController_->startShowNumber1(); });
             popupView_->pushNewView(r);
         }
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/display/movie_clip.hpp"
+#include "scenario/SceneKit.hpp"
 #include "scenario/SceneServices.hpp"
 #include "scenario/ScriptValue.hpp"
 #include "system/IFScene.hpp"
@@ -40,17 +41,10 @@ public:
     void _start() override;
     void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override {}
     void _taiki() override;
     void _fukki() override;
-    void _chudan() override {}
-    void _active() override {}
 
     void finishTalk(int returnValue);
-    void startShowItem(const std::string& imageName);
-    void closeShowItem();
-    void startShowStartAnimation();
-    void setBackgroundImageInRoom(const std::string& backName);
 
     int dayCount = 1;
 
@@ -62,6 +56,10 @@ public:
     VSController* vsController() const;
 
 private:
+    void startShowItem(const std::string& imageName);
+    void closeShowItem();
+    void setBackgroundImageInRoom(const std::string& backName);
+    void startShowStartAnimation();
     template <class T = pf::MovieClip>
     T* part(const char* path) const;
     void finishStartAnime();
@@ -82,6 +80,7 @@ private:
     void registerTaps();
 
     SceneServices s_;
+    SceneParts parts_{this, "GameScene"};
     const Json* start_ = nullptr;
     const Json* selects_ = nullptr;
     const Json* next_ = nullptr;

@@ -4,11 +4,4 @@
 #include "platform/display/movie_clip.hpp"
 #include "system/IFScene.hpp"
 
-class InterludeScene : public pf::MovieClip, public IFScene {
-public:
-    void _delete() override {}
-    void _taiki() override {}
-    void _fukki() override {}
-    void _chudan() override {}
-    void _active() override {}
-};
+class InterludeScene : public pf::MovieClip, public IFScene {};

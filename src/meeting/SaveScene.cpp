@@ -1,6 +1,6 @@
 #include "meeting/SaveScene.hpp"
 
-#include "meeting/AdoptParts.hpp"
+#include "scenario/SceneKit.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
@@ -26,8 +26,7 @@ SaveScene::~SaveScene() = default;
 
 void SaveScene::_start() {
     addEventListener(pf::ev::ENTER_FRAME, pf::ListenerKey{this, "play_loop"}, [this](pf::Event& e) { play_loop(e); });
-    if (auto* b = find("startButton"); b && s_.myClickManager)
-        s_.myClickManager->addEventListener(b, ClickHandler(pf::ListenerKey{this, "start"}, [this](pf::Event&) { onStart(); }));
+    registerTaps<SaveScene>(s_.myClickManager, parts_, this, alive_, {{"startButton", &SaveScene::onStart}});
     meterController_ = std::make_unique<AnimationController>(this, dynamic_cast<pf::MovieClip*>(find("meter")));
     meterController_->finishFunc = [this] { finishMeter(); };
     meterController_->startAnimationWithNumber(2);

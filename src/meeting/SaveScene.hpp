@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "meeting/InterludeScene.hpp"
+#include "scenario/SceneKit.hpp"
 #include "scenario/SceneServices.hpp"
 
 class AnimationController;
@@ -20,5 +21,7 @@ private:
     void finishMeter();
     void onStart();
     SceneServices s_;
+    SceneParts parts_{this, "SaveScene"};
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<AnimationController> meterController_;
 };

@@ -58,20 +58,8 @@ void TrueEndScene::build() {
         parts_.get<pf::DisplayObject>(p)->visible = false;
 }
 
-void TrueEndScene::listen(pf::DisplayObject* o, void (TrueEndScene::*fn)(), bool darkens) {
-    if (!o || !s_.myClickManager) return;
-    listenWhileAlive(*s_.myClickManager, o, alive_, [this, fn] { (this->*fn)(); });
-    if (!darkens) s_.myClickManager->setDownMeido(o, 0);
-}
-
 void TrueEndScene::_start() {
     build();
-    std::weak_ptr<bool> alive = alive_;
-    auto guard = [alive](auto fn) {
-        return [alive, fn](auto&&... a) {
-            if (alive.lock()) fn(a...);
-        };
-    };
     talkAriaCon_ = std::make_unique<AnimationController>(this, talkAriaAnime_);
     backCon_ = std::make_unique<AnimationController>(this, backAnime_);
     fade_ = std::make_unique<FadeController>(parts_.get("fadeInOutPop"), this);
@@ -79,8 +67,8 @@ void TrueEndScene::_start() {
         select_ = std::make_unique<SelectController>(parts_.get("selectView"), talkAriaAnime_, *s_.myClickManager, s_.soundMaster);
     // One picture view serves the talk's picture command and the presented evidence.
     kit_ = std::make_unique<MeetingKit>(*this, popupView_, s_);
-    kit_->showItem->showDecideItemViewFunc = guard([this](const std::string& n) { startShowItem(n); });
-    kit_->showItem->closeDecideItemViewFunc = guard([this] { closeShowItem(); });
+    kit_->showItem->showDecideItemViewFunc = guarded(alive_, [this](const std::string& n) { startShowItem(n); });
+    kit_->showItem->closeDecideItemViewFunc = guarded(alive_, [this] { closeShowItem(); });
     skipButtonCon_ = std::make_unique<AnimationController>(this, skipButton_);
     popupView_->_init(this);
     skipView_ = std::make_unique<SkipViewController>(popupView_, parts_.get("skipView"), s_.myClickManager,
@@ -103,10 +91,10 @@ void TrueEndScene::_start() {
     talk_->skipButtonController = skipButtonCon_.get();
     talk_->skipViewController = skipView_.get();
     talk_->timeLimitController = timeLimitCon_.get();
-    talk_->showItemViewFunc = guard([this](const std::string& n) { startShowItem(n); });
-    talk_->closeItemViewFunc = guard([this] { closeShowItem(); });
-    talk_->interceptFunc = guard([this](const std::string& n) { startShowGetItem(n); });
-    talk_->finishFinalAnimation = guard([this] { finishEnding(); });
+    talk_->showItemViewFunc = guarded(alive_, [this](const std::string& n) { startShowItem(n); });
+    talk_->closeItemViewFunc = guarded(alive_, [this] { closeShowItem(); });
+    talk_->interceptFunc = guarded(alive_, [this](const std::string& n) { startShowGetItem(n); });
+    talk_->finishFinalAnimation = guarded(alive_, [this] { finishEnding(); });
     kit_->handTo(*talk_);
 
     // A taller display: the talk area and the popups go down into the lower margin, the used
@@ -118,10 +106,11 @@ void TrueEndScene::_start() {
 
     if (s_.ad_fotter) s_.ad_fotter->_start();
     frameListener_ = addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event& e) { play_loop(e); });
-    listen(parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground"), &TrueEndScene::onTalkAria, false);
-    listen(skipButton_, &TrueEndScene::onSkipButton);
-    listen(parts_.get<pf::DisplayObject>("getItemView.closeButton"), &TrueEndScene::onItemCloseButton);
-    listen(parts_.get<pf::DisplayObject>("getItemView.tweetButton"), &TrueEndScene::onItemTweetButton);
+    registerTaps<TrueEndScene>(s_.myClickManager, parts_, this, alive_,
+                               {{"talkAriaAnime.talkAria.talkAriaBackground", &TrueEndScene::onTalkAria, false},
+                                {"skipButton", &TrueEndScene::onSkipButton},
+                                {"getItemView.closeButton", &TrueEndScene::onItemCloseButton},
+                                {"getItemView.tweetButton", &TrueEndScene::onItemTweetButton}});
 
     setBackgroundImageInRoom("KaigiBack7");
     if (s_.foManager) s_.foManager->setItemVersion(7, 1, 2);
@@ -183,10 +172,7 @@ void TrueEndScene::onTalkAria() {
 void TrueEndScene::onSkipButton() {
     if (s_.soundMaster) s_.soundMaster->playSE("click");
     talk_->toggleSkip();
-    std::weak_ptr<bool> alive = alive_;
-    talk_->finishSkipTalkFunc = [this, alive](int r) {
-        if (alive.lock()) finishTalk(r);
-    };
+    talk_->finishSkipTalkFunc = guarded(alive_, [this](int r) { finishTalk(r); });
 }
 
 void TrueEndScene::finishTalk(int returnValue) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/display/movie_clip.hpp"
-#include "scenario/SceneParts.hpp"
+#include "scenario/SceneKit.hpp"
 #include "scenario/SceneServices.hpp"
 #include "system/IFScene.hpp"
 
@@ -30,25 +30,11 @@ public:
     void _start() override;
     void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override {}
-    void _taiki() override {}
     void _fukki() override;
-    void _chudan() override {}
-    void _active() override {}
 
     void finishTalk(int returnValue);
-    void startShowGetItem(const std::string& gettingItem);
     void startShowItem(const std::string& imageName);
     void closeShowItem();
-    void finishEnding();
-    void setBackgroundImageInRoom(const std::string& backName);
-    void startTimeLimitAnime();
-
-    // Taps.
-    void onTalkAria();
-    void onSkipButton();
-    void onItemCloseButton();
-    void onItemTweetButton() {}
 
     int dayCount = 7;
     bool sinsaCheck = true;
@@ -56,8 +42,17 @@ public:
     MeetingKit* meetingKit() const { return kit_.get(); }
 
 private:
+    void startShowGetItem(const std::string& gettingItem);
+    void setBackgroundImageInRoom(const std::string& backName);
+    void startTimeLimitAnime();
+    // Taps.
+    void onTalkAria();
+    void onSkipButton();
+    void finishEnding();
+    void onItemCloseButton();
+    void onItemTweetButton() {}
+
     void build();
-    void listen(pf::DisplayObject* o, void (TrueEndScene::*fn)(), bool darkens = true);
     void replacePicture(pf::DisplayObjectContainer* holder, const std::string& cls);
     void stepDropped();
 

@@ -6,6 +6,7 @@
 #include "platform/text/text_field.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
+#include "scenario/SceneKit.hpp"
 #include "scenario/TextIDs.hpp"
 #include "scenario/TextWrite.hpp"
 #include "system/AnimationController.hpp"
@@ -271,9 +272,7 @@ void VSController::startShowVSAnime(int a, int c, int s) {
     animeIndex = 1;
     if (!debate()) pf::trace("debate: day " + std::to_string(dayCount) + " has no debate " + std::to_string(a));
     if (popupView_ && animeMCs_.size() > 1 && animeMCs_[1]) {
-        popupView_->finishAnimationFunction = [this, w = std::weak_ptr<bool>(alive_)] {
-            if (w.lock()) startNextShowVSAnime();
-        };
+        popupView_->finishAnimationFunction = guarded(alive_, [this] { startNextShowVSAnime(); });
         popupView_->pushNewView(animeMCs_[1]);
     }
     std::shared_ptr<pf::MovieClip> opponent;
@@ -309,13 +308,9 @@ void VSController::startNextShowVSAnime() {
     if (animeIndex < static_cast<int>(animeMCs_.size())) {
         pf::MovieClip* card = animeMCs_[static_cast<std::size_t>(animeIndex)];
         if (animeIndex == detailNo) {
-            popupView_->finishAnimationFunction = [this, w = std::weak_ptr<bool>(alive_)] {
-                if (w.lock()) finishDetailView();
-            };
+            popupView_->finishAnimationFunction = guarded(alive_, [this] { finishDetailView(); });
         } else {
-            popupView_->finishAnimationFunction = [this, w = std::weak_ptr<bool>(alive_)] {
-                if (w.lock()) startNextShowVSAnime();
-            };
+            popupView_->finishAnimationFunction = guarded(alive_, [this] { startNextShowVSAnime(); });
             if (animeIndex == 2 && s_.soundMaster) s_.soundMaster->playSE("vsStart");
         }
         popupView_->pushNewView(card);

@@ -9,7 +9,7 @@
 #include "scenario/BackgroundCharacterController.hpp"
 #include "scenario/CharacterController.hpp"
 #include "scenario/FadeController.hpp"
-#include "scenario/Guarded.hpp"
+#include "scenario/SceneKit.hpp"
 #include "scenario/MeetingControllers.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"

@@ -6,20 +6,13 @@
 #include "scenario/MeetingControllers.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
+#include "scenario/SceneKit.hpp"
 #include "scenario/TalkManager.hpp"
 #include "system/PopupView.hpp"
 
 using Json = ScriptValue::Json;
 
 namespace {
-
-// Weak guard for callbacks that may outlive the engine.
-template <class F>
-auto onlyWhileAlive(const std::shared_ptr<bool>& alive, F f) {
-    return [w = std::weak_ptr<bool>(alive), f = std::move(f)](auto&&... args) {
-        if (w.lock()) f(std::forward<decltype(args)>(args)...);
-    };
-}
 
 // The integer arguments of a Body; pieces without a number read as 0.
 std::vector<int> readInts(const std::string& body) {
@@ -126,7 +119,7 @@ void TalkManager::startBadEndFade(bool returns) {
     // Until the ending takes over, taps reach the overlay only: a tap stepping past the bad
     // end would clear the meeting while it is lost.
     badEndRunning_ = true;
-    auto atEnd = onlyWhileAlive(alive_, [this, returns](const std::string&) {
+    auto atEnd = guarded(alive_, [this, returns](const std::string&) {
         if (fadeController) fadeController->startFadeOutAnime(nullptr);
         if (returns) {
             // The scene waits under the ending and goes on when it comes back.
@@ -147,7 +140,7 @@ void TalkManager::startBadEndFade(bool returns) {
 
 void TalkManager::startGiwakuChange() {
     isEnabled = false;
-    giwakuController->finishFunc = onlyWhileAlive(alive_, [this] { finishChangeGiwaku(); });
+    giwakuController->finishFunc = guarded(alive_, [this] { finishChangeGiwaku(); });
     giwakuController->startChangeGiwakuAnime();
 }
 
@@ -184,7 +177,7 @@ void TalkManager::showIkenView(const std::string& arg) {
     const Json* branches = entryOf(selectObjectArray, ScriptValue::toInt(ScriptValue::leadingInt(arg)));
     if (!ikenController || !branches || !branches->is_array())
         return abandonList("no opinion choice " + arg + " to offer");
-    ikenController->finishFunc = onlyWhileAlive(alive_, [this](int n) { finishIkenView(n); });
+    ikenController->finishFunc = guarded(alive_, [this](int n) { finishIkenView(n); });
     ikenController->startShowIkenView();
     currentBranches_ = branches;
     selectLabels_.assign(1, "0");
@@ -219,7 +212,7 @@ void TalkManager::setSuceedItem(const std::string& arg) {
 void TalkManager::startShowItem(const std::string& arg) {
     if (!showItemController) return abandonList("no evidence picker");
     isEnabled = false;
-    showItemController->finishFunc = onlyWhileAlive(alive_, [this](int p) { decideItem(p); });
+    showItemController->finishFunc = guarded(alive_, [this](int p) { decideItem(p); });
     itemQuestion_ = ScriptValue::toInt(ScriptValue::leadingInt(arg));
     cancelSkip();
     showItemController->startShowItemView();
@@ -246,8 +239,8 @@ void TalkManager::startShowCharaSelect(const std::string& arg) {
     if (!charaSelectController) return abandonList("no witness picker");
     if (talkAriaAnime) talkAriaAnime->gotoAndPlay("moveUpTalkAria");
     isEnabled = false;
-    charaSelectController->startFunc = onlyWhileAlive(alive_, [this] { startCloseCharaSelect(); });
-    charaSelectController->finishFunc = onlyWhileAlive(alive_, [this](int c) { finishCloseCharaSelect(c); });
+    charaSelectController->startFunc = guarded(alive_, [this] { startCloseCharaSelect(); });
+    charaSelectController->finishFunc = guarded(alive_, [this](int c) { finishCloseCharaSelect(c); });
     charaQuestion_ = ScriptValue::toInt(ScriptValue::leadingInt(arg));
     cancelSkip();
     charaSelectController->startShowCharaSelect();
@@ -274,7 +267,7 @@ void TalkManager::startShowVS(const std::string& arg) {
     if (!vsController) return abandonList("no debate");
     const auto a = readInts(arg);
     setTalkAriaVisible(false);
-    vsController->finishFunc = onlyWhileAlive(alive_, [this](const Json* l, bool b) { finishBite(l, b); });
+    vsController->finishFunc = guarded(alive_, [this](const Json* l, bool b) { finishBite(l, b); });
     vsController->startShowVSAnime(a.size() > 0 ? a[0] : 0, a.size() > 1 ? a[1] : 0, a.size() > 2 ? a[2] : 0);
 }
 
@@ -282,7 +275,7 @@ void TalkManager::startVS(const std::string&) {
     cancelSkip();
     if (!vsController) return abandonList("no debate");
     setTalkAriaVisible(false);
-    vsController->finishFunc = onlyWhileAlive(alive_, [this](const Json* l, bool b) { finishBite(l, b); });
+    vsController->finishFunc = guarded(alive_, [this](const Json* l, bool b) { finishBite(l, b); });
     vsController->startVS();
 }
 
@@ -299,7 +292,7 @@ void TalkManager::retryShowVS(const std::string& arg) {
     if (!vsController) return abandonList("no debate");
     const auto a = readInts(arg);
     setTalkAriaVisible(false);
-    vsController->finishFunc = onlyWhileAlive(alive_, [this](const Json* l, bool b) { finishBite(l, b); });
+    vsController->finishFunc = guarded(alive_, [this](const Json* l, bool b) { finishBite(l, b); });
     vsController->retryVSAnime(a.size() > 0 ? a[0] : 0, a.size() > 1 ? a[1] : 0, a.size() > 2 ? a[2] : 0);
 }
 

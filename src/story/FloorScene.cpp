@@ -37,7 +37,7 @@ FloorScene::FloorScene(const SceneServices& services) : s_(services) {
 
 FloorScene::~FloorScene() = default;
 
-pf::MovieClip* FloorScene::clip(const char* path) const { return findAs<pf::MovieClip>(path); }
+pf::MovieClip* FloorScene::clip(const char* path) const { return parts_.get(path); }
 
 void FloorScene::construct() {
     if (constructed_) return;
@@ -58,12 +58,12 @@ void FloorScene::construct() {
     }
     for (const char* n : {"talkAriaAnime", "footerLog", "fadeInOutPop", "settingViewAnime", "noTouchView",
                           "startTitleView", "startKaigiAnime", "recordPop", "phoneAnime", "selectView", "logAnime"})
-        if (auto* o = find(n)) o->visible = false;
+        if (auto* o = parts_.get<pf::DisplayObject>(n)) o->visible = false;
     dayCount = s_.foManager ? s_.foManager->getDayCount() : 0;
     const double shift = s_.marginY();
-    if (auto* h = find("headerManager")) h->y -= shift;
+    if (auto* h = parts_.get<pf::DisplayObject>("headerManager")) h->y -= shift;
     for (const char* n : {"talkAriaAnime", "footerMC", "footerLog", "phoneAnime"})
-        if (auto* o = find(n)) o->y += shift;
+        if (auto* o = parts_.get<pf::DisplayObject>(n)) o->y += shift;
     // The footer's two frames: all buttons, or the phone button alone.
     if (auto* footer = clip("footerMC")) {
         auto setButtons = [footer](bool on) {
@@ -80,9 +80,9 @@ void FloorScene::construct() {
 
 void FloorScene::_start() {
     construct();
-    popup_ = findAs<PopupView>("popupView");
+    popup_ = parts_.get<PopupView>("popupView");
     if (popup_) popup_->_init(this);
-    if (auto* header = findAs<HeaderManager>("headerManager")) {
+    if (auto* header = parts_.get<HeaderManager>("headerManager")) {
         header->_ini(clip("logAnime"), popup_, s_);
         header->setTitleMC(true);
     }
@@ -92,7 +92,7 @@ void FloorScene::_start() {
         map_->onRoomFunction = [this] { startTalkManager(); };
     }
 
-    auto* talkAria = findAs<pf::DisplayObjectContainer>("talkAriaAnime.talkAria");
+    auto* talkAria = parts_.get<pf::DisplayObjectContainer>("talkAriaAnime.talkAria");
     talk_ = std::make_unique<TalkManager>(talkAria ? talkAria->findAs<pf::TextField>("bodyText") : nullptr,
                                           talkAria ? talkAria->findAs<pf::TextField>("nameText") : nullptr,
                                           talkAria ? talkAria->find("tweetButton") : nullptr, s_.talk());
@@ -115,7 +115,7 @@ void FloorScene::_start() {
 
     addEventListener(pf::ev::ENTER_FRAME, {this, kFrame}, [this](pf::Event& e) { play_loop(e); });
     if (MyClickManager* clicks = s_.myClickManager) {
-        if (auto* bg = find("talkAriaAnime.talkAria.talkAriaBackground")) {
+        if (auto* bg = parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground")) {
             clicks->addEventListener(bg, ClickHandler({this, "FloorScene::onTalkAria"}, [this](pf::Event&) { onTalkAria(); }));
             clicks->setDownMeido(bg, 0);
         }
@@ -126,14 +126,14 @@ void FloorScene::_start() {
         for (Button b : {Button{"footerMC.finishButton", &FloorScene::onFinishButton},
                          Button{"footerMC.recordButton", &FloorScene::onRecordButton},
                          Button{"footerMC.phoneButton", &FloorScene::onPhoneButton}}) {
-            auto* o = find(b.path);
+            auto* o = parts_.get<pf::DisplayObject>(b.path);
             if (!o) continue;
             auto fn = b.fn;
             clicks->addEventListener(o, ClickHandler({this, b.path}, [this, fn](pf::Event&) { (this->*fn)(); }));
             if (auto* c = dynamic_cast<pf::DisplayObjectContainer*>(o)) c->mouseChildren = false;
         }
         if (dayCount == 5) {
-            if (auto* phoneButton = find("footerMC.phoneButton")) {
+            if (auto* phoneButton = parts_.get<pf::DisplayObject>("footerMC.phoneButton")) {
                 clicks->setClickFlg(phoneButton, false);
                 clicks->setDefaultMeido(phoneButton, -0.5);
             }
@@ -194,7 +194,7 @@ void FloorScene::buildPopups() {
     if (auto* rv = clip("recordPop.recordView")) record_ = std::make_unique<RecordViewController>(rv, popup_, s_);
     else pf::trace("FloorScene: no record view recordPop.recordView");
     setting_ = makeSettingController(s_, popup_, clip("settingViewAnime"));
-    if (auto* header = findAs<HeaderManager>("headerManager")) header->settingCon = setting_.get();
+    if (auto* header = parts_.get<HeaderManager>("headerManager")) header->settingCon = setting_.get();
     ReviewRequest::Services rs;
     rs.library = s_.library;
     rs.clickManager = s_.myClickManager;
@@ -246,7 +246,7 @@ void FloorScene::removeOverlay(pf::DisplayObject*& o) {
 
 void FloorScene::setNoTouch(bool noTouch) {
     for (const char* n : {"mapScroll", "footerMC"}) {
-        auto* o = findAs<pf::DisplayObjectContainer>(n);
+        auto* o = parts_.get<pf::DisplayObjectContainer>(n);
         if (!o) continue;
         o->mouseEnabled = !noTouch;
         o->mouseChildren = !noTouch;
@@ -254,7 +254,7 @@ void FloorScene::setNoTouch(bool noTouch) {
 }
 
 void FloorScene::showTalkAria() {
-    if (auto* ta = find("talkAriaAnime")) ta->visible = true;
+    if (auto* ta = parts_.get<pf::DisplayObject>("talkAriaAnime")) ta->visible = true;
 }
 
 void FloorScene::pushTalkAria() {
@@ -265,7 +265,7 @@ void FloorScene::finishStartTitleViewAnime() {
     if (s_.soundMaster) s_.soundMaster->stopSE("limit");
     if (popup_) popup_->popView();
     if (phone_ && phone_->isNewMessage()) {
-        if (auto* m = find("footerMC.phoneButton.newMark")) m->visible = true;
+        if (auto* m = parts_.get<pf::DisplayObject>("footerMC.phoneButton.newMark")) m->visible = true;
         if (auto* p = clip("footerMC.phoneButton.phone")) p->gotoAndPlay(1);
     }
     if (dayCount == 2 || dayCount == 4) {
@@ -312,7 +312,7 @@ void FloorScene::play_loop(pf::Event&) {
     if (map_) map_->play_loop();
     if (talk_) talk_->play_loop();
     if (alive.expired()) return;
-    if (auto* header = findAs<HeaderManager>("headerManager")) header->play_loop();
+    if (auto* header = parts_.get<HeaderManager>("headerManager")) header->play_loop();
     if (popup_) popup_->play_loop();
     if (alive.expired()) return;
     if (startKaigi_) startKaigi_->play_loop();
@@ -336,7 +336,7 @@ void FloorScene::onTalkAria() {
 
 void FloorScene::onTalkResult(int result) {
     if (result == TALK_END || result == TALK_NEXT_EVENT) {
-        if (auto* ta = find("talkAriaAnime")) ta->visible = false;
+        if (auto* ta = parts_.get<pf::DisplayObject>("talkAriaAnime")) ta->visible = false;
         setNoTouch(false);
         if (popup_) popup_->popView(false);
     }
@@ -432,14 +432,14 @@ void FloorScene::setFooterLog() {
     if (const Json* list = dayKey("EventList"); list && list->is_array() && event >= 0 &&
                                                  static_cast<std::size_t>(event) < list->size())
         text = ScriptValue::text((*list)[static_cast<std::size_t>(event)]).value_or("");
-    auto* log = find("footerLog");
+    auto* log = parts_.get<pf::DisplayObject>("footerLog");
     if (!log) return;
     if (text.empty()) {
         log->visible = false;
         return;
     }
     for (const char* n : {"footerLog.footerLogText1", "footerLog.footerLogText2"})
-        if (auto* t = findAs<pf::TextField>(n)) t->setText(text);
+        if (auto* t = parts_.get<pf::TextField>(n)) t->setText(text);
     log->visible = true;
     log->mouseEnabled = false;
     if (auto* c = dynamic_cast<pf::DisplayObjectContainer*>(log)) c->mouseChildren = false;
@@ -479,7 +479,7 @@ void FloorScene::setMemberIcon() {
 
 void FloorScene::setPhoneStatus() {
     const bool mark = phone_ && (phone_->isNewMessage() || phone_->isUnreadMessage());
-    if (auto* m = find("footerMC.phoneButton.newMark")) m->visible = mark;
+    if (auto* m = parts_.get<pf::DisplayObject>("footerMC.phoneButton.newMark")) m->visible = mark;
     if (auto* p = clip("footerMC.phoneButton.phone")) {
         if (mark) p->gotoAndPlay(1);
         else p->gotoAndStop(1);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/display/movie_clip.hpp"
+#include "scenario/SceneKit.hpp"
 #include "scenario/SceneServices.hpp"
 #include "system/IFScene.hpp"
 
@@ -34,24 +35,9 @@ public:
     void _start() override;
     void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override {}
     void _taiki() override;
     void _fukki() override;
-    void _chudan() override {}
-    void _active() override {}
 
-    void onTalkAria();
-    void onFinishButton();
-    void onRecordButton();
-    void onPhoneButton();
-    void finishStartTitleViewAnime();
-    void showReviewPop();
-    void startNoEnterRoomText();
-    void setFloorInfo();
-    void setFooterLog();
-    void setMemberIcon();
-    void setPhoneStatus();
-    void startTalkManager();
     bool haveAllItem();
 
     // Read by tests.
@@ -70,6 +56,19 @@ public:
     bool titleCardShown() const { return titleCardShown_; }
 
 private:
+    void onTalkAria();
+    void onRecordButton();
+    void onPhoneButton();
+    void showReviewPop();
+    void setPhoneStatus();
+    void onFinishButton();
+    void finishStartTitleViewAnime();
+    void startNoEnterRoomText();
+    void setFloorInfo();
+    void setFooterLog();
+    void setMemberIcon();
+    void startTalkManager();
+
     void construct();
     // The records, settings and review popups, made once the popup stack is known.
     void buildPopups();
@@ -84,6 +83,8 @@ private:
     pf::MovieClip* clip(const char* path) const;
 
     SceneServices s_;
+    // Parts the layout must have; one it lacks is a trace line and a hidden stand-in.
+    mutable SceneParts parts_{this, "FloorScene"};
     bool constructed_ = false;
     bool titleCardShown_ = false;
     MapScroll* map_ = nullptr;

@@ -7,7 +7,7 @@
 #include "platform/text/text_field.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
-#include "story/SceneParts.hpp"
+#include "scenario/SceneKit.hpp"
 #include "system/AdFacade.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/MyScroll.hpp"

@@ -1,7 +1,7 @@
 #include "story/NextStoryViewController.hpp"
 
 #include "platform/text/text_field.hpp"
-#include "story/SceneParts.hpp"
+#include "scenario/SceneKit.hpp"
 #include "system/AdFacade.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/PopupView.hpp"
@@ -30,10 +30,7 @@ void NextStoryViewController::startShowAnimation(const std::string& text) {
     nextStoryAnime->mouseEnabled = false;
     nextStoryAnime->mouseChildren = false;
     if (closeButton_) closeButton_->visible = false;
-    std::weak_ptr<bool> alive = alive_;
-    popupView->finishAnimationFunction = [this, alive] {
-        if (alive.lock()) finishShowAnimation();
-    };
+    popupView->finishAnimationFunction = guarded(alive_, [this] { finishShowAnimation(); });
     popupView->pushNewView(nextStoryAnime, true);
     if (detailText_) {
         detailText_->setText(text);
@@ -46,10 +43,7 @@ void NextStoryViewController::startShowAnimation(const std::string& text) {
 
 void NextStoryViewController::finishShowAnimation() {
     if (sinsaCheck && services_.rectangle) services_.rectangle->_start(nextStoryAnime->getChildByName("ad"));
-    std::weak_ptr<bool> alive = alive_;
-    viewAnimeCon->finishFunc = [this, alive] {
-        if (alive.lock()) finishShowTitle();
-    };
+    viewAnimeCon->finishFunc = guarded(alive_, [this] { finishShowTitle(); });
     viewAnimeCon->startAnimationWithNumber(11);
 }
 

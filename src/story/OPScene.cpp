@@ -69,8 +69,9 @@ void OPScene::_start() {
     if (s_.sceneController && s_.sceneController->getTaikiScene()) talk_->keepsTalkLog = false;
 
     frameListener_ = addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event& e) { play_loop(e); });
-    register_(parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground"), [this] { onTalkAria(); }, false);
-    register_(skipButton_, [this] { onSkipButton(); });
+    registerTaps<OPScene>(s_.myClickManager, parts_, this, alive_,
+                          {{"talkAriaAnime.talkAria.talkAriaBackground", &OPScene::onTalkAria, false},
+                           {"skipButton", &OPScene::onSkipButton}});
     if ((s_.so ? readInt(s_.so->data, "op") : 0) == 0) skipButton_->visible = false;
 
     talkAriaAnime_->visible = true;
@@ -110,10 +111,7 @@ void OPScene::onTalkAria() {
 void OPScene::onSkipButton() {
     if (s_.soundMaster) s_.soundMaster->playSE("click");
     talk_->toggleSkip();
-    std::weak_ptr<bool> alive = alive_;
-    talk_->finishSkipTalkFunc = [this, alive](int) {
-        if (alive.lock()) finishOP();
-    };
+    talk_->finishSkipTalkFunc = guarded(alive_, [this](int) { finishOP(); });
 }
 
 void OPScene::finishOP() {

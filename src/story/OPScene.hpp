@@ -9,7 +9,7 @@
 
 #include "platform/display/movie_clip.hpp"
 #include "scenario/SceneServices.hpp"
-#include "story/SceneParts.hpp"
+#include "scenario/SceneKit.hpp"
 #include "system/IFScene.hpp"
 
 class AnimationController;
@@ -25,15 +25,6 @@ public:
     void _start() override;
     void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override {}
-    void _taiki() override {}
-    void _fukki() override {}
-    void _chudan() override {}
-    void _active() override {}
-
-    void onTalkAria();
-    void onSkipButton();
-    void finishOP();
 
     bool isAnimationTalkAria = false;
     bool autoTalk = false;
@@ -42,10 +33,10 @@ public:
     bool finished() const { return finished_; }
 
 private:
+    void onTalkAria();
+    void onSkipButton();
+    void finishOP();
     void build();
-    void register_(pf::DisplayObject* o, std::function<void()> fn, bool darkens = true) {
-        registerTap(s_.myClickManager, o, alive_, std::move(fn), darkens);
-    }
 
     SceneServices s_;
     SceneParts parts_;

@@ -2,7 +2,7 @@
 
 #include "platform/core/trace.hpp"
 #include "platform/text/text_field.hpp"
-#include "scenario/Guarded.hpp"
+#include "scenario/SceneKit.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
 #include "scenario/SelectController.hpp"

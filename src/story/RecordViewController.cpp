@@ -8,6 +8,7 @@
 #include "platform/text/text_field.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
+#include "scenario/SceneKit.hpp"
 #include "story/StoryView.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/MyFileObject.hpp"
@@ -100,10 +101,7 @@ void RecordViewController::open(bool onlyItemTab) {
     itemPageNo = currentDayPage();
     setRecordItem(itemPageNo);
     if (onlyItemTab) setOnlyItemTab();
-    std::weak_ptr<bool> alive = alive_;
-    popupView->finishAnimationFunction = [this, alive] {
-        if (alive.lock()) finishShowAnimation();
-    };
+    popupView->finishAnimationFunction = guarded(alive_, [this] { finishShowAnimation(); });
 }
 
 const ScriptValue::Json* RecordViewController::itemRecord(int page, int itemNo) {

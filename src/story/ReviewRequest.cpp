@@ -3,6 +3,7 @@
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
 #include "platform/display/movie_clip.hpp"
+#include "scenario/SceneKit.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/PopupView.hpp"
 #include "system/SaveValue.hpp"
@@ -37,24 +38,14 @@ bool ReviewRequest::showReviewPop(int dayCount) {
     // Beside the popup stack (its views share its parent), just under it.
     floor_->addChildAt(reviewPop_, floor_->getChildIndex(popupView_) >= 0 ? floor_->getChildIndex(popupView_) : floor_->numChildren());
     popupView_->pushNewView(reviewPop_.get());
-    std::weak_ptr<bool> alive = alive_;
-    popupView_->finishAnimationFunction = [this, alive] {
-        if (alive.lock()) finishShowReviewView();
-    };
+    popupView_->finishAnimationFunction = guarded(alive_, [this] { finishShowReviewView(); });
     return true;
 }
 
 void ReviewRequest::finishShowReviewView() {
     if (!reviewPop_ || !s_.clickManager) return;
-    std::weak_ptr<bool> alive = alive_;
-    if (auto* b = reviewPop_->find("reviewView.reviewButton"))
-        s_.clickManager->addEventListener(b, [this, alive](pf::Event&) {
-            if (alive.lock()) onReviewButton();
-        });
-    if (auto* b = reviewPop_->find("reviewView.cancelButton"))
-        s_.clickManager->addEventListener(b, [this, alive](pf::Event&) {
-            if (alive.lock()) onCancelReviewButton();
-        });
+    registerTap(s_.clickManager, reviewPop_->find("reviewView.reviewButton"), alive_, [this] { onReviewButton(); });
+    registerTap(s_.clickManager, reviewPop_->find("reviewView.cancelButton"), alive_, [this] { onCancelReviewButton(); });
 }
 
 void ReviewRequest::onReviewButton() {
@@ -70,10 +61,7 @@ void ReviewRequest::onCancelReviewButton() {
     if (!reviewPop_) return;
     popupView_->popView();
     startCloseReviewView();
-    std::weak_ptr<bool> alive = alive_;
-    popupView_->finishAnimationFunction = [this, alive] {
-        if (alive.lock()) finishCloseReviewView();
-    };
+    popupView_->finishAnimationFunction = guarded(alive_, [this] { finishCloseReviewView(); });
 }
 
 void ReviewRequest::startCloseReviewView() {

@@ -123,12 +123,6 @@ void RoomScene::_start() {
     talk_ = std::make_unique<TalkManager>(parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
                                           parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText"),
                                           parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk());
-    std::weak_ptr<bool> alive = alive_;
-    auto guard = [alive](auto fn) {
-        return [alive, fn](auto&&... args) {
-            if (alive.lock()) fn(std::forward<decltype(args)>(args)...);
-        };
-    };
     backController_ = std::make_unique<AnimationController>(this, backAnime_);
     fadeController_ = std::make_unique<FadeController>(parts_.get("fadeInOutPop"), this);
     if (s_.library) charaController_ = std::make_unique<CharacterController>(parts_.get("charaAnime"), this, *s_.library);
@@ -147,21 +141,21 @@ void RoomScene::_start() {
     TalkManager& t = *talk_;
     t.talkAriaAnime = talkAriaAnime_;
     t.backgroundAnime = backAnime_;
-    t.showItemViewFunc = guard([this](const std::string& c) { startShowItem(c); });
-    t.closeItemViewFunc = guard([this] { closeShowItem(); });
+    t.showItemViewFunc = guarded(alive_, [this](const std::string& c) { startShowItem(c); });
+    t.closeItemViewFunc = guarded(alive_, [this] { closeShowItem(); });
     t.titleAnime = titleAnime_;
     t.backgroundController = backController_.get();
     t.charaController = charaController_.get();
     t.selectController = selectController_.get();
     t.selectObjectArray = member(roomTextObject, "Selects");
-    t.finishFinalAnimation = guard([this] { finishFinalAnimation(); });
+    t.finishFinalAnimation = guarded(alive_, [this] { finishFinalAnimation(); });
     t.fadeController = fadeController_.get();
     t.usingItemView = usingItemView_;
     t.skipButtonController = skipButtonController_.get();
     t.skipViewController = skipViewController_.get();
     t.popupView = popupView_;
-    t.startPhoneFunc = guard([this](int n) { startShowPhone(n); });
-    t.interceptFunc = guard([this](const std::string& item) { startShowGetItem(item); });
+    t.startPhoneFunc = guarded(alive_, [this](int n) { startShowPhone(n); });
+    t.interceptFunc = guarded(alive_, [this](const std::string& item) { startShowGetItem(item); });
 
     if (auto* phoneView = phoneAnime_ ? phoneAnime_->findAs<pf::MovieClip>("phoneView") : nullptr) {
         phone_ = std::make_unique<PhoneController>(phoneView, popupView_, s_);
@@ -170,7 +164,7 @@ void RoomScene::_start() {
         // The scene ticks the shared choice view; a second tick would halve a timed choice.
         phone_->tickSelectCon = false;
         // A hand-over that closes the phone steps the room's talk; the room acts on it.
-        phone_->parentTalkResultFunc = guard([this](int r) { finishTalk(r); });
+        phone_->parentTalkResultFunc = guarded(alive_, [this](int r) { finishTalk(r); });
     }
 
     setBackgroundImageInRoom();
@@ -179,13 +173,14 @@ void RoomScene::_start() {
     setCharaInRoom();
     setPhoneStatus();
 
-    register_(parts_.get<pf::DisplayObject>("footer.goFloorButton"), [this] { onGoFloorButton(); });
-    register_(parts_.get<pf::DisplayObject>("footer.recordButton"), [this] { onRecordButton(); });
-    register_(parts_.get<pf::DisplayObject>("footer.phoneButton"), [this] { onPhoneButton(); });
-    register_(talkAriaBackground_, [this] { onTextAria(); }, false);
-    register_(getItemClose_, [this] { onCloseButtonForGetItem(); });
-    register_(getItemTweet_, [this] { onTweetButtonForItem(); });
-    register_(skipButton_, [this] { onSkipButton(); });
+    registerTaps<RoomScene>(s_.myClickManager, parts_, this, alive_,
+                            {{"footer.goFloorButton", &RoomScene::onGoFloorButton},
+                             {"footer.recordButton", &RoomScene::onRecordButton},
+                             {"footer.phoneButton", &RoomScene::onPhoneButton},
+                             {"talkAriaAnime.talkAria.talkAriaBackground", &RoomScene::onTextAria, false},
+                             {"getItemView.closeButton", &RoomScene::onCloseButtonForGetItem},
+                             {"getItemView.tweetButton", &RoomScene::onTweetButtonForItem},
+                             {"skipButton", &RoomScene::onSkipButton}});
     MyClickManager* cm = s_.myClickManager;
     if (dayCount == 5 && cm) {
         pf::DisplayObject* phone = parts_.get<pf::DisplayObject>("footer.phoneButton");

@@ -13,7 +13,7 @@
 
 #include "platform/display/movie_clip.hpp"
 #include "scenario/SceneServices.hpp"
-#include "story/SceneParts.hpp"
+#include "scenario/SceneKit.hpp"
 #include "system/IFScene.hpp"
 
 class AnimationController;
@@ -43,18 +43,40 @@ public:
     void _start() override;
     void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override {}
     void _taiki() override;
     void _fukki() override;
-    void _chudan() override {}
-    void _active() override {}
 
+    // A hotspot's tap.
+    void onItem(int key);
+
+    // The story text the story-advanced popup shows now.
+    std::string storyText();
+
+    int roomNo = 0;
+    int dayCount = 0;
+    const Json* roomTextObject = nullptr;
+    int finishTutorial = 0;
+    int selectItemNo = 0;
+    std::vector<std::string> gettingItemArray;
+    bool isChara = false;
+    std::vector<pf::DisplayObject*> noTouchMC;
+    bool isAnimationTalkAria = false;
+    bool autoTalk = false;
+
+    // For tests and the test player.
+    TalkManager* talkManager() const { return talk_.get(); }
+    RecordViewController* record() const { return record_.get(); }
+    SettingController* setting() const { return setting_.get(); }
+    HeaderManager* header() const { return headerMC_; }
+    pf::DisplayObjectContainer* roomPicture() const { return picture_.get(); }
+    bool started() const { return started_; }
+
+private:
     // Taps.
     void onTextAria();
     void onGoFloorButton();
     void onRecordButton();
     void onPhoneButton();
-    void onItem(int key);
     void onChara();
     void onSkipButton();
     void onTweetButtonForItem();
@@ -86,29 +108,6 @@ public:
     void setBackgroundImageInRoom();
     void reloadRoom();
 
-    // The story text the story-advanced popup shows now.
-    std::string storyText();
-
-    int roomNo = 0;
-    int dayCount = 0;
-    const Json* roomTextObject = nullptr;
-    int finishTutorial = 0;
-    int selectItemNo = 0;
-    std::vector<std::string> gettingItemArray;
-    bool isChara = false;
-    std::vector<pf::DisplayObject*> noTouchMC;
-    bool isAnimationTalkAria = false;
-    bool autoTalk = false;
-
-    // For tests and the test player.
-    TalkManager* talkManager() const { return talk_.get(); }
-    RecordViewController* record() const { return record_.get(); }
-    SettingController* setting() const { return setting_.get(); }
-    HeaderManager* header() const { return headerMC_; }
-    pf::DisplayObjectContainer* roomPicture() const { return picture_.get(); }
-    bool started() const { return started_; }
-
-private:
     struct ItemRef {
         int n = 0;
         int v = 0;

@@ -39,7 +39,7 @@ StartScene::StartScene(const SceneServices& services) : s_(services) {
 
 StartScene::~StartScene() = default;
 
-pf::MovieClip* StartScene::clip(const char* path) const { return findAs<pf::MovieClip>(path); }
+pf::MovieClip* StartScene::clip(const char* path) const { return parts_.get(path); }
 
 void StartScene::construct() {
     if (constructed_) return;
@@ -48,8 +48,8 @@ void StartScene::construct() {
     for (const char* n : {"charaAnime", "talkAriaAnime", "fadeInOutPop", "timeLimitView", "settingViewAnime",
                           "skipButtonAnime", "showItemView", "usingItemView", "skipView", "phonePop",
                           "logAnime"})
-        if (auto* o = find(n)) o->visible = false;
-    if (auto* item = find("showItemView")) {
+        if (auto* o = parts_.get<pf::DisplayObject>(n)) o->visible = false;
+    if (auto* item = parts_.get<pf::DisplayObject>("showItemView")) {
         item->mouseEnabled = false;
         if (auto* c = dynamic_cast<pf::DisplayObjectContainer*>(item)) c->mouseChildren = false;
     }
@@ -57,7 +57,7 @@ void StartScene::construct() {
     Pro* pro = s_.pro;
     day_ = (pro && pro->isPlayingAlbum) ? pro->albumPlayDay : (s_.foManager ? s_.foManager->getDayCount() : 0);
 
-    if (auto* image = findAs<pf::DisplayObjectContainer>("backAnime.image")) {
+    if (auto* image = parts_.get<pf::DisplayObjectContainer>("backAnime.image")) {
         image->removeChildren();
         const std::string cls = "Day" + std::to_string(day_) + "Start1";
         try {
@@ -74,23 +74,23 @@ void StartScene::construct() {
 
     const double e = s_.marginY();
     for (const char* n : {"headerManager", "skipButtonAnime"})
-        if (auto* o = find(n)) o->y -= e;
+        if (auto* o = parts_.get<pf::DisplayObject>(n)) o->y -= e;
     for (const char* n : {"talkAriaAnime", "skipView"})
-        if (auto* o = find(n)) o->y += e;
+        if (auto* o = parts_.get<pf::DisplayObject>(n)) o->y += e;
 }
 
 void StartScene::_start() {
     construct();
-    auto* popup = findAs<PopupView>("popupView");
+    auto* popup = parts_.get<PopupView>("popupView");
     if (popup) popup->_init(this);
-    if (auto* header = findAs<HeaderManager>("headerManager")) {
+    if (auto* header = parts_.get<HeaderManager>("headerManager")) {
         header->_ini(clip("logAnime"), popup, s_);
         header->setTitleMC(false);
         setting_ = makeSettingController(s_, popup, clip("settingViewAnime"));
         header->settingCon = setting_.get();
     }
 
-    auto* talkAria = findAs<pf::DisplayObjectContainer>("talkAriaAnime.talkAria");
+    auto* talkAria = parts_.get<pf::DisplayObjectContainer>("talkAriaAnime.talkAria");
     talk_ = std::make_unique<TalkManager>(talkAria ? talkAria->findAs<pf::TextField>("bodyText") : nullptr,
                                           talkAria ? talkAria->findAs<pf::TextField>("nameText") : nullptr,
                                           talkAria ? talkAria->find("tweetButton") : nullptr, s_.talk());
@@ -122,15 +122,15 @@ void StartScene::_start() {
     talk_->isEnabled = false;
 
     // Found once: the frame handler drives them without a lookup by name.
-    header_ = findAs<HeaderManager>("headerManager");
-    popup_ = findAs<PopupView>("popupView");
+    header_ = parts_.get<HeaderManager>("headerManager");
+    popup_ = parts_.get<PopupView>("popupView");
     addEventListener(pf::ev::ENTER_FRAME, {this, kFrame.name}, [this](pf::Event& e) { play_loop(e); });
     if (MyClickManager* clicks = s_.myClickManager) {
-        if (auto* bg = find("talkAriaAnime.talkAria.talkAriaBackground")) {
+        if (auto* bg = parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground")) {
             clicks->addEventListener(bg, ClickHandler({this, "StartScene::onTalkAria"}, [this](pf::Event&) { onTalkAria(); }));
             clicks->setDownMeido(bg, 0);
         }
-        if (auto* skip = find("skipButtonAnime"))
+        if (auto* skip = parts_.get<pf::DisplayObject>("skipButtonAnime"))
             clicks->addEventListener(skip, ClickHandler({this, "StartScene::onSkip"}, [this](pf::Event&) { onSkipButton(); }));
         if (auto* pp = clip("phonePop")) {
             clicks->addEventListener(pp, ClickHandler({this, "StartScene::onPhonePop"}, [this](pf::Event&) { onPhonePop(); }));
@@ -141,9 +141,9 @@ void StartScene::_start() {
     }
 
     if (day_ > Pro::MAX_DAY_COUNT) {
-        if (auto* h = find("headerManager")) h->visible = false;
+        if (auto* h = parts_.get<pf::DisplayObject>("headerManager")) h->visible = false;
     } else if (s_.pro && s_.pro->isPlayingAlbum) {
-        if (auto* t = find("headerManager.titleMC")) t->visible = false;
+        if (auto* t = parts_.get<pf::DisplayObject>("headerManager.titleMC")) t->visible = false;
     }
 
     startTimeLimit();
@@ -158,22 +158,22 @@ void StartScene::_start() {
 void StartScene::startTimeLimit() {
     cardAnime_->finishFunc = [this] { finishTimeLimit(); };
     cardAnime_->startAnimationWithNumber(2);
-    if (auto* f = find("fadeInOutPop")) f->visible = false;
-    if (auto* t = findAs<pf::MovieClip>("timeLimitView.timeMC")) t->gotoAndStop(day_);
+    if (auto* f = parts_.get<pf::DisplayObject>("fadeInOutPop")) f->visible = false;
+    if (auto* t = parts_.get<pf::MovieClip>("timeLimitView.timeMC")) t->gotoAndStop(day_);
 }
 
 void StartScene::finishTimeLimit() {
     if (s_.soundMaster) s_.soundMaster->stopSEAll();
-    if (auto* card = find("timeLimitView")) card->visible = false;
-    auto* bg = find("talkAriaAnime.talkAria.talkAriaBackground");
+    if (auto* card = parts_.get<pf::DisplayObject>("timeLimitView")) card->visible = false;
+    auto* bg = parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground");
     if (bg && s_.myClickManager) s_.myClickManager->setClickFlg(bg, false);
     talkAriaAnime_->finishFunc = [this] { finishTalkAriaEntry(); };
     talkAriaAnime_->startAnimation("startFadeIn");
 }
 
 void StartScene::finishTalkAriaEntry() {
-    if (auto* ta = find("talkAriaAnime")) ta->visible = true;
-    auto* bg = find("talkAriaAnime.talkAria.talkAriaBackground");
+    if (auto* ta = parts_.get<pf::DisplayObject>("talkAriaAnime")) ta->visible = true;
+    auto* bg = parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground");
     if (bg && s_.myClickManager) s_.myClickManager->setClickFlg(bg, true);
     const Json* start = nullptr;
     if (s_.pro) {
@@ -266,7 +266,7 @@ void StartScene::startShowItem(const std::string& imageName) {
 }
 
 void StartScene::closeShowItem() {
-    if (auto* view = find("showItemView")) view->visible = false;
+    if (auto* view = parts_.get<pf::DisplayObject>("showItemView")) view->visible = false;
 }
 
 void StartScene::_remove() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/display/movie_clip.hpp"
+#include "scenario/SceneKit.hpp"
 #include "scenario/SceneServices.hpp"
 #include "system/IFScene.hpp"
 
@@ -30,16 +31,8 @@ public:
     void _start() override;
     void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override {}
     void _taiki() override;
     void _fukki() override;
-    void _chudan() override {}
-    void _active() override {}
-
-    // The talk's final-fade callback.
-    void gotoNextScene();
-    void startShowItem(const std::string& imageName);
-    void closeShowItem();
 
     // Read by tests and the header.
     int day() const { return day_; }
@@ -49,6 +42,10 @@ public:
     SettingController* setting() const { return setting_.get(); }
 
 private:
+    // The talk's final-fade callback.
+    void gotoNextScene();
+    void startShowItem(const std::string& imageName);
+    void closeShowItem();
     // The construction steps; run once the layout's children are in.
     void construct();
     void startTimeLimit();
@@ -62,6 +59,8 @@ private:
     pf::MovieClip* clip(const char* path) const;
 
     SceneServices s_;
+    // Parts the layout must have; one it lacks is a trace line and a hidden stand-in.
+    mutable SceneParts parts_{this, "StartScene"};
     bool constructed_ = false;
     int day_ = 0;
     bool handedOver_ = false;

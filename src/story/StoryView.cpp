@@ -9,6 +9,7 @@
 #include "scenario/GameOverScript.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
+#include "scenario/SceneKit.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/MyScroll.hpp"
 #include "system/SceneController.hpp"

@@ -31,10 +31,7 @@ ClearPopController::~ClearPopController() = default;
 void ClearPopController::startShowView() {
     if (auto* b = pop_->getChildByName("closeButton")) b->visible = false;
     if (textWrite_) textWrite_->clearText();
-    std::weak_ptr<bool> alive = alive_;
-    popupView_->finishAnimationFunction = [this, alive] {
-        if (alive.lock()) startText();
-    };
+    popupView_->finishAnimationFunction = guarded(alive_, [this] { startText(); });
     popupView_->pushNewView(pop_, true);
 }
 
@@ -132,23 +129,26 @@ void TitleScene::_start() {
     frameListener_ = addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event& e) { play_loop(e); });
 
     MyClickManager* cm = s_.myClickManager;
-    register_(startButton_, [this] { onStartButton(); });
-    register_(continueButton_, [this] { onContinueButton(); });
-    register_(resetButton_, [this] { onResetButton(); });
-    register_(selectButton_, [this] { onSelectButton(); });
+    registerTaps<TitleScene>(cm, parts_, this, alive_,
+                             {{"titleAnime.startButton", &TitleScene::onStartButton},
+                              {"titleAnime.continueButton", &TitleScene::onContinueButton},
+                              {"titleAnime.resetButton", &TitleScene::onResetButton},
+                              {"titleAnime.selectButton", &TitleScene::onSelectButton},
+                              {"resetAnime.resetView.cancelButton", &TitleScene::onResetCancel},
+                              {"resetAnime.resetView.decideButton", &TitleScene::onResetDecide},
+                              {"clearPop.closeButton", &TitleScene::onClearClose},
+                              {"daySelectAnime.daySelectView.closeButton", &TitleScene::onDaySelectClose},
+                              {"daySelectCautionAnime.daySelectCautionView.noButton", &TitleScene::onCautionNo},
+                              {"daySelectCautionAnime.daySelectCautionView.yesButton", &TitleScene::onCautionYes}});
     for (pf::MovieClip* b : {startButton_, continueButton_, resetButton_, selectButton_}) {
         b->mouseChildren = false;
         if (cm) cm->setClickFlg(b, false);
     }
-    register_(parts_.get<pf::DisplayObject>("resetAnime.resetView.cancelButton"), [this] { onResetCancel(); });
-    register_(parts_.get<pf::DisplayObject>("resetAnime.resetView.decideButton"), [this] { onResetDecide(); });
-    register_(parts_.get<pf::DisplayObject>("clearPop.closeButton"), [this] { onClearClose(); });
 
     if (s_.sceneController) s_.sceneController->push_display();
     // Push registration above counts as the launch's own-app advert.
     if (s_.adManager && s_.adManager->getZengamenCnt() == 0) s_.adManager->_start_jishaZengamen();
 
-    register_(parts_.get<pf::DisplayObject>("daySelectAnime.daySelectView.closeButton"), [this] { onDaySelectClose(); });
     for (int i = 1; i <= Pro::MAX_DAY_COUNT; ++i) {
         auto* b = parts_.get<pf::DisplayObjectContainer>("daySelectAnime.daySelectView.daySelectButton" + std::to_string(i));
         for (const char* c : {"dayMC", "titleMC"})
@@ -157,8 +157,6 @@ void TitleScene::_start() {
         if (cm) cm->setKey(b, i);
         b->mouseChildren = false;
     }
-    register_(parts_.get<pf::DisplayObject>("daySelectCautionAnime.daySelectCautionView.noButton"), [this] { onCautionNo(); });
-    register_(parts_.get<pf::DisplayObject>("daySelectCautionAnime.daySelectCautionView.yesButton"), [this] { onCautionYes(); });
 
     std::weak_ptr<bool> alive = alive_;
     titleController_->finishFunc = [this, alive] {

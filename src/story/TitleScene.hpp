@@ -10,7 +10,7 @@
 
 #include "platform/display/movie_clip.hpp"
 #include "scenario/SceneServices.hpp"
-#include "story/SceneParts.hpp"
+#include "scenario/SceneKit.hpp"
 #include "system/IFScene.hpp"
 
 class AnimationController;
@@ -48,14 +48,16 @@ public:
     void _start() override;
     void play_loop(pf::Event& e) override;
     void _remove() override;
-    void _delete() override {}
     void _taiki() override;
     void _fukki() override;
-    void _chudan() override {}
-    void _active() override {}
 
-    void onStartButton();
+    int selectNo = 1;
+    // Buttons take taps once the title clip's intro has stopped.
+    bool buttonsLive() const { return buttonsLive_; }
+
+private:
     void onContinueButton();
+    void onStartButton();
     void onResetButton();
     void onSelectButton();
     void onResetCancel();
@@ -66,11 +68,6 @@ public:
     void onCautionYes();
     void onClearClose();
 
-    int selectNo = 1;
-    // Buttons take taps once the title clip's intro has stopped.
-    bool buttonsLive() const { return buttonsLive_; }
-
-private:
     // Construction, once the layout's parts exist.
     void build();
     // The new-game resets of start (and of a continue before the tutorial was finished).

@@ -1,6 +1,7 @@
 #pragma once
 // Every screen of the game. The scene controller alone calls these (all but play_loop, which
-// is the scene's own frame handler); a scene is also a display object placed on Main.
+// is the scene's own frame handler); a scene is also a display object placed on Main. The calls
+// past play_loop do nothing unless a scene has work there.
 #include "platform/display/events.hpp"
 
 class IFScene {
@@ -8,10 +9,10 @@ public:
     virtual ~IFScene() = default;
     virtual void _start() = 0;
     virtual void play_loop(pf::Event& e) = 0;
-    virtual void _remove() = 0;
-    virtual void _delete() = 0;
-    virtual void _taiki() = 0;
-    virtual void _fukki() = 0;
-    virtual void _chudan() = 0;
-    virtual void _active() = 0;
+    virtual void _remove() {}
+    virtual void _delete() {}
+    virtual void _taiki() {}
+    virtual void _fukki() {}
+    virtual void _chudan() {}
+    virtual void _active() {}
 };

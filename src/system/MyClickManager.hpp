@@ -50,21 +50,3 @@ private:
     // Drops records whose object no longer exists.
     void purge();
 };
-
-// A tap handler that runs only while its owner's token lives, so a tap delivered after the
-// owner went does nothing. With a key (above 0 or 0 given) the object is a keyed button whose
-// children take no taps of their own.
-inline void listenWhileAlive(MyClickManager& clicks, pf::DisplayObject* obj, std::weak_ptr<bool> alive,
-                             std::function<void()> fn) {
-    if (!obj) return;
-    clicks.addEventListener(obj, [alive, fn = std::move(fn)](pf::Event&) {
-        if (alive.lock()) fn();
-    });
-}
-inline void listenKeyedWhileAlive(MyClickManager& clicks, pf::DisplayObject* obj, int key, std::weak_ptr<bool> alive,
-                                  std::function<void()> fn) {
-    if (!obj) return;
-    listenWhileAlive(clicks, obj, std::move(alive), std::move(fn));
-    clicks.setKey(obj, key);
-    if (auto* c = dynamic_cast<pf::DisplayObjectContainer*>(obj)) c->mouseChildren = false;
-}

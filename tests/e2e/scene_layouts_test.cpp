@@ -1,0 +1,87 @@
+// Every registered scene built on the real library at both screen sizes: none may lack a part
+// its code finds (a scene says "layout has no" for each one missing). And a scene whose layout
+// does lack one says so and still runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <tuple>
+
+#include "e2e/story_app.hpp"
+#include "system/SceneNames.hpp"
+
+namespace {
+
+// A day in progress past its tutorials, so the day's scenes have what they read.
+void dayUnderWay(vt::StoryApp& app) {
+    MyFileObjectManager& fo = app.fo();
+    fo.setIsReset(false);
+    fo.setOP(2);
+    fo.restartDay(1);
+    fo.setStartingChapter(1, 2);
+    fo.finishLineTutorial();
+    fo.finishFirstLine();
+    fo.setDayEvent(1);
+}
+
+class SceneLayoutTest : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+
+TEST_P(SceneLayoutTest, HasEveryPartItsCodeFinds) {
+    const std::string scene = std::get<0>(GetParam());
+    const bool tall = std::string(std::get<1>(GetParam())) == "1080x1920";
+    vt::StoryApp app(tall ? vt::tallPhone() : vt::HarnessOptions{});
+    dayUnderWay(app);
+    app.h.traces().clear();
+    app.go(scene);
+    app.h.step(30);
+    EXPECT_EQ(app.sceneName(), scene);
+    for (const std::string& line : app.h.traces().lines())
+        if (line.find("layout has no") != std::string::npos) ADD_FAILURE() << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneLayoutTest,
+                         ::testing::Combine(::testing::ValuesIn(SceneNames::all),
+                                            ::testing::Values("640x960", "1080x1920")),
+                         [](const auto& info) {
+                             std::string screen = std::get<1>(info.param);
+                             return std::string(std::get<0>(info.param)) + "_" + screen.replace(screen.find('x'), 1, "by");
+                         });
+
+struct MissingPart {
+    const char* scene;
+    const char* part;
+};
+void PrintTo(const MissingPart& c, std::ostream* os) { *os << c.scene << " without " << c.part; }
+class BrokenLayoutTest : public ::testing::TestWithParam<MissingPart> {};
+
+TEST_P(BrokenLayoutTest, SaysWhatIsMissingAndRuns) {
+    const MissingPart& c = GetParam();
+    vt::StoryApp app;
+    dayUnderWay(app);
+    // The scene's class again, without the part: the later definition wins.
+    std::ifstream in(std::filesystem::path(VELMORA_PACKAGE_DIR) / "assets" / "library" / "story_screens2.json");
+    nlohmann::json lib = nlohmann::json::parse(in);
+    nlohmann::json cls = lib.at(c.scene);
+    auto& kids = cls.at("children");
+    const auto before = kids.size();
+    kids.erase(std::remove_if(kids.begin(), kids.end(), [&](const nlohmann::json& k) { return k.value("name", "") == c.part; }),
+               kids.end());
+    ASSERT_LT(kids.size(), before);
+    ASSERT_TRUE(app.h.runtime().library().loadText(nlohmann::json{{c.scene, cls}}.dump(), "broken"));
+    app.h.traces().clear();
+    app.go(c.scene);
+    app.h.step(30);
+    EXPECT_EQ(app.sceneName(), c.scene);
+    EXPECT_TRUE(app.h.traces().contains(std::string(c.scene) + ": the layout has no " + c.part));
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, BrokenLayoutTest,
+                         ::testing::Values(MissingPart{"FloorScene", "footerLog"}, MissingPart{"FloorScene", "footerMC"},
+                                           MissingPart{"StartScene", "timeLimitView"},
+                                           MissingPart{"StartScene", "skipButtonAnime"}),
+                         [](const auto& info) { return std::string(info.param.scene) + "_" + info.param.part; });
+
+}  // namespace
