@@ -155,8 +155,11 @@ TEST(DayOpening, DraggingThePostsDoesNotStepTheTalk) {
     for (int i = 0; i < 200 && !(phone->isShow && phone->talkView()->cellCount() >= 2); ++i) {
         app.h.stepUntil([&] { return !(talk.textWrite && talk.textWrite->isStart()); }, 400);
         app.h.step(TalkManager::TAP_DELAY_FRAMES + 1);
-        if (phone->isShow && !phone->phonePop()->isPlaying()) app.tap("phonePop");
-        else if (app.part("talkAriaAnime")->visible) app.tap("talkAriaAnime.talkAria.talkAriaBackground");
+        if (phone->isShow) {
+            if (!phone->phonePop()->isPlaying()) app.tap("phonePop");
+        } else if (app.part("talkAriaAnime")->visible) {
+            app.tap("talkAriaAnime.talkAria.talkAriaBackground");
+        }
     }
     ASSERT_TRUE(phone->isShow);
     app.h.step(TalkManager::TAP_DELAY_FRAMES + 1);

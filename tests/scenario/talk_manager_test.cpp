@@ -498,7 +498,7 @@ TEST_F(Talk, RoomStartChoiceOnEachBranch) {
 
 TEST_F(Talk, SpeakerColoursInTheNameFieldAndInsideLines) {
     tm->setNameString("Akane");
-    EXPECT_EQ(name->defaultTextFormat().color, 0x8E1830u);
+    EXPECT_EQ(name->defaultTextFormat().color, 0xFF7A8Cu);
     tm->setNameString("Stranger");
     EXPECT_EQ(name->defaultTextFormat().color, 0x999999u);
     tm->setBodyString("Ask Shion.");

@@ -297,7 +297,7 @@ void Bitmap::draw(Renderer& r) const {
     if (!bitmapData) return;
     Rect b = ownBounds();
     r.drawBitmap(*bitmapData, b, b, smoothing);
-    if (!bitmapData->caption.empty()) r.drawCaption(bitmapData->caption, b, 0x000000);
+    if (!bitmapData->caption.empty()) r.drawCaption(bitmapData->caption, b, bitmapData->captionColor);
 }
 
 ScaleBitmap::ScaleBitmap(BitmapDataPtr data, Rect g)

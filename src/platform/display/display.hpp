@@ -149,6 +149,7 @@ public:
     const std::vector<std::uint32_t>& pixels() const { return px_; }
     // Placeholder caption drawn by the renderer over the pixels (library bitmaps).
     std::string caption;
+    std::uint32_t captionColor = 0x000000;
     std::uint64_t version = 0;  // bumped on change so renderers can cache (also after pixels())
     // Every pixel fully opaque; worked out once per version.
     bool opaque() const;

@@ -33,6 +33,8 @@
 #include "support/harness/harness.hpp"
 #include "support/player/sight.hpp"
 #include "system/Main.hpp"
+#include "system/MyClick.hpp"
+#include "system/MyClickManager.hpp"
 #include "system/MyFileObject.hpp"
 #include "system/SceneController.hpp"
 
@@ -213,6 +215,7 @@ public:
     // reader's though nothing of them is drawn. Keyed by instance name.
     static const std::map<std::string, std::string>& transparentTargets() {
         static const std::map<std::string, std::string> list = {
+            {"tapAria", "the ending's story: a press anywhere on the screen goes on"},
         };
         return list;
     }
@@ -245,7 +248,10 @@ public:
             ADD_FAILURE() << why << "\n" << h.dumpTree() << shotOfFault();
             return false;
         }
-        checkReader(frame);
+        // A popup still fading in is pressed as soon as it shows; it is read once it stands.
+        double alpha = 1;
+        for (const pf::DisplayObject* o = &target; o; o = o->parent()) alpha *= std::clamp(o->alpha, 0.0, 1.0);
+        if (alpha >= 1) checkReader(frame);
         return true;
     }
 
@@ -282,7 +288,12 @@ public:
 
     // The frame's contrast, overlap and cut-off faults, each reported once a player.
     void checkReader(const sight::Frame& frame) {
-        for (const sight::Fault& f : sight::readerFaults(frame)) {
+        auto greyed = [this](const pf::DisplayObject* o) {
+            for (; o && main; o = o->parent())
+                if (const MyClick* c = main->myClickManager()->recordOf(o)) return !c->clickFlg && c->defMeido < 0;
+            return false;
+        };
+        for (const sight::Fault& f : sight::readerFaults(frame, greyed)) {
             const std::string scene = main && main->sceneController() ? scenes().currentClass() : "";
             if (reported_.insert(f.kind + " " + scene + " " + f.path).second)
                 ADD_FAILURE() << f.kind << ": " << scene << ": \"" << f.path << "\": " << f.text << shotOfFault();

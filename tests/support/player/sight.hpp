@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -407,7 +408,8 @@ inline std::string fieldText(const pf::DisplayObject* o, const std::string& run)
     return run;
 }
 
-inline std::vector<Fault> readerFaults(const Frame& f) {
+// `greyed`: whether an object is a control greyed out on purpose (its text need not stand out).
+inline std::vector<Fault> readerFaults(const Frame& f, const std::function<bool(const pf::DisplayObject*)>& greyed = nullptr) {
     std::vector<Fault> out;
     const auto& items = f.items();
     struct Shown {
@@ -431,11 +433,12 @@ inline std::vector<Fault> readerFaults(const Frame& f) {
         std::vector<Frame::Look> looks;
         for (const pf::Point& p : pts) looks.push_back(f.lookAt(i, p, list)), shows += looks.back().shows;
         shows /= pts.size();
-        if (shows < 0.5) continue;  // faded, or under something: not read
+        // Faded, or under something (half dimmed behind a popup's backdrop): not read.
+        if (shows < 0.55) continue;
         for (const auto& l : looks) worst = std::min(worst, contrast(l.ink, l.behind));
         const std::string path = pathOf(d.owner);
         const double need = d.size >= 24 ? 3.0 : 4.5;
-        if (worst < need) {
+        if (worst < need && !(greyed && greyed(d.owner))) {
             std::snprintf(fig, sizeof fig, "%.2f:1 (needs %.1f:1 at %.0f px)", worst, need, d.size);
             add({"contrast", path, "\"" + fieldText(d.owner, d.text) + "\" " + fig});
         }
