@@ -93,11 +93,13 @@ lib["ItemSelectPop"] = {
             button("decideButton", 340, 640, 220, 70, "#b03040", "Present this"),
             button("closeButton", 80, 640, 220, 70, "#606070", "Back")]}]}]}
 charaSlots = []
+# Neighbours 130 apart: slots 2 to 6 stand whole on the display, 1 and 7 wholly off it.
+RING_STEP = 130
 for slot in range(1, 8):
-    x0 = 320 + (slot - 4) * 160 - 45
+    x0 = 320 + (slot - 4) * RING_STEP - 45
     charaSlots.append({"name": f"itemIcon{slot}", "kind": "sprite", "x": x0, "y": 110, "scaleX": 0.45, "scaleY": 0.45,
-                       "keys": [{"frame": 1, "x": x0}, {"frame": 2, "x": x0, "tween": True}, {"frame": 6, "x": x0 + 160},
-                                {"frame": 7, "x": x0}, {"frame": 8, "x": x0, "tween": True}, {"frame": 12, "x": x0 - 160},
+                       "keys": [{"frame": 1, "x": x0}, {"frame": 2, "x": x0, "tween": True}, {"frame": 6, "x": x0 + RING_STEP},
+                                {"frame": 7, "x": x0}, {"frame": 8, "x": x0, "tween": True}, {"frame": 12, "x": x0 - RING_STEP},
                                 {"frame": 13, "x": x0}]})
 lib["CharaSelectAnime"] = {
     "kind": "clip", "frames": 40, "labels": {"showCharaSelect": 2, "closeCharaSelect": 11}, "actions": stops(1, 10, 40),

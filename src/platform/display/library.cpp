@@ -53,8 +53,10 @@ struct Library::Entry {
 
 namespace {
 // Black or white, whichever reads better on the fill (by relative luminance: the two meet
-// at a contrast of about 4.6:1, so either choice is at least that).
-std::uint32_t captionColorOn(std::uint32_t rgb) {
+// at a contrast of about 4.6:1, so either choice is at least that); a caption without a
+// drawn fill is written in the colour itself.
+std::uint32_t captionColorOn(std::uint32_t rgb, double fillAlpha = 1) {
+    if (fillAlpha <= 0) return rgb & 0xFFFFFF;
     auto lin = [](std::uint32_t c) {
         const double v = (c & 0xFF) / 255.0;
         return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
@@ -488,7 +490,7 @@ DisplayObjectPtr Library::buildEntry(const Entry& e, DisplayObjectPtr into, int 
             if (!s) {
                 auto ph = std::make_shared<Placeholder>();
                 ph->caption = e.caption;
-                ph->captionColor = captionColorOn(e.color);
+                ph->captionColor = captionColorOn(e.color, e.fillAlpha);
                 s = ph;
             }
             if (e.width > 0 && e.height > 0) s->fillRect({0, 0, e.width, e.height}, e.color, e.fillAlpha);
@@ -518,7 +520,7 @@ DisplayObjectPtr Library::buildEntry(const Entry& e, DisplayObjectPtr into, int 
         auto ph = std::make_shared<Placeholder>();
         ph->fillRect({0, 0, e.width, e.height}, e.color, e.fillAlpha);
         ph->caption = e.caption;
-        ph->captionColor = captionColorOn(e.color);
+        ph->captionColor = captionColorOn(e.color, e.fillAlpha);
         c->addChildAt(ph, 0);
     }
     // Clips make timeline children later, on entering their span; the token tells whether

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/display/display.hpp"
+#include "platform/display/movie_clip.hpp"
 #include "platform/display/renderer.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/net/webview.hpp"
@@ -47,6 +48,7 @@ struct Drawn {
     double size = 0;
     pf::Rect frame;
     bool webView = false;  // drawn by a web view (an advert page over the stage)
+    bool fading = false;   // faded in a clip that is playing: it has not come to rest yet
 
     pf::Rect seenBox() const { return box.intersected(clip); }
 };
@@ -61,7 +63,7 @@ inline std::uint32_t tint(std::uint32_t rgb, const pf::ColorTransform& ct) {
 // colour transform, alpha, mask clip) in stage coordinates.
 class Recorder final : public pf::Renderer {
 public:
-    explicit Recorder(pf::Rect display) { stack_.push_back({pf::Matrix{}, pf::ColorTransform{}, 1, display, false, nullptr}); }
+    explicit Recorder(pf::Rect display) { stack_.push_back({pf::Matrix{}, pf::ColorTransform{}, 1, display, false, false, nullptr}); }
 
     std::vector<Drawn> items;
     std::unordered_set<const pf::DisplayObject*> hidden;  // masks, never drawn
@@ -70,8 +72,9 @@ public:
     bool pushObject(const pf::DisplayObject& o) override {
         if (!o.visible || hidden.count(&o)) return false;
         const State& top = stack_.back();
+        auto* clip = dynamic_cast<const pf::MovieClip*>(&o);
         State s{top.m * o.localMatrix(), top.ct.concat(o.colorTransform), top.alpha * std::clamp(o.alpha, 0.0, 1.0), top.clip,
-                top.scrollClip, &o};
+                top.scrollClip, top.moving || (clip && clip->isPlaying()), &o};
         if (!(s.alpha > 0) || (s.ct.alphaMultiplier <= 0 && s.ct.alphaOffset <= 0)) return false;
         if (o.mask) {
             const pf::DisplayObject& mk = *o.mask;
@@ -107,10 +110,12 @@ public:
     }
     void drawText(const std::string& utf8, double x, double y, double sizePx, std::uint32_t rgb, bool bold) override {
         if (inWebViews || utf8.find_first_not_of(" \t") == std::string::npos) return;
+        // A wrapped line's run keeps the blank it broke at; it draws nothing there.
+        const std::string ink = utf8.substr(0, utf8.find_last_not_of(" \t") + 1);
         pf::FontEngine& fe = pf::FontEngine::instance();
         const int px = pf::FontEngine::pixelSize(sizePx);
         const double f = sizePx / px;
-        Drawn d = base(Drawn::Kind::Text, {x, y, fe.measure(utf8, px, bold) * f, fe.metrics(px, bold).height * f});
+        Drawn d = base(Drawn::Kind::Text, {x, y, fe.measure(ink, px, bold) * f, fe.metrics(px, bold).height * f});
         d.rgb = tint(rgb, stack_.back().ct);
         d.text = utf8;
         d.size = sizePx * scale();
@@ -145,6 +150,7 @@ private:
         double alpha;
         pf::Rect clip;
         bool scrollClip;
+        bool moving;  // inside a clip that is playing
         const pf::DisplayObject* object;
     };
     double scale() const {
@@ -161,6 +167,7 @@ private:
         d.scrollClip = s.scrollClip;
         d.alpha = s.alpha * std::clamp(s.ct.alphaMultiplier + s.ct.alphaOffset / 255.0, 0.0, 1.0);
         d.webView = inWebViews;
+        d.fading = s.moving && d.alpha < 0.99;
         return d;
     }
     std::vector<State> stack_;
@@ -424,7 +431,7 @@ inline std::vector<Fault> readerFaults(const Frame& f, const std::function<bool(
     char fig[160];
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
         const Drawn& d = items[i];
-        if (!Frame::isText(d) || d.webView) continue;
+        if (!Frame::isText(d) || d.webView || d.fading) continue;
         const pf::Rect seen = d.seenBox();
         if (seen.empty()) continue;
         const std::vector<int> list = f.near(seen, i);
