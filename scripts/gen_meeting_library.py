@@ -118,7 +118,7 @@ lib["CharaSelectAnime"] = {
 lib["IkenAnime"] = {
     "kind": "clip", "frames": 45, "labels": {"showIkenView": 2, "closeIkenView": 37}, "actions": stops(1, 36, 45),
     "children": [
-        {"kind": "shape", "x": 0, "y": 330, "width": 640, "height": 630, "color": "#101018", "fillAlpha": 0.7},
+        {"kind": "shape", "x": 0, "y": 330, "width": 640, "height": 630, "color": "#101018", "fillAlpha": 0.94},
         text("ikenTitle", 20, 350, 600, 40, 28, "#ffe8a0", "Your opinion?", align="center"),
         {"name": "select1", "kind": "sprite", "x": 120, "y": 420, "children": [button("button", 0, 0, 400, 110, "#3a8a4a", "AGREE")]},
         {"name": "select2", "kind": "sprite", "x": 120, "y": 570, "children": [button("button", 0, 0, 400, 110, "#b03040", "OPPOSE")]},

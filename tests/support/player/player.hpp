@@ -234,9 +234,13 @@ public:
         std::string why;
         if (target.name == "talkAriaBackground") {
             auto* area = target.parent();
-            auto* body = area ? dynamic_cast<pf::TextField*>(area->getChildByName("bodyText")) : nullptr;
-            if (body && !body->text().empty() && !(why = sight::unseen(frame, body)).empty())
-                why = "the line \"" + body->text() + "\" is not on the screen: \"" + sight::pathOf(body) + "\": " + why;
+            for (const char* part : {"bodyText", "nameText"}) {
+                auto* field = area ? dynamic_cast<pf::TextField*>(area->getChildByName(part)) : nullptr;
+                if (field && !field->text().empty() && !(why = sight::unseen(frame, field)).empty()) {
+                    why = "the line \"" + field->text() + "\" is not on the screen: \"" + sight::pathOf(field) + "\": " + why;
+                    break;
+                }
+            }
         } else {
             if (!meantTransparent(target) && !(why = sight::unseen(frame, &target, &at)).empty()) {
                 // A finger goes for a part of it that shows.
