@@ -7,6 +7,7 @@
 #include "story/StartPhoneController.hpp"
 #include "story/StartScene.hpp"
 #include "story/TalkScroll.hpp"
+#include "support/player/sight.hpp"
 
 namespace {
 
@@ -172,6 +173,39 @@ TEST(DayOpening, DraggingThePostsDoesNotStepTheTalk) {
     app.h.step(30);
     app.h.tapAt(from->x, from->y);
     EXPECT_NE(talk.position(), at);
+}
+
+}  // namespace
+
+namespace {
+
+// While the day card fades in and out over the opening picture, its text never crosses the
+// picture's caption showing through it.
+TEST(DayOpening, TheDayCardsTextStaysClearOfThePictureWhileItFades) {
+    vt::StoryApp app;
+    app.fo().setDayCount(1);
+    app.go("StartScene");
+    auto* card = dynamic_cast<pf::MovieClip*>(app.part("timeLimitView"));
+    ASSERT_NE(card, nullptr);
+    namespace sight = vt::sight;
+    auto captionsOf = [&](const sight::Frame& f, const pf::DisplayObject* root) {
+        std::vector<pf::Rect> boxes;
+        for (const auto& d : f.items())
+            if (sight::Frame::isText(d) && sight::inside(d.owner, root)) boxes.push_back(d.seenBox());
+        return boxes;
+    };
+    int looked = 0;
+    for (int i = 0; i < 120 && card->visible; ++i, app.h.step()) {
+        if (card->currentFrame() < 2) continue;
+        sight::Frame f(app.h.stage());
+        for (const pf::Rect& a : captionsOf(f, card))
+            for (const pf::Rect& b : captionsOf(f, app.part("backAnime"))) {
+                const pf::Rect c = a.intersected(b);
+                EXPECT_FALSE(c.width > 1 && c.height > 1) << "at the card's frame " << card->currentFrame();
+            }
+        ++looked;
+    }
+    EXPECT_GT(looked, 30);
 }
 
 }  // namespace
