@@ -24,6 +24,7 @@
 #include "platform/display/renderer.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/net/webview.hpp"
+#include "platform/render/software_renderer.hpp"
 #include "platform/text/font_engine.hpp"
 #include "platform/text/text_field.hpp"
 
@@ -124,7 +125,7 @@ public:
     void drawCaption(const std::string& utf8, const pf::Rect& local, std::uint32_t rgb) override {
         if (inWebViews || utf8.empty() || local.empty()) return;
         // As the software renderer lays a caption out: centred, wrapped to the picture.
-        const double size = std::clamp(std::min(local.height / 3, local.width / 6), 10.0, 28.0);
+        const double size = pf::captionSize(utf8, local);
         const int px = pf::FontEngine::pixelSize(size);
         pf::TextMask m;
         if (!pf::FontEngine::instance().renderWrapped(utf8, px, false, std::max(1, static_cast<int>(local.width)), m)) return;
