@@ -22,6 +22,7 @@
 #include "story/TitleScene.hpp"
 #include "e2e/road_steps.hpp"
 #include "support/player/player.hpp"
+#include "support/player/sight.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/PopupView.hpp"
 
@@ -87,6 +88,20 @@ TEST_P(DayOneRoad, FromTheOpeningToTheStartMeetingPopup) {
     EXPECT_EQ(fo.getIsUnreadWhite(), 1);
     EXPECT_FALSE(p.hittable("main.FloorScene.footerMC.phoneButton"));
     shot("floor_tutorial");
+    {
+        // Nothing under the talk area shows through it (on a tall phone the footer lies there).
+        namespace sight = vt::sight;
+        const sight::Frame f(p.h.stage());
+        const pf::DisplayObject* area = p.h.stage().find("main.FloorScene.talkAriaAnime");
+        const pf::Rect plate = area->getBounds(&p.h.stage());
+        for (int i = 0; i < static_cast<int>(f.items().size()); ++i) {
+            const sight::Drawn& d = f.items()[i];
+            const pf::Rect b = d.seenBox(), in = b.intersected(plate);
+            if (!sight::Frame::isText(d) || sight::inside(d.owner, area) || b.empty() || in.width * in.height < b.width * b.height / 2)
+                continue;
+            EXPECT_LT(f.shows(i), 0.01) << sight::pathOf(d.owner) << " \"" << d.text << "\"";
+        }
+    }
     readFloorTalk(p, *floor);
     ASSERT_FALSE(HasFatalFailure());
 
