@@ -242,7 +242,8 @@ public:
                 }
             }
         } else {
-            if (!meantTransparent(target) && !(why = sight::unseen(frame, &target, &at)).empty()) {
+            why = questionUnseen(frame, target);
+            if (why.empty() && !meantTransparent(target) && !(why = sight::unseen(frame, &target, &at)).empty()) {
                 // A finger goes for a part of it that shows.
                 if (std::optional<pf::Point> other = seenPoint(frame, target)) at = *other, why.clear();
                 else why = "tap: \"" + sight::pathOf(&target) + "\" is not seen: " + why;
@@ -270,6 +271,29 @@ public:
         const std::filesystem::path file = std::filesystem::path(dir) / name;
         savePng(file);
         return "\n(frame saved as " + file.string() + ")";
+    }
+
+    // An answer is chosen with its question in sight: for a press in a choice view, the
+    // scene's talk line and speaker, when its talk area is up.
+    std::string questionUnseen(const sight::Frame& frame, const pf::DisplayObject& target) {
+        const pf::DisplayObject* scene = nullptr;
+        bool choice = false;
+        for (const pf::DisplayObject* o = &target; o && o->parent(); o = o->parent()) {
+            choice = choice || o->name == "selectView" || o->name == "ikenAnime";
+            if (o->parent() == main.get()) scene = o;
+        }
+        auto* root = dynamic_cast<const pf::DisplayObjectContainer*>(scene);
+        const pf::DisplayObject* area = choice && root ? root->find("talkAriaAnime") : nullptr;
+        if (!area || !area->visible) return "";
+        for (const char* part : {"talkAria.bodyText", "talkAria.nameText"}) {
+            auto* field = dynamic_cast<const pf::TextField*>(static_cast<const pf::DisplayObjectContainer*>(area)->find(part));
+            if (!field || field->text().empty()) continue;
+            const std::string why = sight::unseen(frame, field);
+            if (!why.empty())
+                return "the question \"" + field->text() + "\" is not on the screen while \"" + sight::pathOf(&target) +
+                       "\" is chosen: \"" + sight::pathOf(field) + "\": " + why;
+        }
+        return "";
     }
 
     // A point of the target that a press reaches and where it shows, if any.
