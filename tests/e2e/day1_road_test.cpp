@@ -20,8 +20,10 @@
 #include "story/StartScene.hpp"
 #include "story/TalkScroll.hpp"
 #include "story/TitleScene.hpp"
+#include "e2e/day_steps.hpp"
 #include "e2e/road_steps.hpp"
 #include "support/player/player.hpp"
+#include "support/player/screens.hpp"
 #include "support/player/sight.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/PopupView.hpp"
@@ -217,5 +219,35 @@ TEST(DayOneRoom, APhoneOpenedByTheRoomHandsItsTalkBackAndTheItemIsGot) {
     ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene.getItemView.closeButton"); }));
     EXPECT_GT(fo.getItemInAll(1, 3), 0);
 }
+
+}  // namespace
+
+namespace {
+
+// Day 1's dining hall has no entry talk: a tap on its members plays their talk in sight, the
+// question stands over the timed choice, and the lines after it running out are read too.
+class DayOneMembers : public ::testing::TestWithParam<vt::Screen> {};
+
+TEST_P(DayOneMembers, TheirTalkInARoomWithoutAnEntryTalkIsRead) {
+    vt::Player p(GetParam().options());
+    ASSERT_TRUE(p.waitForScene("TitleScene"));
+    MyFileObjectManager& fo = *p.main->foManager();
+    fo.setDayCount(1);
+    fo.setStartingChapter(1, 2);
+    fo.finishLineTutorial();
+    fo.finishFirstLine();
+    fo.setDayEvent(1);
+    p.scenes().toScene("FloorScene");
+    vt::day::enterRoom(p, 3);
+    ASSERT_FALSE(HasFatalFailure());
+    vt::day::searchRoom(p, {}, true);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::string> read;
+    for (const auto& pair : fo.getTalkLog()) read.push_back(pair[1].get<std::string>());
+    for (const char* line : {"Where were you at ten, Sora?", "No answer? That says plenty.", "Hmph."})
+        EXPECT_NE(std::find(read.begin(), read.end(), line), read.end()) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DayOneMembers, vt::bothScreens(), vt::screenName);
 
 }  // namespace
