@@ -104,15 +104,7 @@ TEST_P(AdvertScreens, SaveInterludeAndGiveUpShowTheirRectanglesWithTheirButtonsF
 TEST_P(AdvertScreens, SkipPopupShowsItsRectangleInItsPlace) {
     vt::AdvertPlayer p(GetParam().options());
     open(p);
-    MyFileObjectManager& fo = *p.main->foManager();
-    fo.setDayCount(1);
-    fo.setStartingChapter(1, 2);
-    fo.finishLineTutorial();
-    fo.finishFirstLine();
-    fo.setDayEvent(1);
-    p.main->pro()->roomNo = 0;
-    p.scenes().toScene(SceneNames::RoomScene);
-    ASSERT_TRUE(p.waitForScene("RoomScene"));
+    ASSERT_TRUE(p.toDayOne(1, 0));
     auto* room = dynamic_cast<RoomScene*>(p.scenes().currentScene());
     room->talkManager()->startSkip();
     Ad& rectangle = *p.main->ad_rectan_360();

@@ -27,6 +27,8 @@
 #include "platform/backend/headless_backend.hpp"
 #include "platform/io/storage.hpp"
 #include "platform/render/software_renderer.hpp"
+#include "scenario/MyFileObjectManager.hpp"
+#include "scenario/Pro.hpp"
 #include "scenario/TalkManager.hpp"
 #include "server/local_app_server.hpp"
 #include "scenario/TextWrite.hpp"
@@ -137,6 +139,24 @@ public:
         }
         return done();
     }
+    // Goes to a room of day 1 (or its floor, with room -1) at a story event, the floor's
+    // tutorials and first chat done, and waits until it has started.
+    bool toDayOne(int event, int room) {
+        MyFileObjectManager& fo = *main->foManager();
+        fo.setDayCount(1);
+        fo.setStartingChapter(1, 2);
+        fo.finishLineTutorial();
+        fo.finishFirstLine();
+        fo.setDayEvent(event);
+        if (room < 0) {
+            scenes().toScene("FloorScene");
+            return waitForScene("FloorScene");
+        }
+        main->pro()->roomNo = room;
+        scenes().toScene("RoomScene");
+        return waitForScene("RoomScene");
+    }
+
     // Saves the present frame as a PNG at the simulated screen's resolution.
     bool savePng(const std::filesystem::path& file) {
         const pf::DeviceProfile& d = h.runtime().device();
