@@ -93,11 +93,13 @@ lib["ItemSelectPop"] = {
             button("decideButton", 340, 640, 220, 70, "#b03040", "Present this"),
             button("closeButton", 80, 640, 220, 70, "#606070", "Back")]}]}]}
 charaSlots = []
+# Neighbours 130 apart: slots 2 to 6 stand whole on the display, 1 and 7 wholly off it.
+RING_STEP = 130
 for slot in range(1, 8):
-    x0 = 320 + (slot - 4) * 160 - 45
+    x0 = 320 + (slot - 4) * RING_STEP - 45
     charaSlots.append({"name": f"itemIcon{slot}", "kind": "sprite", "x": x0, "y": 110, "scaleX": 0.45, "scaleY": 0.45,
-                       "keys": [{"frame": 1, "x": x0}, {"frame": 2, "x": x0, "tween": True}, {"frame": 6, "x": x0 + 160},
-                                {"frame": 7, "x": x0}, {"frame": 8, "x": x0, "tween": True}, {"frame": 12, "x": x0 - 160},
+                       "keys": [{"frame": 1, "x": x0}, {"frame": 2, "x": x0, "tween": True}, {"frame": 6, "x": x0 + RING_STEP},
+                                {"frame": 7, "x": x0}, {"frame": 8, "x": x0, "tween": True}, {"frame": 12, "x": x0 - RING_STEP},
                                 {"frame": 13, "x": x0}]})
 lib["CharaSelectAnime"] = {
     "kind": "clip", "frames": 40, "labels": {"showCharaSelect": 2, "closeCharaSelect": 11}, "actions": stops(1, 10, 40),
@@ -118,7 +120,7 @@ lib["CharaSelectAnime"] = {
 lib["IkenAnime"] = {
     "kind": "clip", "frames": 45, "labels": {"showIkenView": 2, "closeIkenView": 37}, "actions": stops(1, 36, 45),
     "children": [
-        {"kind": "shape", "x": 0, "y": 330, "width": 640, "height": 630, "color": "#101018", "fillAlpha": 0.7},
+        {"kind": "shape", "x": 0, "y": 330, "width": 640, "height": 630, "color": "#101018", "fillAlpha": 0.94},
         text("ikenTitle", 20, 350, 600, 40, 28, "#ffe8a0", "Your opinion?", align="center"),
         {"name": "select1", "kind": "sprite", "x": 120, "y": 420, "children": [button("button", 0, 0, 400, 110, "#3a8a4a", "AGREE")]},
         {"name": "select2", "kind": "sprite", "x": 120, "y": 570, "children": [button("button", 0, 0, 400, 110, "#b03040", "OPPOSE")]},

@@ -55,8 +55,10 @@ public:
     // Must equal the scripts' Name values exactly: colours and share pictures are found by it.
     static constexpr std::array<std::string_view, 9> nameArray = {
         "Sora", "Akane", "Hinata", "Ryo", "Midori", "Shion", "Yuki", "Kaede", "Tsuru"};
+    // Light enough for the dark talk areas (at least 5:1 on them); the cream talk log has its
+    // own darker table in its layout.
     static constexpr std::array<std::string_view, 9> nameColor = {
-        "999999", "8E1830", "CFC62B", "00CCFF", "4E7032", "B769A5", "D9EAFA", "993300", "999999"};
+        "A8A8A8", "FF7A8C", "CFC62B", "00CCFF", "8FCB62", "D99BCB", "D9EAFA", "FF9148", "A8A8A8"};
     static constexpr std::array<std::string_view, 19> roomNameArray = {
         "Men's Bath", "Women's Bath", "Machine Room", "Dining Hall", "Lobby",
         "Toilets",    "Shop",         "Staff Room",   "Hall",        "Game Corner",

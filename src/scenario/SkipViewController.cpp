@@ -22,10 +22,13 @@ SkipViewController::SkipViewController(PopupView* popupView, pf::MovieClip* skip
         pf::trace("skip: no skip view");
         return;
     }
+    std::weak_ptr<bool> alive = alive_;
+    skipView_->addFrameScript(2, [this, alive] {
+        if (alive.lock() && advertPending_) startAdvert();
+    });
     cancelButton_ = skipView_->find("cancelButton");
     if (cancelButton_ && clickManager_) {
         cancelButtonAlive_ = cancelButton_->weak_from_this();
-        std::weak_ptr<bool> alive = alive_;
         clickManager_->addEventListener(cancelButton_,
                                         ClickHandler(pf::ListenerKey{this, "onCancel"}, [this, alive](pf::Event&) {
                                             if (alive.lock()) onCancel();
@@ -51,10 +54,19 @@ void SkipViewController::showSkipView() {
     auto* adBack = skipView_->find("adBack");
     const bool allowed = ads_.sinsaCheck && ads_.sinsaCheck();
     if (adBack) adBack->visible = allowed;
-    if (allowed && ads_.start) ads_.start(dynamic_cast<pf::DisplayObjectContainer*>(skipView_->find("ad")));
+    if (!allowed) return;
+    // An opening popup stands in its place only from its first opening frame on.
+    if (popupView_ && skipView_->totalFrames() > 1) advertPending_ = true;
+    else startAdvert();
+}
+
+void SkipViewController::startAdvert() {
+    advertPending_ = false;
+    if (ads_.start) ads_.start(dynamic_cast<pf::DisplayObjectContainer*>(skipView_->find("ad")));
 }
 
 void SkipViewController::closeSkipView() {
+    advertPending_ = false;
     if (popupView_) popupView_->popView();
     else if (skipView_) skipView_->visible = false;
     if (ads_.stop) ads_.stop();

@@ -47,5 +47,9 @@ private:
     pf::DisplayObject* cancelButton_ = nullptr;
     std::weak_ptr<pf::DisplayObject> cancelButtonAlive_;
     Ads ads_;
+    // The advert waits for the popup's first opening frame, which takes it from its parking
+    // spot to where it stands.
+    bool advertPending_ = false;
+    void startAdvert();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -282,6 +282,8 @@ public:
     int position() const { return position_; }
     const std::string& lastName() const { return lastName_; }
     const std::string& lastLine() const { return lastLine_; }
+    const pf::TextField* bodyField() const { return bodyText_; }
+    const pf::TextField* nameField() const { return nameText_; }
     const std::string& lastBGM() const { return lastBGM_; }
     const std::string& secondItemNo() const { return secondItem_; }
     bool isWaitingFrames() const { return waiting_; }

@@ -12,7 +12,10 @@
 #include "scenario/EndingStatus.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
+#include "scenario/SkipViewController.hpp"
+#include "scenario/TalkManager.hpp"
 #include "server/local_app_server.hpp"
+#include "story/RoomScene.hpp"
 #include "support/player/player.hpp"
 #include "support/player/screens.hpp"
 #include "system/SceneNames.hpp"
@@ -94,6 +97,26 @@ TEST_P(AdvertScreens, SaveInterludeAndGiveUpShowTheirRectanglesWithTheirButtonsF
             << c.scene;
     }
     EXPECT_FALSE(traces.contains("のサイズが違うよ"));
+}
+
+// The skip popup's rectangle lands on the popup's advert place, where the popup stands once
+// it shows (not where it waited before its opening).
+TEST_P(AdvertScreens, SkipPopupShowsItsRectangleInItsPlace) {
+    vt::AdvertPlayer p(GetParam().options());
+    open(p);
+    ASSERT_TRUE(p.toDayOne(1, 0));
+    auto* room = dynamic_cast<RoomScene*>(p.scenes().currentScene());
+    room->talkManager()->startSkip();
+    Ad& rectangle = *p.main->ad_rectan_360();
+    ASSERT_TRUE(p.h.stepUntil([&] { return rectangle.shown(); }, 300));
+    p.h.step(10);
+    const pf::Rect place = p.h.stage().find(p.scenePath() + ".skipView.ad")->getBounds(&p.h.stage());
+    EXPECT_NEAR(rectangle.webView->viewPort.x, place.x, 1);
+    EXPECT_NEAR(rectangle.webView->viewPort.y, place.y, 1);
+    const auto file = png("skip");
+    ASSERT_TRUE(p.savePng(file));
+    const pf::Point m = middle(p, rectangle);
+    EXPECT_EQ(vt::pngPixel(file, static_cast<int>(m.x), static_cast<int>(m.y)), appserver::pictureColour("rectangle") | 0x404040u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, AdvertScreens, vt::bothScreens(), vt::screenName);

@@ -20,8 +20,11 @@
 #include "story/StartScene.hpp"
 #include "story/TalkScroll.hpp"
 #include "story/TitleScene.hpp"
+#include "e2e/day_steps.hpp"
 #include "e2e/road_steps.hpp"
 #include "support/player/player.hpp"
+#include "support/player/screens.hpp"
+#include "support/player/sight.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/PopupView.hpp"
 
@@ -87,6 +90,20 @@ TEST_P(DayOneRoad, FromTheOpeningToTheStartMeetingPopup) {
     EXPECT_EQ(fo.getIsUnreadWhite(), 1);
     EXPECT_FALSE(p.hittable("main.FloorScene.footerMC.phoneButton"));
     shot("floor_tutorial");
+    {
+        // Nothing under the talk area shows through it (on a tall phone the footer lies there).
+        namespace sight = vt::sight;
+        const sight::Frame f(p.h.stage());
+        const pf::DisplayObject* area = p.h.stage().find("main.FloorScene.talkAriaAnime");
+        const pf::Rect plate = area->getBounds(&p.h.stage());
+        for (int i = 0; i < static_cast<int>(f.items().size()); ++i) {
+            const sight::Drawn& d = f.items()[i];
+            const pf::Rect b = d.seenBox(), in = b.intersected(plate);
+            if (!sight::Frame::isText(d) || sight::inside(d.owner, area) || b.empty() || in.width * in.height < b.width * b.height / 2)
+                continue;
+            EXPECT_LT(f.shows(i), 0.01) << sight::pathOf(d.owner) << " \"" << d.text << "\"";
+        }
+    }
     readFloorTalk(p, *floor);
     ASSERT_FALSE(HasFatalFailure());
 
@@ -183,14 +200,7 @@ TEST(DayOneRoom, APhoneOpenedByTheRoomHandsItsTalkBackAndTheItemIsGot) {
     vt::Player p;
     ASSERT_TRUE(p.waitForScene("TitleScene"));
     MyFileObjectManager& fo = *p.main->foManager();
-    fo.setDayCount(1);
-    fo.setStartingChapter(1, 2);
-    fo.finishLineTutorial();
-    fo.finishFirstLine();
-    fo.setDayEvent(2);
-    p.main->pro()->roomNo = 9;
-    p.scenes().toScene("RoomScene");
-    ASSERT_TRUE(p.waitForScene("RoomScene"));
+    ASSERT_TRUE(p.toDayOne(2, 9));
     auto* room = current<RoomScene>(p);
     openRoomChat(p, *room, "backAnime.image.RoomBack9.itemList.item1");
     ASSERT_FALSE(HasFatalFailure());
@@ -202,5 +212,30 @@ TEST(DayOneRoom, APhoneOpenedByTheRoomHandsItsTalkBackAndTheItemIsGot) {
     ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene.getItemView.closeButton"); }));
     EXPECT_GT(fo.getItemInAll(1, 3), 0);
 }
+
+}  // namespace
+
+namespace {
+
+// Day 1's dining hall has no entry talk: a tap on its members plays their talk in sight, the
+// question stands over the timed choice, and the lines after it running out are read too.
+class DayOneMembers : public ::testing::TestWithParam<vt::Screen> {};
+
+TEST_P(DayOneMembers, TheirTalkInARoomWithoutAnEntryTalkIsRead) {
+    vt::Player p(GetParam().options());
+    ASSERT_TRUE(p.waitForScene("TitleScene"));
+    MyFileObjectManager& fo = *p.main->foManager();
+    ASSERT_TRUE(p.toDayOne(1, -1));
+    vt::day::enterRoom(p, 3);
+    ASSERT_FALSE(HasFatalFailure());
+    vt::day::searchRoom(p, {}, true);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::string> read;
+    for (const auto& pair : fo.getTalkLog()) read.push_back(pair[1].get<std::string>());
+    for (const char* line : {"Where were you at ten, Sora?", "No answer? That says plenty.", "Hmph."})
+        EXPECT_NE(std::find(read.begin(), read.end(), line), read.end()) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DayOneMembers, vt::bothScreens(), vt::screenName);
 
 }  // namespace

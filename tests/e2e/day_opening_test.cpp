@@ -10,6 +10,7 @@
 #include "story/StartPhoneController.hpp"
 #include "story/StartScene.hpp"
 #include "story/TalkScroll.hpp"
+#include "support/player/sight.hpp"
 
 namespace {
 
@@ -187,8 +188,11 @@ TEST(DayOpening, DraggingThePostsDoesNotStepTheTalk) {
     for (int i = 0; i < 200 && !(phone->isShow && phone->talkView()->cellCount() >= 2); ++i) {
         app.h.stepUntil([&] { return !(talk.textWrite && talk.textWrite->isStart()); }, 400);
         app.h.step(TalkManager::TAP_DELAY_FRAMES + 1);
-        if (phone->isShow && !phone->phonePop()->isPlaying()) app.tap("phonePop");
-        else if (app.part("talkAriaAnime")->visible) app.tap("talkAriaAnime.talkAria.talkAriaBackground");
+        if (phone->isShow) {
+            if (!phone->phonePop()->isPlaying()) app.tap("phonePop");
+        } else if (app.part("talkAriaAnime")->visible) {
+            app.tap("talkAriaAnime.talkAria.talkAriaBackground");
+        }
     }
     ASSERT_TRUE(phone->isShow);
     app.h.step(TalkManager::TAP_DELAY_FRAMES + 1);
@@ -201,6 +205,39 @@ TEST(DayOpening, DraggingThePostsDoesNotStepTheTalk) {
     app.h.step(30);
     app.h.tapAt(from->x, from->y);
     EXPECT_NE(talk.position(), at);
+}
+
+}  // namespace
+
+namespace {
+
+// While the day card fades in and out over the opening picture, its text never crosses the
+// picture's caption showing through it.
+TEST(DayOpening, TheDayCardsTextStaysClearOfThePictureWhileItFades) {
+    vt::StoryApp app;
+    app.fo().setDayCount(1);
+    app.go("StartScene");
+    auto* card = dynamic_cast<pf::MovieClip*>(app.part("timeLimitView"));
+    ASSERT_NE(card, nullptr);
+    namespace sight = vt::sight;
+    auto captionsOf = [&](const sight::Frame& f, const pf::DisplayObject* root) {
+        std::vector<pf::Rect> boxes;
+        for (const auto& d : f.items())
+            if (sight::Frame::isText(d) && sight::inside(d.owner, root)) boxes.push_back(d.seenBox());
+        return boxes;
+    };
+    int looked = 0;
+    for (int i = 0; i < 120 && card->visible; ++i, app.h.step()) {
+        if (card->currentFrame() < 2) continue;
+        sight::Frame f(app.h.stage());
+        for (const pf::Rect& a : captionsOf(f, card))
+            for (const pf::Rect& b : captionsOf(f, app.part("backAnime"))) {
+                const pf::Rect c = a.intersected(b);
+                EXPECT_FALSE(c.width > 1 && c.height > 1) << "at the card's frame " << card->currentFrame();
+            }
+        ++looked;
+    }
+    EXPECT_GT(looked, 30);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/render/software_renderer.hpp"
 #include "server/local_app_server.hpp"
 #include "support/harness/harness.hpp"
+#include "support/player/sight.hpp"
 #include "support/player/screens.hpp"
 #include "system/Main.hpp"
 #include "system/SceneController.hpp"
@@ -136,6 +137,13 @@ TEST(FooterAdvert, SceneChangeAfterTwoMinutesShowsTheInterstitialUntilItIsClosed
     ASSERT_TRUE(ads._is_disp_interAdMC());
     EXPECT_TRUE(sc.changing());  // the curtain holds
     EXPECT_TRUE(ads.interAdMC->ad->shown());
+    // Its close cross is a mark a finger finds: drawn at half the button's size.
+    const vt::sight::Frame frame(g.h.stage());
+    const pf::DisplayObject* close = g.h.stage().find("main.interAdMC.close_btn");
+    double cross = 0;
+    for (const auto& d : frame.items())
+        if (d.kind == vt::sight::Drawn::Kind::Caption && vt::sight::inside(d.owner, close)) cross = d.size;
+    EXPECT_GE(cross, 28);
     ASSERT_TRUE(g.h.tap("main.interAdMC.close_btn"));
     g.settle(60);
     EXPECT_FALSE(ads._is_disp_interAdMC());

@@ -68,11 +68,17 @@ inline void playToDayOne(vt::Player& p) {
 inline void playOpening(vt::Player& p, StartScene& start, const std::function<void()>& each) {
     ASSERT_TRUE(p.h.stepUntil([&] { return start.talkHandedOver(); }, 400));
     TalkManager& talk = *start.talkManager();
+    // The line that stood when the phone came up: read before it; a new one must show.
+    std::string underPhone;
+    bool phoneUp = false;
     for (int i = 0; i < 300 && current<StartScene>(p) == &start && !p.scenes().changing(); ++i) {
-        if (p.hittable("main.StartScene.talkAriaAnime.talkAria.talkAriaBackground")) {
-            p.advanceTalk(talk);
-        } else if (start.phoneController()->isShow && !start.phoneController()->phonePop()->isPlaying() &&
-                   talk.isEnabled && !(talk.textWrite && talk.textWrite->isStart())) {
+        StartPhoneController& phone = *start.phoneController();
+        if (phone.isShow != phoneUp) underPhone = talk.lastLine(), phoneUp = phone.isShow;
+        const bool newLine = !phone.isShow || talk.lastLine() != underPhone;
+        if (newLine && p.hittable("main.StartScene.talkAriaAnime.talkAria.talkAriaBackground")) {
+            if (!p.advanceTalk(talk) && ::testing::Test::HasFailure()) return;
+        } else if (phone.isShow && !phone.phonePop()->isPlaying() && talk.isEnabled &&
+                   !(talk.textWrite && talk.textWrite->isStart())) {
             p.h.step(TalkManager::TAP_DELAY_FRAMES + 1);
             p.tap("phonePop");
         } else {

@@ -73,7 +73,7 @@ TEST(ProTables, SizesAndValuesThatOthersIndex) {
     EXPECT_EQ(Pro::nameArray.size(), Pro::nameColor.size());
     EXPECT_EQ(Pro::nameArray[0], "Sora");
     EXPECT_EQ(Pro::nameArray[8], "Tsuru");
-    EXPECT_EQ(Pro::nameColor[1], "8E1830");
+    EXPECT_EQ(Pro::nameColor[1], "FF7A8C");
     EXPECT_EQ(Pro::lineNameArray[0], "");
     EXPECT_EQ(Pro::lineNameArray[3], "ryo_a");
     EXPECT_EQ(Pro::roomNameArray.size(), 19u);

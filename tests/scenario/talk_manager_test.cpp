@@ -498,18 +498,18 @@ TEST_F(Talk, RoomStartChoiceOnEachBranch) {
 
 TEST_F(Talk, SpeakerColoursInTheNameFieldAndInsideLines) {
     tm->setNameString("Akane");
-    EXPECT_EQ(name->defaultTextFormat().color, 0x8E1830u);
+    EXPECT_EQ(name->defaultTextFormat().color, 0xFF7A8Cu);
     tm->setNameString("Stranger");
     EXPECT_EQ(name->defaultTextFormat().color, 0x999999u);
     tm->setBodyString("Ask Shion.");
     tm->textWrite->textAllWrite();
-    EXPECT_NE(body->htmlText().find("#B769A5"), std::string::npos);
+    EXPECT_NE(body->htmlText().find("#D99BCB"), std::string::npos);
     // In a line typed larger, the name keeps the field's size.
     tm->textWrite->setFontSize(40);
     tm->setBodyString("Ask Shion.");
     tm->textWrite->textAllWrite();
     const std::string size = std::to_string(static_cast<int>(body->defaultTextFormat().size));
-    EXPECT_NE(body->htmlText().find("SIZE=\"" + size + "\" COLOR=\"#B769A5\">Shion"), std::string::npos)
+    EXPECT_NE(body->htmlText().find("SIZE=\"" + size + "\" COLOR=\"#D99BCB\">Shion"), std::string::npos)
         << body->htmlText();
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/text_field.hpp"
+#include "scenario/Pro.hpp"
 #include "story/HeaderManager.hpp"
 #include "story/RoomScene.hpp"
 #include "story_rig.hpp"
+#include "support/player/sight.hpp"
 #include "system/MyScroll.hpp"
 
 namespace {
@@ -78,6 +80,22 @@ TEST_F(HeaderTest, LogOpensAtItsEndWithTheLastFiftyLines) {
     // Closing it.
     ASSERT_TRUE(rig.tap("logAnime.logView.closeButton"));
     EXPECT_TRUE(rig.until([&] { return !rig.hittable("logAnime.logView.closeButton"); }, 40));
+}
+
+// Every speaker's name reads on the cream log (its own colours, not the talk area's).
+TEST_F(HeaderTest, EverySpeakersNameReadsOnTheLog) {
+    for (const auto& name : Pro::nameArray) rig.fo->setTalkLog(std::string(name), "A line.");
+    RoomScene* room = enter(1);
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(rig.until([&] { return rig.hittable("headerMC.logButton"); }));
+    ASSERT_TRUE(rig.tap("headerMC.logButton"));
+    rig.h.step(40);
+    auto* text = dynamic_cast<pf::TextField*>(rig.h.stage().find(rig.path("logAnime.logView.container.logText")));
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->text().find("Tsuru\rA line."), std::string::npos);
+    const vt::sight::Frame frame(rig.h.stage());
+    for (const vt::sight::Fault& f : vt::sight::readerFaults(frame))
+        EXPECT_FALSE(f.kind == "contrast" && f.path.find("logText") != std::string::npos) << f.text;
 }
 
 TEST_F(HeaderTest, EmptyLogOpensEmptyAtItsStart) {

@@ -84,3 +84,41 @@ TEST_F(NextStoryTest, TheTextShowsWithTheCloseButton) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both popups keep their plate (and its title) once the title has played, where the reader
+// reads the story text and looks for the close button.
+class PopupPlate : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PopupPlate, StandsOpaqueOnceTheTitleHasPlayed) {
+    vt::Harness h;
+    pf::Library& lib = h.runtime().library();
+    PopupView::bindClass(lib);
+    auto scene = std::make_shared<pf::Sprite>();
+    h.stage().addChild(scene);
+    auto clip = lib.createAs<pf::MovieClip>(GetParam());
+    scene->addChild(clip);
+    auto popup = lib.createAs<PopupView>("PopupView");
+    scene->addChild(popup);
+    MyClickManager clicks{-0.3};
+    NextStoryViewController::Services s;
+    s.clickManager = &clicks;
+    NextStoryViewController con(clip.get(), popup.get(), s);
+    scene->addEventListener(pf::ev::ENTER_FRAME, [&](pf::Event&) {
+        popup->play_loop();
+        con.play_loop();
+    });
+    con.startShowAnimation("Find the camera.");
+    auto* close = clip->getChildByName("closeButton");
+    ASSERT_TRUE(h.stepUntil([&] { return close->visible && clip->currentFrame() == 30; }, 100));
+    h.step(3);
+    auto* plate = clip->getChildByName("plate");
+    ASSERT_NE(plate, nullptr);
+    EXPECT_TRUE(plate->visible);
+    EXPECT_EQ(plate->alpha, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, PopupPlate, ::testing::Values("NextStoryAnime", "EmptyRoomAnime"));
+
+}  // namespace

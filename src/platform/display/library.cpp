@@ -53,11 +53,24 @@ struct Library::Entry {
 };
 
 namespace {
+// Black or white, whichever reads better on the fill (by relative luminance: the two meet
+// at a contrast of about 4.6:1, so either choice is at least that); a caption without a
+// drawn fill is written in the colour itself.
+std::uint32_t captionColorOn(std::uint32_t rgb, double fillAlpha = 1) {
+    if (fillAlpha <= 0) return rgb & 0xFFFFFF;
+    auto lin = [](std::uint32_t c) {
+        const double v = (c & 0xFF) / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double l = 0.2126 * lin(rgb >> 16) + 0.7152 * lin(rgb >> 8) + 0.0722 * lin(rgb);
+    return (l + 0.05) / 0.05 >= 1.05 / (l + 0.05) ? 0x000000 : 0xFFFFFF;
+}
+
 BitmapDataPtr pixelsOf(const Library::Entry& e) {
     if (BitmapDataPtr held = e.bitmap.lock()) return held;
     auto made = std::make_shared<BitmapData>(static_cast<int>(e.width), static_cast<int>(e.height), 0xFF000000u | e.color);
     made->caption = e.caption;
-    made->captionColor = Placeholder::captionColorOn(e.color);
+    made->captionColor = captionColorOn(e.color);
     e.bitmap = made;
     return made;
 }
@@ -223,6 +236,7 @@ struct Parser {
             if (color(j, "color", c, name)) t.color = c;
             e->look = false;
             t.text = str(j, "text");
+            t.html = str(j, "html");
             for (auto [key, field] : {std::pair{"bold", &t.bold}, {"multiline", &t.multiline}, {"wordWrap", &t.wordWrap}}) {
                 auto it = j.find(key);
                 if (it != j.end() && it->is_boolean()) *field = it->get<bool>();
@@ -490,7 +504,7 @@ DisplayObjectPtr Library::buildEntry(const Entry& e, DisplayObjectPtr into, int 
             if (!s) {
                 auto ph = std::make_shared<Placeholder>();
                 ph->caption = e.caption;
-                ph->captionColor = Placeholder::captionColorOn(e.color);
+                ph->captionColor = captionColorOn(e.color, e.fillAlpha);
                 s = ph;
             }
             if (e.width > 0 && e.height > 0) s->fillRect({0, 0, e.width, e.height}, e.color, e.fillAlpha);
@@ -520,7 +534,7 @@ DisplayObjectPtr Library::buildEntry(const Entry& e, DisplayObjectPtr into, int 
         auto ph = std::make_shared<Placeholder>();
         ph->fillRect({0, 0, e.width, e.height}, e.color, e.fillAlpha);
         ph->caption = e.caption;
-        ph->captionColor = Placeholder::captionColorOn(e.color);
+        ph->captionColor = captionColorOn(e.color, e.fillAlpha);
         c->addChildAt(ph, 0);
     }
     // Clips make timeline children later, on entering their span; the token tells whether

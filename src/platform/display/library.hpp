@@ -23,6 +23,7 @@ struct TextFieldDef {
     double fontSize = 20;
     std::uint32_t color = 0x000000;
     std::string text;
+    std::string html;  // markup, in place of the text when given
     bool bold = false;
     bool multiline = false;
     bool wordWrap = false;

@@ -557,7 +557,7 @@ void SoftwareRenderer::drawCaption(const std::string& utf8, const Rect& local, s
     const State& s = stack_.back();
     double k = linearScale(s.m);
     if (!(k > 0)) return;
-    double size = std::clamp(std::min(local.height / 3, local.width / 6), 10.0, 28.0);
+    double size = captionSize(utf8, local);
     int px = FontEngine::pixelSize(size * k);
     int wrap = std::max(1, static_cast<int>(local.width * k));
     const TextMask* surf = TextCache::instance().get(utf8, px, false, wrap);
@@ -567,6 +567,13 @@ void SoftwareRenderer::drawCaption(const std::string& utf8, const Rect& local, s
     Rect at{local.x + (local.width - w) / 2, local.y + (local.height - h) / 2, w, h};
     // The caption never spills out of its picture.
     drawMask(*surf, at, rgb, deviceSpan(s.m.applyBounds(local), s.clip));
+}
+
+double captionSize(const std::string& utf8, const Rect& local) {
+    std::size_t chars = 0;
+    for (unsigned char c : utf8) chars += (c & 0xC0) != 0x80;
+    const double size = chars <= 2 ? std::min(local.width, local.height) / 2 : std::min(local.height / 3, local.width / 6);
+    return std::clamp(size, 10.0, 28.0);
 }
 
 Matrix stageTransform(const Stage& stage, int surfaceWidth, int surfaceHeight) {

@@ -4,6 +4,7 @@
 // colour transforms, rectangular mask clips, fills, bitmaps (nearest or bilinear), text runs
 // and placeholder captions through the font engine. Rendered text is cached between frames.
 #include <cstdint>
+#include <string>
 #include <filesystem>
 #include <unordered_set>
 #include <vector>
@@ -85,6 +86,11 @@ private:
     std::vector<State> stack_;
     std::unordered_set<const DisplayObject*> hidden_;
 };
+
+// The pixel size a placeholder caption is drawn at inside a local rectangle: a third of its
+// height, but no wider than a sixth of its width a character; a mark of one or two
+// characters (a close cross, an arrow) fills half the rectangle; always 10 to 28.
+double captionSize(const std::string& utf8, const Rect& local);
 
 // The transform that shows the whole display area (the design box and its margins) in a
 // target of the given size, centred, keeping the aspect.

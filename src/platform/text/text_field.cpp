@@ -641,7 +641,8 @@ std::shared_ptr<TextField> makeTextField(const TextFieldDef& def) {
     tf->setHeight(def.height);
     tf->setMultiline(def.multiline);
     tf->setWordWrap(def.wordWrap);
-    tf->setText(def.text);
+    if (def.html.empty()) tf->setText(def.text);
+    else tf->setHtmlText(def.html);
     return tf;
 }
 

@@ -108,9 +108,13 @@ public:
     bool tap(const std::string& path) {
         std::optional<pf::Point> p = tapPoint(path);
         if (!p) return false;
+        if (beforeTap && !beforeTap(*stage().find(path), *p)) return false;
         tapAt(p->x, p->y);
         return true;
     }
+    // Asked before a tap by path goes in, with the target and the point, which it may move
+    // to another point of the target; false keeps the finger back (the hook reports why).
+    std::function<bool(pf::DisplayObject& target, pf::Point& at)> beforeTap;
 
     // A point of the object that a press would reach, or a test failure and nullopt.
     std::optional<pf::Point> tapPoint(const std::string& path) {

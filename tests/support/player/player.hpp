@@ -4,13 +4,21 @@
 // release at a point of the target that a press reaches: backdrops, touch blockers, invisible
 // and disabled objects are honoured), waits for a scene to start, advances a talk as a reader
 // would (once typing and the tap delay are over) and saves a PNG of any frame.
+// It sees as a person does: a line is read only once it shows on the display, a target is
+// pressed only where it is drawn, and at every such moment the frame is checked for what a
+// reader would trip over (support/player/sight.hpp).
 // Header-only; the test program links the whole game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,11 +27,16 @@
 #include "platform/backend/headless_backend.hpp"
 #include "platform/io/storage.hpp"
 #include "platform/render/software_renderer.hpp"
+#include "scenario/MyFileObjectManager.hpp"
+#include "scenario/Pro.hpp"
 #include "scenario/TalkManager.hpp"
 #include "server/local_app_server.hpp"
 #include "scenario/TextWrite.hpp"
 #include "support/harness/harness.hpp"
+#include "support/player/sight.hpp"
 #include "system/Main.hpp"
+#include "system/MyClick.hpp"
+#include "system/MyClickManager.hpp"
 #include "system/MyFileObject.hpp"
 #include "system/SceneController.hpp"
 
@@ -32,9 +45,10 @@ namespace vt {
 class Player {
 public:
     explicit Player(HarnessOptions options = {}, MainOptions app = {}) : h(std::move(options)), options(std::move(app)) {
+        h.beforeTap = [this](pf::DisplayObject& target, pf::Point& at) { return sees(target, at); };
         launch();
     }
-    ~Player() { quit(); }
+    virtual ~Player() { quit(); }
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
@@ -100,8 +114,9 @@ public:
         return h.tap(full);  // fails with the harness's explanation
     }
     // Waits until a talk engine takes a tap as a reader's (typing done, tap delay over,
-    // nothing waited for, its talk area shown and reachable), then taps the talk area.
-    // False without a tap when `stop` holds first, the scene left, or it never got ready.
+    // nothing waited for, its talk area shown and reachable, its line on the screen), then
+    // taps the talk area. False without a tap when `stop` holds first, the scene left, or it
+    // never got ready; a line that never shows fails the test with the line and why.
     bool advanceTalk(TalkManager& talk, const std::function<bool()>& stop = [] { return false; },
                      const std::string& talkArea = "talkAriaAnime.talkAria.talkAriaBackground", int maxFrames = 600) {
         // The engine belongs to the current scene: once that leaves, it is gone.
@@ -110,13 +125,25 @@ public:
         auto gone = [&] { return scenes().currentScene() != scene || scenes().changing(); };
         auto ready = [&] { return talk.isEnabled && talk.textWrite && !talk.textWrite->isStart() && hittable(full); };
         int settled = 0;
+        std::string why;
         for (int i = 0; i < maxFrames; ++i) {
             if (gone() || stop()) return false;
             // Ready for a few frames in a row: the tap delay after a line is over.
             settled = ready() ? settled + 1 : 0;
-            if (settled > TalkManager::TAP_DELAY_FRAMES) return h.tap(full);
+            if (settled > TalkManager::TAP_DELAY_FRAMES) {
+                sight::Frame frame(h.stage());
+                why = lineUnseen(frame, talk);
+                if (why.empty()) {
+                    checkReader(frame);
+                    looked_ = true;  // the tap's own look would see the same frame
+                    const bool tapped = h.tap(full);
+                    looked_ = false;
+                    return tapped;
+                }
+            }
             h.step();
         }
+        if (!why.empty()) ADD_FAILURE() << why << "\n" << h.dumpTree() << shotOfFault();
         return false;
     }
     // Reads a talk to its end: taps as a reader until `done` holds.
@@ -127,6 +154,24 @@ public:
         }
         return done();
     }
+    // Goes to a room of day 1 (or its floor, with room -1) at a story event, the floor's
+    // tutorials and first chat done, and waits until it has started.
+    bool toDayOne(int event, int room) {
+        MyFileObjectManager& fo = *main->foManager();
+        fo.setDayCount(1);
+        fo.setStartingChapter(1, 2);
+        fo.finishLineTutorial();
+        fo.finishFirstLine();
+        fo.setDayEvent(event);
+        if (room < 0) {
+            scenes().toScene("FloorScene");
+            return waitForScene("FloorScene");
+        }
+        main->pro()->roomNo = room;
+        scenes().toScene("RoomScene");
+        return waitForScene("RoomScene");
+    }
+
     // Saves the present frame as a PNG at the simulated screen's resolution.
     bool savePng(const std::filesystem::path& file) {
         const pf::DeviceProfile& d = h.runtime().device();
@@ -163,9 +208,14 @@ public:
         return tap(target);  // fails with the harness's explanation
     }
 
+    // Whether a press can reach the object and a person would see it there: not faded below
+    // half on the way up to the stage (the whole look waits for the tap itself).
     bool hittable(const std::string& fullPath) {
         pf::DisplayObject* t = h.stage().find(fullPath);
         if (!t) return false;
+        double alpha = 1;
+        for (const pf::DisplayObject* o = t; o; o = o->parent()) alpha *= std::clamp(o->alpha, 0.0, 1.0);
+        if (alpha < 0.5 && !meantTransparent(*t)) return false;
         // Only what shows on the display can be pressed (parked adverts wait far off it).
         pf::Rect display{-h.stage().designOffsetX(), -h.stage().designOffsetY(), h.stage().displayWidth(),
                          h.stage().displayHeight()};
@@ -188,9 +238,142 @@ public:
     static constexpr const char* kInterstitialClose = "main.interAdMC.close_btn";
     bool closeInterstitials = false;
 
+    // Why the talk's line (and its speaker) does not show, or "" when a reader sees it.
+    std::string lineUnseen(const sight::Frame& frame, const TalkManager& talk) {
+        for (const pf::TextField* field : {talk.bodyField(), talk.nameField()}) {
+            if (!field || field->text().empty()) continue;
+            std::string why = sight::unseen(frame, field);
+            if (!why.empty())
+                return "the line \"" + field->text() + "\" is not on the screen: \"" + sight::pathOf(field) + "\": " + why;
+        }
+        return "";
+    }
+
+    // Hit areas that the layouts mean to be invisible, with the reason: a press there is a
+    // reader's though nothing of them is drawn. Keyed by instance name.
+    static const std::map<std::string, std::string>& transparentTargets() {
+        static const std::map<std::string, std::string> list = {
+            {"tapAria", "the ending's story: a press anywhere on the screen goes on"},
+        };
+        return list;
+    }
+
+    static bool meantTransparent(const pf::DisplayObject& target) {
+        for (const pf::DisplayObject* o = &target; o; o = o->parent())
+            if (transparentTargets().count(o->name)) return true;
+        return false;
+    }
+
+    // Before every tap by path: a talk area's line must show, any other target where it is
+    // pressed; then the frame is checked for the reader.
+    bool sees(pf::DisplayObject& target, pf::Point& at) {
+        if (looked_) return true;
+        sight::Frame frame(h.stage());
+        std::string why;
+        if (target.name == "talkAriaBackground") {
+            auto* area = target.parent();
+            for (const char* part : {"bodyText", "nameText"}) {
+                auto* field = area ? dynamic_cast<pf::TextField*>(area->getChildByName(part)) : nullptr;
+                if (field && !field->text().empty() && !(why = sight::unseen(frame, field)).empty()) {
+                    why = "the line \"" + field->text() + "\" is not on the screen: \"" + sight::pathOf(field) + "\": " + why;
+                    break;
+                }
+            }
+        } else {
+            why = questionUnseen(frame, target);
+            if (why.empty() && !meantTransparent(target) && !(why = sight::unseen(frame, &target, &at)).empty()) {
+                // A finger goes for a part of it that shows.
+                if (std::optional<pf::Point> other = seenPoint(frame, target)) at = *other, why.clear();
+                else why = "tap: \"" + sight::pathOf(&target) + "\" is not seen: " + why;
+            }
+        }
+        if (!why.empty()) {
+            ADD_FAILURE() << why << "\n" << h.dumpTree() << shotOfFault();
+            return false;
+        }
+        // A popup still fading in is pressed as soon as it shows; it is read once it stands.
+        double alpha = 1;
+        for (const pf::DisplayObject* o = &target; o; o = o->parent()) alpha *= std::clamp(o->alpha, 0.0, 1.0);
+        if (alpha >= 1) checkReader(frame);
+        return true;
+    }
+
+    // With VELMORA_SHOTS naming a folder, the frame of a fault lands there for a person to
+    // look at; the note says where.
+    std::string shotOfFault() {
+        const char* dir = std::getenv("VELMORA_SHOTS");
+        if (!dir) return "";
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("fault_") + (info ? info->name() : "test") + "_" + std::to_string(++faultShots_) + ".png";
+        std::replace(name.begin(), name.end(), '/', '_');
+        const std::filesystem::path file = std::filesystem::path(dir) / name;
+        savePng(file);
+        return "\n(frame saved as " + file.string() + ")";
+    }
+
+    // An answer is chosen with its question in sight: for a press in a choice view, the
+    // scene's talk line and speaker, when its talk area is up.
+    std::string questionUnseen(const sight::Frame& frame, const pf::DisplayObject& target) {
+        const pf::DisplayObject* scene = nullptr;
+        bool choice = false;
+        for (const pf::DisplayObject* o = &target; o && o->parent(); o = o->parent()) {
+            choice = choice || o->name == "selectView" || o->name == "ikenAnime";
+            if (o->parent() == main.get()) scene = o;
+        }
+        auto* root = dynamic_cast<const pf::DisplayObjectContainer*>(scene);
+        const pf::DisplayObject* area = choice && root ? root->find("talkAriaAnime") : nullptr;
+        if (!area || !area->visible) return "";
+        for (const char* part : {"talkAria.bodyText", "talkAria.nameText"}) {
+            auto* field = dynamic_cast<const pf::TextField*>(static_cast<const pf::DisplayObjectContainer*>(area)->find(part));
+            if (!field || field->text().empty()) continue;
+            const std::string why = sight::unseen(frame, field);
+            if (!why.empty())
+                return "the question \"" + field->text() + "\" is not on the screen while \"" + sight::pathOf(&target) +
+                       "\" is chosen: \"" + sight::pathOf(field) + "\": " + why;
+        }
+        return "";
+    }
+
+    // A point of the target that a press reaches and where it shows, if any.
+    std::optional<pf::Point> seenPoint(const sight::Frame& frame, pf::DisplayObject& target) {
+        pf::Rect a = target.getBounds(&h.stage()).intersected(frame.display());
+        auto* c = dynamic_cast<pf::DisplayObjectContainer*>(&target);
+        for (int n : {4, 8, 16}) {
+            for (int j = 0; j < n; ++j) {
+                for (int i = 0; i < n; ++i) {
+                    pf::Point q{a.x + a.width * (i + 0.5) / n, a.y + a.height * (j + 0.5) / n};
+                    if (Harness::underWebView(q)) continue;
+                    pf::DisplayObject* got = h.stage().hitTestPoint(q.x, q.y);
+                    if (got != &target && !(got && c && c->contains(got))) continue;
+                    if (sight::unseen(frame, &target, &q).empty()) return q;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The frame's contrast, overlap and cut-off faults, each reported once a player.
+    void checkReader(const sight::Frame& frame) {
+        auto greyed = [this](const pf::DisplayObject* o) {
+            for (; o && main; o = o->parent())
+                if (const MyClick* c = main->myClickManager()->recordOf(o)) return !c->clickFlg && c->defMeido < 0;
+            return false;
+        };
+        for (const sight::Fault& f : sight::readerFaults(frame, greyed)) {
+            const std::string scene = main && main->sceneController() ? scenes().currentClass() : "";
+            if (reported_.insert(f.kind + " " + scene + " " + f.path).second)
+                ADD_FAILURE() << f.kind << ": " << scene << ": \"" << f.path << "\": " << f.text << shotOfFault();
+        }
+    }
+
     Harness h;
     MainOptions options;
     std::shared_ptr<Main> main;
+
+private:
+    std::set<std::string> reported_;
+    bool looked_ = false;
+    int faultShots_ = 0;
 };
 
 // The player against the game's own local app server on a free loopback port: adverts load
