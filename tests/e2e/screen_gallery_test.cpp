@@ -24,7 +24,9 @@ using namespace vt::day;
 namespace {
 
 // A line typed out in full and taken as a reader's: what a person reads at that moment.
-bool lineShown(TalkManager& t) { return t.isEnabled && t.textWrite && !t.textWrite->isStart(); }
+bool lineShown(TalkManager& t) {
+    return t.isEnabled && t.textWrite && !t.textWrite->isStart() && t.bodyField() && !t.bodyField()->text().empty();
+}
 
 class ScreenGallery : public ::testing::TestWithParam<vt::Screen> {};
 
