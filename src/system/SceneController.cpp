@@ -179,6 +179,11 @@ void SceneController::onFrame() {
             return;
         }
         if (holdForScripts(Loading::FRAME_HOLD)) return;
+        std::string why;
+        if (changeDiv != CHANGE_RETURN && !main_.sceneScriptsReady(why)) {
+            showLoadFailure(why);
+            return;
+        }
         reveal();
     } else {
         frameCnt_ = 0;
