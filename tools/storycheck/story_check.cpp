@@ -1,4 +1,5 @@
 #include "storycheck/story_check.hpp"
+#include "storycheck/story_shapes.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -836,9 +837,12 @@ std::vector<std::string> checkStory(const std::filesystem::path& folder) {
         for (auto [key, kind] : f.keys) {
             if (!s.contains(key))
                 c.fault(f.name, std::string("no top-level key \"") + key + "\"");
-            else if (s[key].type() != kind)
+            else if (s[key].type() != kind) {
                 c.fault(std::string(f.name) + ": " + key, std::string("is not ") + kindName(kind));
+                s[key] = json(kind);  // told once; the rules below read it as empty
+            }
         }
+        checkShapes(c, f.name, s);
         loaded[f.name] = std::move(s);
     }
     const json items = loaded.count("ItemList.txt") ? loaded["ItemList.txt"] : json::object();
