@@ -553,9 +553,22 @@ MeetingPlays MeetingSearch::run() {
         event_ = event;
         seen_.clear();
         visit({&k_["Start"], 0, start_, 1, 0, {}, 0, false});
+        // States wait in a list, not on the call stack: a long meeting's plays run deep.
+        while (!todo_.empty()) {
+            State s = std::move(todo_.back());
+            todo_.pop_back();
+            if (++steps_ > kMaxSteps) {
+                plays_.searchCut = true;
+                todo_.clear();
+                return plays_;
+            }
+            step(std::move(s));
+        }
     }
     return plays_;
 }
+
+void MeetingSearch::visit(State s) { todo_.push_back(std::move(s)); }
 
 const json& MeetingSearch::entry(const char* key, int i) const {
     static const json none = json::array();
@@ -594,7 +607,7 @@ void MeetingSearch::choose(State s, int set, int count, bool timed) {
     }
 }
 
-void MeetingSearch::visit(State s) {
+void MeetingSearch::step(State s) {
     if (!seen_.insert(s.key()).second) return;
     const json& l = *s.list;
     if (s.pos >= l.size()) {  // a list that runs out ends the meeting
@@ -607,7 +620,8 @@ void MeetingSearch::visit(State s) {
     if (!r.is_object()) return visit(std::move(s));
     const std::string id = field(r, "ID"), name = field(r, "Name");
     if (id == "6") {
-        s.values.push_back(intArg(field(r, "Body")));
+        // No choice shows more labels than this; more would only make every state new.
+        if (s.values.size() < kMaxLabels) s.values.push_back(intArg(field(r, "Body")));
         return visit(std::move(s));
     }
     if (id != "5") return visit(std::move(s));
@@ -688,6 +702,8 @@ std::vector<std::string> checkMeetingPlays(const json& k, int day, const std::st
                           ? Pro::giwakuStartValue[static_cast<size_t>(day)]
                           : 0;
     const MeetingPlays plays = MeetingSearch(k, start, meter).run();
+    if (plays.searchCut)
+        return {where + ": too many plays to search (over " + std::to_string(MeetingSearch::kMaxSteps) + " steps)"};
     const json over = orEmpty(k, "GameOver");
     for (size_t b = 1; b < over.size(); ++b)
         if (!plays.badEnds.count(static_cast<int>(b)))
