@@ -145,7 +145,6 @@ VELMORA_FUZZ_TARGET(save_loader) {
     const std::uint8_t flags = in.byte();
     if (flags & 1) {
         pf::KeyValueStore* old = kv->open("vexa");
-        old->set("install", 1);
         for (int n = in.byte() % 6; n > 0; --n) {
             const char* key = kKeys[in.byte() % std::size(kKeys)];
             const std::string b = in.field(4096);
@@ -153,6 +152,7 @@ VELMORA_FUZZ_TARGET(save_loader) {
             if (pf::decodeValue(pf::Bytes(b.begin(), b.end()), v) != pf::DecodeStatus::Ok) v = b.size();
             old->set(key, std::move(v));
         }
+        old->set("install", 1);  // the mark of an old store to import
     }
     nlohmann::json last;
     {
@@ -190,6 +190,8 @@ VELMORA_FUZZ_TARGET(save_loader) {
                     so->flush();
                     break;
                 case 4:
+                    // The end of a frame (a runtime's frame source), or a step by hand.
+                    if (op & 8) so->endFrame();
                     so->play_loop();
                     break;
                 case 5:
