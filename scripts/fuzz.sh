@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds one fuzz target with clang and libFuzzer and runs it for a while.
 #   scripts/fuzz.sh NAME SECONDS [libFuzzer options...]
-# NAME is a file tests/fuzz/NAME_fuzz.cpp (save_loader, script_loader, talk_engine, web_page,
-# ad_replies). New inputs go to build/fuzz/corpus/NAME (the seeds stay as they are); a crash
+# NAME is a file tests/fuzz/NAME_fuzz.cpp (save_loader, script_loader, story_check, talk_engine,
+# web_page, ad_replies). New inputs go to build/fuzz/corpus/NAME (the seeds stay as they are); a crash
 # leaves its input as build/fuzz/crash-* for a test or a seed file.
 set -euo pipefail
 cd "$(dirname "$0")/.."

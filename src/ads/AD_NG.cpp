@@ -32,6 +32,7 @@ AD_NG::~AD_NG() = default;
 
 void AD_NG::check_start() {
     loader_ = std::make_unique<pf::URLLoader>(platform_.net);
+    loader_->maxBytes = adpage::kMaxReplyBytes;
     loader_->url = url + "?xram=" + std::to_string(platform_.xGetRandom(1, 1000));
     loader_->addEventListener(pf::netev::COMPLETE, [this](pf::Event&) { onReply(); });
     loader_->addEventListener(pf::netev::IO_ERROR, [this](pf::Event&) { onFailure("★ADNG取得：接続NGイベント"); });

@@ -15,6 +15,7 @@ void MyDB::_install(const std::string& domain, const std::string& appPrefix, MyF
     ++installCalls;
     so_ = so;
     loader_ = std::make_unique<pf::URLLoader>(platform_.net);
+    loader_->maxBytes = adpage::kMaxReplyBytes;
     loader_->url = "http://" + domain + "/install/" + appPrefix + "_install.php";
     loader_->variables = {{"ram", std::to_string(platform_.xGetRandom(1, 99999))}, {"os", std::to_string(os)}};
     loader_->addEventListener(pf::netev::COMPLETE,
@@ -100,6 +101,7 @@ void GtPushIOS::_regist() {
 
 void GtPushIOS::onToken(const std::string& token) {
     loader_ = std::make_unique<pf::URLLoader>(platform_.net);
+    loader_->maxBytes = adpage::kMaxReplyBytes;
     loader_->url = "http://" + domain + "/APN/regist.php";
     // Query values are encoded; the token itself is never written to a trace line.
     loader_->variables = {{"registration_id", token}, {"app_id", app_id}, {"client_id", client_id}, {"apn_div", apn_div}};

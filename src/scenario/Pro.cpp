@@ -1,6 +1,5 @@
 #include "scenario/Pro.hpp"
 
-#include <limits>
 #include <optional>
 
 #include "platform/core/trace.hpp"
@@ -61,6 +60,9 @@ namespace {
 // Far deeper than any script; copying a value recurses once per level, so a file of nested
 // arrays must not reach the game.
 constexpr int kMaxScriptDepth = 512;
+// The story's largest file holds a few thousand values; a file of tiny values within the
+// size bound could otherwise build a gigabyte.
+constexpr std::size_t kMaxScriptValues = 500'000;
 }  // namespace
 
 Pro::Json Pro::parseScript(std::string_view fileName, std::string_view text, bool* notJson) {
@@ -75,9 +77,10 @@ Pro::Json Pro::parseScript(std::string_view fileName, std::string_view text, boo
     Json v;
     try {
         pf::detail::BoundedSax<nlohmann::detail::json_sax_dom_parser<Json>> sax(
-            kMaxScriptDepth, std::numeric_limits<std::size_t>::max(), v, false);
+            kMaxScriptDepth, kMaxScriptValues, v, false);
         if (!Json::sax_parse(text.begin(), text.end(), &sax)) {
             if (sax.tooDeep()) return broken(": nested deeper than " + std::to_string(kMaxScriptDepth) + " levels");
+            if (sax.tooMany()) return broken(": more than " + std::to_string(kMaxScriptValues) + " values");
             return broken(" at byte " + std::to_string(sax.errorByte()) + ": " + sax.errorText());
         }
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "story/RoomScene.hpp"
 
 #include <cmath>
+#include <optional>
 
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
@@ -278,6 +279,14 @@ void RoomScene::onTextAria() {
 
 void RoomScene::onGoFloorButton() {
     playSE("walk");
+    if (dayCount == 0 && hotspotsUnread) {
+        // No hotspot to finish the tutorial with: its closing talk, then on to day 1.
+        talk_->setTextObject(element(entryList("Chara"), 0));
+        talk_->lastMultiEventNo = 0;
+        finishTutorial |= 7;
+        startScaleUp();
+        return;
+    }
     if (dayCount == 0) {
         const Json* back = s_.pro ? member(&s_.pro->ObjectDayCount0, "Back") : nullptr;
         talk_->setTextObject(back);
@@ -716,8 +725,16 @@ void RoomScene::setItemInRoom() {
     const int event = fo ? fo->getDayEvent() : 0;
     const Json* table = s_.pro ? &s_.pro->itemInRoom : nullptr;
     const Json* byEvent = element(element(table, dayCount), roomNo);
-    int frame = 0;
-    if (const Json* v = member(byEvent, std::to_string(event).c_str())) frame = ScriptValue::toInt(ScriptValue::integer(*v));
+    const Json* v = member(byEvent, std::to_string(event).c_str());
+    const std::optional<int> read = v ? ScriptValue::integer(*v) : std::nullopt;
+    // A damaged table must not leave the room without a way on: traced, and the floor
+    // button then leaves (day 0 through the tutorial's closing talk).
+    const bool unread = !read && table;
+    if (unread && !hotspotsUnread)
+        pf::trace("RoomScene: ItemList.txt Room[" + std::to_string(dayCount) + "][" + std::to_string(roomNo) +
+                  "] gives no hotspot frame for story event " + std::to_string(event) + "; the room shows none");
+    hotspotsUnread = unread;
+    const int frame = read.value_or(0);
     if (dayCount == 5 && roomNo == 12 && fo && fo->getTrueRoot() > 1) {
         layer->gotoAndStop(fo->getTrueRoot() + 3);
     } else if (frame == 0) {

@@ -56,6 +56,8 @@ public:
     int dayCount = 0;
     const Json* roomTextObject = nullptr;
     int finishTutorial = 0;
+    // The item list's hotspot table gave no frame for this room and story event.
+    bool hotspotsUnread = false;
     int selectItemNo = 0;
     std::vector<std::string> gettingItemArray;
     bool isChara = false;

@@ -303,14 +303,28 @@ Main::~Main() {
 
 void Main::_start() { pro_->setText1(); }
 
-bool Main::startGame(std::string& why) {
-    _start();
-    // A text that is no JSON would leave the game with empty data; stop with a message instead.
-    const std::string& f = pro_->brokenScript();
+namespace {
+// A text that is no JSON would leave the game with empty data; stop with a message instead.
+bool scriptsUsable(const Pro& pro, std::string& why) {
+    const std::string& f = pro.brokenScript();
     if (f.empty()) return true;
     pf::trace("Main: script file textfile/" + f + " is not valid JSON; the game cannot start");
     why = "The game data is damaged (textfile/" + f + ").\nPlease reinstall the app.";
     return false;
+}
+}  // namespace
+
+bool Main::startGame(std::string& why) {
+    _start();
+    return scriptsUsable(*pro_, why);
+}
+
+// The title queues the later days; they are parsed just before it starts, so that a damaged
+// one stops the game there rather than leaving an empty day to be found later.
+bool Main::sceneScriptsReady(std::string& why) {
+    if (pro_->loadedFile) return true;
+    pro_->setText2();
+    return scriptsUsable(*pro_, why);
 }
 
 void Main::call_zengamen_ok() {}

@@ -111,6 +111,7 @@ public:
     pf::DisplayObjectContainer& sceneLayer() override { return *this; }
     int sceneFps() const override { return fps_; }
     bool startGame(std::string& why) override;
+    bool sceneScriptsReady(std::string& why) override;
     TextManager* sceneTexts() override { return textManager_.get(); }
     MyFileObject* sceneSave() override { return so_; }
     void startPushRegistration() override;

@@ -144,7 +144,10 @@ bool SceneController::holdForScripts(int frame) {
     TextManager* texts = main_.sceneTexts();
     if (!texts || texts->isAllLoaded()) return false;
     if (texts->hasError()) {
-        showLoadFailure("The game data could not be read.\nPlease reinstall the app.\n(" + texts->errorText() + ")");
+        // The reason on a line of its own: the panel does not wrap.
+        std::string why = texts->errorText();
+        if (auto at = why.find(": "); at != std::string::npos) why.replace(at, 2, ":\n");
+        showLoadFailure("The game data could not be read.\nPlease reinstall the app.\n(" + why + ")");
         return true;
     }
     curtain_->gotoAndStop(frame);
@@ -179,6 +182,11 @@ void SceneController::onFrame() {
             return;
         }
         if (holdForScripts(Loading::FRAME_HOLD)) return;
+        std::string why;
+        if (changeDiv != CHANGE_RETURN && !main_.sceneScriptsReady(why)) {
+            showLoadFailure(why);
+            return;
+        }
         reveal();
     } else {
         frameCnt_ = 0;

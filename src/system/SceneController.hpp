@@ -33,6 +33,9 @@ public:
     // Runs once, just before the first scene is built (Main's _start). False when the game
     // data cannot be used; `why` then holds the text for the player.
     virtual bool startGame(std::string& why) = 0;
+    // Runs before a built scene is shown, once every queued script file has loaded: files
+    // that scene queued are parsed here. False when one cannot be used (`why` as above).
+    virtual bool sceneScriptsReady(std::string&) { return true; }
     // The script-file registry; null when none.
     virtual TextManager* sceneTexts() = 0;
     // The save object; null when none.

@@ -37,6 +37,11 @@ std::string TextLoader::normalize(std::string text) {
 }
 
 void TextLoader::completed(bool ok, std::string text, std::string error) {
+    if (ok && text.size() > pf::kMaxPackageTextBytes) {
+        ok = false;
+        error = "too large: " + std::to_string(text.size()) + " bytes, at most " + std::to_string(pf::kMaxPackageTextBytes);
+        std::string().swap(text);
+    }
     if (!ok) {
         // A broken package: say which file, and leave the flag at 0 so nothing parses it.
         failed_ = true;

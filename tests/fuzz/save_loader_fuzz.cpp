@@ -2,7 +2,9 @@
 // their modification times: whatever they hold, the open ends with a plain object taken
 // from the file the recovery rules choose, leaves every file as it was, and a flush of it
 // opens again to the same data.
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -64,6 +66,9 @@ std::optional<nlohmann::json> objectOf(const MemoryStorage& s, const std::string
     if (pf::decodeValue(it->second.bytes, v) != pf::DecodeStatus::Ok || !v.is_object()) return std::nullopt;
     return v;
 }
+
+// Keys a session changes: plain values, tables of the progress store and the talk log.
+const char* const kKeys[] = {"install", "op", "dayCount", "itemArray", "readTalk", "talkLog", "fuzzKey", "ini"};
 
 // Values compare by their bytes: a stored NaN is the same NaN.
 bool same(const nlohmann::json& a, const nlohmann::json& b) { return pf::encodeValue(a) == pf::encodeValue(b); }
@@ -132,5 +137,87 @@ VELMORA_FUZZ_TARGET(save_loader) {
         MyFileObject* so = registry.getLocal("vexa");
         VELMORA_FUZZ_CHECK(so && same(so->data, opened));
     }
+    if (in.empty()) return 0;
+
+    // Then a session over those files: the old store imported (install = 1), changes written
+    // by key, by appended log, whole, at exit, and the backup after its delay; the next open
+    // finds the last data.
+    const std::uint8_t flags = in.byte();
+    if (flags & 1) {
+        pf::KeyValueStore* old = kv->open("vexa");
+        for (int n = in.byte() % 6; n > 0; --n) {
+            const char* key = kKeys[in.byte() % std::size(kKeys)];
+            const std::string b = in.field(4096);
+            nlohmann::json v;
+            if (pf::decodeValue(pf::Bytes(b.begin(), b.end()), v) != pf::DecodeStatus::Ok) v = b.size();
+            old->set(key, std::move(v));
+        }
+        old->set("install", 1);  // the mark of an old store to import
+    }
+    nlohmann::json last;
+    {
+        MyFileObject::Registry registry(services);
+        MyFileObject* so = registry.getLocal("vexa");
+        VELMORA_FUZZ_CHECK(so && so->data.is_object());
+        if (flags & 1) VELMORA_FUZZ_CHECK(so->data.contains("oldSharedObjectDataConvertedFlg"));
+        for (int step = 0; step < 64 && !in.empty(); ++step) {
+            const std::uint8_t op = in.byte();
+            const char* key = kKeys[(op >> 3) % std::size(kKeys)];
+            switch (op & 7) {
+                case 0:
+                    so->data[key] = in.u16();
+                    so->flushKey(key);
+                    break;
+                case 1:
+                    so->data.erase(key);
+                    so->flushKey(key);
+                    break;
+                case 2: {
+                    // A log: entries leave at its front and arrive at its end.
+                    nlohmann::json& log = so->data["talkLog"];
+                    if (!log.is_array()) {
+                        log = nlohmann::json::array();
+                        so->flushKey("talkLog");
+                        break;
+                    }
+                    const std::size_t dropped = std::min<std::size_t>(in.byte() % 4, log.size());
+                    log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(dropped));
+                    for (int n = in.byte() % 4; n > 0; --n) log.push_back(in.field(64));
+                    so->flushAppended("talkLog", dropped);
+                    break;
+                }
+                case 3:
+                    so->flush();
+                    break;
+                case 4:
+                    // The end of a frame (a runtime's frame source), or a step by hand.
+                    if (op & 8) so->endFrame();
+                    so->play_loop();
+                    break;
+                case 5:
+                    storage.drain();
+                    break;
+                case 6:
+                    clock.advance(1000.0 * in.byte());  // past the backup's delay now and then
+                    so->play_loop();
+                    break;
+                case 7:
+                    so->flushNow();
+                    break;
+            }
+        }
+        so->flushNow();
+        storage.drain();
+        last = so->data;
+    }
+    {
+        MyFileObject::Registry registry(services);
+        MyFileObject* so = registry.getLocal("vexa");
+        VELMORA_FUZZ_CHECK(so && same(so->data, last));
+    }
+    // Every backup written is a whole save.
+    for (const char* reserve : {names[2], names[3]})
+        if (storage.files.count(reserve) && !(before.count(reserve) && before.at(reserve).bytes == storage.files[reserve].bytes))
+            VELMORA_FUZZ_CHECK(objectOf(storage, reserve).has_value());
     return 0;
 }

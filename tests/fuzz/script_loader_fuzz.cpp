@@ -1,13 +1,18 @@
-// The script loader and the value readers over arbitrary bytes: the text is normalised as
-// a loaded file is, parsed into the game-data holder as one or every script file, and then
-// every value the scripts hold is read the ways the game reads them.
+// The script loader and the value readers over arbitrary bytes: the bytes are loaded as one
+// or every script file through the script registry from a package, normalised, parsed into
+// the game-data holder, and then every value the scripts hold is read the ways the game
+// reads them.
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fuzz/fuzz_target.hpp"
+#include "platform/io/storage.hpp"
 #include "scenario/Pro.hpp"
 #include "scenario/ScriptValue.hpp"
 #include "system/TextLoader.hpp"
+#include "system/TextManager.hpp"
 
 namespace {
 
@@ -57,6 +62,22 @@ void readAll(const Json& v, int counter, int depth, int& budget) {
 const char* const kFiles[] = {"ItemList.txt", "OP.txt",   "other.txt", "Day1.txt", "Day2.txt",
                               "Day3.txt",     "Day4.txt", "Day5.txt",  "Day6.txt", "Day7.txt"};
 
+
+// The package: the fuzzer's bytes as the chosen file (or every file), "{}" as the others;
+// each load completes at once.
+class BytesPackage final : public pf::PackageFiles {
+public:
+    BytesPackage(std::string bytes, std::string chosen, bool everyFile)
+        : bytes_(std::move(bytes)), chosen_("textfile/" + std::move(chosen)), every_(everyFile) {}
+    void loadText(const std::string& path, std::function<void(bool, std::string, std::string)> done) override {
+        done(true, every_ || path == chosen_ ? bytes_ : "{}", {});
+    }
+
+private:
+    std::string bytes_, chosen_;
+    bool every_;
+};
+
 }  // namespace
 
 VELMORA_FUZZ_TARGET(script_loader) {
@@ -64,17 +85,26 @@ VELMORA_FUZZ_TARGET(script_loader) {
     vfuzz::Input in(data, size);
     const std::uint8_t which = in.byte();
     const int counter = static_cast<std::int8_t>(in.byte());
-    const std::string text = TextLoader::normalize(in.rest());
+    const std::string raw = in.rest();
+    const std::string text = TextLoader::normalize(raw);
     // Normalising twice changes nothing.
     VELMORA_FUZZ_CHECK(TextLoader::normalize(text) == text);
 
     const std::string chosen = kFiles[which % 10];
     const bool everyFile = which & 0x80;
-    Pro pro(Pro::TextSource{[&](const std::string& name) { return everyFile || name == chosen ? text : "{}"; },
-                            [] {}});
+    // The road of the game: the registry queues the files, the package loads them, and the
+    // holder takes the texts from the registry, which drops them after the last parse.
+    BytesPackage package(raw, chosen, everyFile);
+    TextManager texts(package);
+    for (const char* f : kFiles) texts.addFile(f);
+    VELMORA_FUZZ_CHECK(texts.isAllLoaded() == (raw.size() <= pf::kMaxPackageTextBytes));
+    VELMORA_FUZZ_CHECK(texts.hasError() != texts.isAllLoaded());
+    if (texts.isAllLoaded()) VELMORA_FUZZ_CHECK(texts.getLoadText(chosen) == text);
+    Pro pro(Pro::TextSource::of(texts));
     pro.setText1();
     pro.setText2();
     VELMORA_FUZZ_CHECK(pro.loadedFile);
+    VELMORA_FUZZ_CHECK(texts.getLoadText(chosen).empty());
 
     int budget = 20000;
     for (const Json* v : {&pro.itemDetail, &pro.itemInRoom, &pro.profileObject, &pro.itumenObject, &pro.saveObject,

@@ -278,11 +278,12 @@ TEST(MainLifecycle, FirstResumeAfterThePushPromptLeavesAdvertsAlone) {
     EXPECT_EQ(app.ads->interTries, 1);
 }
 
-// A package whose start-up script is missing or no JSON.
+// A package whose start-up script, or a later day's the title queues, is missing or no JSON.
 struct BrokenCase {
     const char* what;
     bool missing;
     const char* text = "";  // the file's content when present
+    const char* file = "OP.txt";
 };
 
 void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.what; }
@@ -295,10 +296,11 @@ TEST_P(BrokenScriptTest, ShowsAMessageNamingTheFile) {
     ASSERT_TRUE(mkdtemp(tmpl.data()));
     fs::path pkg = tmpl;
     fs::copy(fs::path(VELMORA_PACKAGE_DIR) / "textfile", pkg / "textfile");
+    const std::string file = GetParam().file;
     if (GetParam().missing)
-        fs::remove(pkg / "textfile" / "OP.txt");
+        fs::remove(pkg / "textfile" / file);
     else
-        std::ofstream(pkg / "textfile" / "OP.txt", std::ios::trunc) << GetParam().text;
+        std::ofstream(pkg / "textfile" / file, std::ios::trunc) << GetParam().text;
     {
         vt::HarnessOptions o;
         o.packageFolder = pkg;
@@ -306,18 +308,21 @@ TEST_P(BrokenScriptTest, ShowsAMessageNamingTheFile) {
         app.h.step(60);
         SceneController& sc = *app.main->sceneController();
         EXPECT_TRUE(sc.loadFailed());
-        EXPECT_EQ(sc.currentScene(), nullptr);
+        EXPECT_FALSE(sc.started());  // no scene, or a title that never starts
         auto* panel = dynamic_cast<pf::Placeholder*>(app.main->getChildByName("loadError"));
         ASSERT_NE(panel, nullptr);
-        EXPECT_NE(panel->caption.find("OP.txt"), std::string::npos);
-        EXPECT_TRUE(app.h.traces().contains("textfile/OP.txt"));
+        EXPECT_EQ(app.main->getChildAt(app.main->numChildren() - 1), panel);
+        EXPECT_NE(panel->caption.find(file), std::string::npos);
+        EXPECT_TRUE(app.h.traces().contains("textfile/" + file));
     }
     fs::remove_all(pkg);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, BrokenScriptTest,
                          ::testing::Values(BrokenCase{"Missing", true}, BrokenCase{"NotJson", false, "{\"OP\": ["},
-                                           BrokenCase{"NumberBeyondADouble", false, "{\"OP\": [-1e400]}"}),
+                                           BrokenCase{"NumberBeyondADouble", false, "{\"OP\": [-1e400]}"},
+                                           BrokenCase{"LaterDayNotJson", false, "{\"Start\": [", "Day3.txt"},
+                                           BrokenCase{"LaterDayMissing", true, "", "Day5.txt"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // Scenes hand the talk engine the application object's services; this is where the

@@ -175,6 +175,18 @@ TEST_F(ProParseTest, NumberBeyondADoubleOrNestingBeyondAnyScriptIsABrokenFile) {
     EXPECT_TRUE(copy.contains("Start"));
 }
 
+// Within the size bound, but more values than any script: as broken.
+TEST_F(ProParseTest, MoreValuesThanAnyScriptIsABrokenFile) {
+    std::string many = "{\"Start\": [0";
+    for (int i = 0; i < 500'000; ++i) many += ",0";
+    texts["Day2.txt"] = many + "]}";
+    pf::TraceCapture trace;
+    pro.setText2();
+    EXPECT_TRUE(trace.contains("Day2.txt is not valid JSON: more than 500000 values"));
+    EXPECT_TRUE(pro.ObjectDayCount2.empty());
+    EXPECT_EQ(pro.brokenScript(), "Day2.txt");
+}
+
 TEST_F(ProParseTest, MissingKeysOfItemListAndOtherAreTracedAndStayEmpty) {
     texts["ItemList.txt"] = R"({"Detail": []})";
     texts["OP.txt"] = "{}";

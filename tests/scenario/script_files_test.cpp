@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -288,14 +289,53 @@ TEST(ScriptFiles, ThePackageCheckNamesAClassDefinedTwice) {
                         "assets/library/zz_more.json: class \"TimeMC\": defined twice in the library; only one can show"}));
 }
 
-// The author's command: a broken copy of the story gives its faults and exit status 1.
-TEST(ScriptFiles, TheCommandPrintsEachFaultWithFileAndPath) {
+// A copy of the shipped story in a folder of its own, with the package's assets.
+std::filesystem::path storyCopy(const std::string& tag) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("velmora-storycheck-" + std::to_string(::getpid()));
+  const fs::path dir = fs::temp_directory_path() / ("velmora-storycheck-" + tag + std::to_string(::getpid()));
   fs::create_directories(dir / "textfile");
   fs::create_directory_symlink(fs::path(VELMORA_PACKAGE_DIR) / "assets", dir / "assets");
   for (auto& f : fs::directory_iterator(fs::path(VELMORA_PACKAGE_DIR) / "textfile"))
     fs::copy_file(f.path(), dir / "textfile" / f.path().filename());
+  return dir;
+}
+
+// Values of another kind than the rules read are told as faults, never an abort.
+TEST(ScriptFiles, MistypedTablesAreFaultsOfTheirOwn) {
+  namespace fs = std::filesystem;
+  const fs::path dir = storyCopy("shapes");
+  const std::vector<std::pair<const char*, std::function<void(json&)>>> edits = {
+      {"ItemList.txt", [](json& s) { s["Room"][0] = 5; s["Room"][1][2] = json::array(); s["Detail"][1] = "x"; }},
+      {"Day1.txt", [](json& s) { s["Room"][2]["Item"] = 3; s["Line"][1][0] = "x"; s["Kaigi"]["Selects"][1] = 2; }},
+      {"Day2.txt", [](json& s) { s["Kaigi"].erase("Start"); s["Kaigi"]["Chara"] = json::object({{"a", 1}}); }},
+      {"Day3.txt", [](json& s) { s["Room"][4] = 7; s["CharaInRoom"] = "none"; s["Room"][5]["Selects"] = {1}; }},
+      {"other.txt", [](json& s) { s["Itumen"][0] = 7; }},
+      {"OP.txt", [](json& s) { s["NoEnter"] = 1; s["Kaigi"] = json::array({1}); }},
+  };
+  for (const auto& [file, edit] : edits) {
+    json script = loadScript(file);
+    edit(script);
+    std::ofstream(dir / "textfile" / file) << script.dump();
+  }
+  std::vector<std::string> faults;
+  ASSERT_NO_THROW(faults = checkStory(dir));
+  fs::remove_all(dir);
+  for (const char* want : {"ItemList.txt: Room[0]: is not an array", "ItemList.txt: Room[1][2]: is not an object",
+                           "ItemList.txt: Detail[1]: is not an array", "Day1.txt: Room[2].Item: is not an array",
+                           "Day1.txt: Line[1][0]: is not an array", "Day1.txt: Kaigi.Selects[1]: is not an array",
+                           "Day2.txt: Kaigi: no key \"Start\"", "Day2.txt: Kaigi.Chara: is not an array",
+                           "Day3.txt: Room[4]: is not an object", "Day3.txt: CharaInRoom: is not an array",
+                           "Day3.txt: Room[5].Selects[0]: is not an array", "other.txt: Itumen[0]: is not an array",
+                           "OP.txt: NoEnter: is not an array", "OP.txt: Kaigi: is not an object"})
+    EXPECT_NE(std::find(faults.begin(), faults.end(), want), faults.end()) << want << "\ngot:\n" << joined(faults);
+  // Each is told once: the rules after the shapes read the emptied value without a word on it.
+  EXPECT_EQ(std::count(faults.begin(), faults.end(), "Day3.txt: CharaInRoom: is not an array"), 1);
+}
+
+// The author's command: a broken copy of the story gives its faults and exit status 1.
+TEST(ScriptFiles, TheCommandPrintsEachFaultWithFileAndPath) {
+  namespace fs = std::filesystem;
+  const fs::path dir = storyCopy("command");
   json day2 = loadScript("Day2.txt");
   day2["Start"].push_back(kLine);
   std::ofstream(dir / "textfile" / "Day2.txt") << day2.dump();

@@ -222,6 +222,32 @@ TEST_F(RoomTest, TutorialCountsOnlyItsTwoHotspots) {
     EXPECT_EQ(room->finishTutorial, 3);
 }
 
+// A hotspot table holding a number where the day's rooms belong: the tutorial room shows no
+// hotspot, so its floor button plays the closing talk and the game goes on to day 1.
+TEST(RoomHotspotTable, MistypedTableIsTracedAndTheTutorialCanStillBeLeft) {
+    auto files = fixture();
+    const std::string from = R"("Room": [[{"1": 1}],)";
+    const std::size_t at = files["ItemList.txt"].find(from);
+    ASSERT_NE(at, std::string::npos);
+    files["ItemList.txt"].replace(at, from.size(), R"("Room": [5,)");
+    Rig rig(files);
+    rig.scene<RoomScene>("RoomScene");
+    rig.scene<RoomScene>("StartScene");
+    rig.fo->setDayCount(0);
+    rig.pro->roomNo = 0;
+    rig.pro->charaBitInRoom = 0;
+    RoomScene* room = rig.open<RoomScene>("RoomScene");
+    ASSERT_NE(room, nullptr);
+    EXPECT_TRUE(rig.h.traces().contains("RoomScene: ItemList.txt Room[0][0] gives no hotspot frame for story event"))
+        << ::testing::PrintToString(rig.h.traces().lines());
+    EXPECT_FALSE(rig.hittable("backAnime.image.RoomBack0.itemList.item1"));
+    ASSERT_TRUE(rig.until([&] { return rig.hittable("footer.goFloorButton"); }));
+    ASSERT_TRUE(rig.tap("footer.goFloorButton"));
+    ASSERT_TRUE(rig.read(*room->talkManager(), [&] { return rig.sc->currentClass() == "StartScene"; }))
+        << rig.h.dumpTree();
+    EXPECT_EQ(rig.fo->getDayCount(), 1);
+}
+
 TEST_F(RoomTest, MissingRoomEntryGoesBackToTheFloor) {
     rig.fo->setDayCount(1);
     rig.pro->roomNo = 9;

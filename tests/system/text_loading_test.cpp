@@ -109,6 +109,16 @@ TEST_F(TextManagerTest, UnreadableFileIsReportedNotWaitedOnSilently) {
     EXPECT_EQ(tm_.getLoadText("Day6.txt"), "");
 }
 
+TEST_F(TextManagerTest, TextOverTheLimitIsAnUnreadableFile) {
+    pf::TraceCapture traces;
+    package_.files["textfile/Day1.txt"] = std::string(pf::kMaxPackageTextBytes + 1, ' ');
+    tm_.addFile("Day1.txt");
+    package_.completeAll();
+    EXPECT_TRUE(tm_.hasError());
+    EXPECT_TRUE(traces.contains("script file textfile/Day1.txt could not be read: too large: 4194305 bytes"));
+    EXPECT_EQ(tm_.getLoadText("Day1.txt"), "");
+}
+
 TEST_F(TextManagerTest, NameNeverAddedIsAnError) {
     EXPECT_THROW(tm_.getLoadText("Day3.txt"), std::out_of_range);
     EXPECT_FALSE(tm_.hasError());

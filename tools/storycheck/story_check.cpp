@@ -1,4 +1,5 @@
 #include "storycheck/story_check.hpp"
+#include "storycheck/story_shapes.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -720,9 +721,22 @@ MeetingPlays MeetingSearch::run() {
         event_ = event;
         seen_.clear();
         visit({&k_["Start"], 0, start_, 1, 0, {}, 0, false});
+        // States wait in a list, not on the call stack: a long meeting's plays run deep.
+        while (!todo_.empty()) {
+            State s = std::move(todo_.back());
+            todo_.pop_back();
+            if (++steps_ > kMaxSteps) {
+                plays_.searchCut = true;
+                todo_.clear();
+                return plays_;
+            }
+            step(std::move(s));
+        }
     }
     return plays_;
 }
+
+void MeetingSearch::visit(State s) { todo_.push_back(std::move(s)); }
 
 const json& MeetingSearch::entry(const char* key, int i) const {
     static const json none = json::array();
@@ -761,7 +775,7 @@ void MeetingSearch::choose(State s, int set, int count, bool timed) {
     }
 }
 
-void MeetingSearch::visit(State s) {
+void MeetingSearch::step(State s) {
     if (!seen_.insert(s.key()).second) return;
     const json& l = *s.list;
     if (s.pos >= l.size()) {  // a list that runs out ends the meeting
@@ -774,7 +788,8 @@ void MeetingSearch::visit(State s) {
     if (!r.is_object()) return visit(std::move(s));
     const std::string id = field(r, "ID"), name = field(r, "Name");
     if (id == "6") {
-        s.values.push_back(intArg(field(r, "Body")));
+        // No choice shows more labels than this; more would only make every state new.
+        if (s.values.size() < kMaxLabels) s.values.push_back(intArg(field(r, "Body")));
         return visit(std::move(s));
     }
     if (id != "5") return visit(std::move(s));
@@ -855,6 +870,8 @@ std::vector<std::string> checkMeetingPlays(const json& k, int day, const std::st
                           ? Pro::giwakuStartValue[static_cast<size_t>(day)]
                           : 0;
     const MeetingPlays plays = MeetingSearch(k, start, meter).run();
+    if (plays.searchCut)
+        return {where + ": too many plays to search (over " + std::to_string(MeetingSearch::kMaxSteps) + " steps)"};
     const json over = orEmpty(k, "GameOver");
     for (size_t b = 1; b < over.size(); ++b)
         if (!plays.badEnds.count(static_cast<int>(b)))
@@ -1140,9 +1157,12 @@ std::vector<std::string> checkStory(const std::filesystem::path& folder) {
         for (auto [key, kind] : f.keys) {
             if (!s.contains(key))
                 c.fault(f.name, std::string("no top-level key \"") + key + "\"");
-            else if (s[key].type() != kind)
+            else if (s[key].type() != kind) {
                 c.fault(std::string(f.name) + ": " + key, std::string("is not ") + kindName(kind));
+                s[key] = json(kind);  // told once; the rules below read it as empty
+            }
         }
+        checkShapes(c, f.name, s);
         loaded[f.name] = std::move(s);
     }
     const json items = loaded.count("ItemList.txt") ? loaded["ItemList.txt"] : json::object();

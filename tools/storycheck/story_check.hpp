@@ -95,12 +95,17 @@ struct MeetingPlays {
     std::set<int> badEnds;  // bad ends some play reaches
     bool cleared = false;   // some play ends the meeting
     bool perfect = false;   // some play ends it at 0 without a single rise
+    bool searchCut = false;  // the search stopped at its bound: the rest says nothing
 };
 
 class MeetingSearch {
 public:
     MeetingSearch(const json& kaigi, int startValue, bool meter) : k_(kaigi), start_(startValue), meter_(meter) {}
     MeetingPlays run();
+    // Six times the steps of the story's largest meeting (about 50,000); a meeting past it
+    // is told, not searched on.
+    static constexpr std::size_t kMaxSteps = 300'000;
+    static constexpr std::size_t kMaxLabels = 16;
 
 private:
     struct State {
@@ -119,7 +124,8 @@ private:
     void change(State& s, int delta);
     bool atHundred(const State& s) const { return meter_ && s.meter == 100; }
     void choose(State s, int set, int count, bool timed);
-    void visit(State s);
+    void visit(State s);  // queues the state; run() steps each
+    void step(State s);
 
     const json& k_;
     int start_;
@@ -127,6 +133,8 @@ private:
     int event_ = 0;
     int vs_ = 1;
     std::set<State::Key> seen_;
+    std::vector<State> todo_;
+    std::size_t steps_ = 0;
     MeetingPlays plays_;
 };
 

@@ -1,5 +1,6 @@
+#include <cstdint>
 #include <fstream>
-#include <sstream>
+#include <string>
 
 #include "platform/core/main_queue.hpp"
 #include "platform/core/trace.hpp"
@@ -36,18 +37,35 @@ public:
             bool ok = false;
             std::string text, error;
             std::error_code ec;
+            const auto tooLarge = [&](std::uintmax_t n) {
+                error = "too large: " + std::to_string(n) + " bytes, at most " + std::to_string(kMaxPackageTextBytes);
+            };
             if (!std::filesystem::is_regular_file(file, ec)) {
                 error = "not found: " + relativePath;
+            } else if (const std::uintmax_t n = std::filesystem::file_size(file, ec); !ec && n > kMaxPackageTextBytes) {
+                tooLarge(n);
             } else {
+                // One byte more than the size is asked for; a file that grew meanwhile is read
+                // on, but never more than one byte past the limit.
                 std::ifstream in(file, std::ios::binary);
-                std::stringstream ss;
-                ss << in.rdbuf();
-                if (!in.good() && !in.eof()) {
+                std::size_t got = 0;
+                const auto readTo = [&](std::size_t want) {
+                    text.resize(want);
+                    in.read(text.data() + got, static_cast<std::streamsize>(want - got));
+                    got += static_cast<std::size_t>(in.gcount());
+                    return got == want;
+                };
+                if (readTo(static_cast<std::size_t>(ec ? kMaxPackageTextBytes : n) + 1) && got <= kMaxPackageTextBytes)
+                    readTo(kMaxPackageTextBytes + 1);
+                text.resize(got);
+                if (in.bad()) {
                     error = "cannot read: " + relativePath;
+                } else if (text.size() > kMaxPackageTextBytes) {
+                    tooLarge(text.size());
                 } else {
                     ok = true;
-                    text = std::move(ss).str();
                 }
+                if (!ok) std::string().swap(text);
             }
             queue_.post([ok, text = std::move(text), error = std::move(error), done = std::move(done)]() mutable {
                 if (!ok) trace("package: " + error);

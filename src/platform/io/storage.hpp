@@ -100,7 +100,10 @@ public:
 std::unique_ptr<KeyValueStores> makeFolderKeyValueStores(std::filesystem::path folder);
 std::unique_ptr<KeyValueStores> makeMemoryKeyValueStores();
 
-// Text files of the app package, loaded off the main thread.
+// Text files of the app package (the script files), loaded off the main thread. A file
+// larger than this is damage, not a script: it is refused without being read.
+inline constexpr std::size_t kMaxPackageTextBytes = 4u * 1024u * 1024u;
+
 class PackageFiles {
 public:
     virtual ~PackageFiles() = default;

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/display/renderer.hpp"
 #include "platform/net/http.hpp"
+#include "platform/net/image_header.hpp"
 #include "platform/net/webview.hpp"
 #include "platform/net/lazy_libs.hpp"
 
@@ -373,7 +375,12 @@ std::string HtmlPage::linkAt(int x, int y) {
 }
 
 BitmapDataPtr HtmlPage::decodeImage(const std::string& bytes) {
-    if (bytes.empty()) return nullptr;
+    // The size a header claims is checked before decoding: a few kilobytes can claim
+    // gigabytes. Formats whose header is not read here are not decoded at all.
+    const std::optional<ImageSize> claimed = readImageSize(bytes);
+    if (!claimed || claimed->width < 1 || claimed->height < 1 || claimed->width > kMaxImageSide ||
+        claimed->height > kMaxImageSide)
+        return nullptr;
     const ImageApi* img = imageApi();
     if (!img) return nullptr;
     SDL_RWops* rw = img->RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));

@@ -56,7 +56,8 @@ public:
     // The resolved address of the link at a point local to the page, "" when none.
     std::string linkAt(int x, int y);
 
-    // Decodes a PNG, JPEG or GIF reply; null when it is not one or too large.
+    // Decodes a PNG, JPEG, GIF or WebP reply; null when it is not one or when its header
+    // claims a side over kMaxImageSide (then nothing is decoded).
     static BitmapDataPtr decodeImage(const std::string& bytes);
 
 private:

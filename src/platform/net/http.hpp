@@ -52,6 +52,9 @@ struct HttpRequest {
     std::string url;
     long connectTimeoutMs = 10'000;
     long timeoutMs = 30'000;
+    // The most of a body that is read: a longer reply ends the transfer as an I/O error
+    // ("reply too large") once it passes this, or at once when its announced size does.
+    std::size_t maxBytes = 1024 * 1024;
 };
 
 // Shared between the main thread and a transfer thread; cancel() stops delivery.
@@ -73,6 +76,7 @@ public:
     std::vector<std::pair<std::string, std::string>> variables;  // sent as the query
     long connectTimeoutMs = 10'000;
     long timeoutMs = 30'000;
+    std::size_t maxBytes = 1024 * 1024;  // see HttpRequest
 
     // Starts a GET of url plus variables; a load under way is closed first. Events:
     // httpStatus (Event::data: the code) when a reply arrived, then complete (Event::data:

@@ -19,11 +19,9 @@ extern char** environ;
 namespace pf {
 namespace {
 
-// Replies larger than this are not pages or lists we asked for.
-constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
-
 struct TransferState {
     std::string body;
+    std::size_t maxBytes = 0;
     bool tooLarge = false;
     TransferToken* token = nullptr;
 };
@@ -32,7 +30,8 @@ std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
     auto* st = static_cast<TransferState*>(user);
     std::size_t len = size * n;
     if (st->token->cancelled()) return 0;
-    if (st->body.size() + len > kMaxBody) {
+    // Past what the caller takes the reply is of no use: reading stops there.
+    if (st->body.size() + len > st->maxBytes) {
         st->tooLarge = true;
         return 0;
     }
@@ -54,6 +53,7 @@ HttpOutcome runTransfer(const HttpRequest& req, TransferToken& token) {
     }
     TransferState st;
     st.token = &token;
+    st.maxBytes = req.maxBytes;
     char errbuf[CURL_ERROR_SIZE] = {0};
     c.easy_setopt(curl, CURLOPT_URL, req.url.c_str());
     c.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
@@ -71,6 +71,8 @@ HttpOutcome runTransfer(const HttpRequest& req, TransferToken& token) {
     c.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     c.easy_setopt(curl, CURLOPT_XFERINFODATA, &st);
     c.easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    // A reply that announces a larger size is refused before its body.
+    c.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.maxBytes));
 
     CURLcode rc = c.easy_perform(curl);
     long status = 0;
@@ -91,7 +93,7 @@ HttpOutcome runTransfer(const HttpRequest& req, TransferToken& token) {
         const bool refusedAddress = rc == CURLE_UNSUPPORTED_PROTOCOL &&
                                     ((effective && !isWebScheme(effective)) || (redirect && !isWebScheme(redirect)));
         out.kind = refusedAddress ? HttpOutcome::Kind::SecurityError : HttpOutcome::Kind::IoError;
-        out.error = st.tooLarge ? "reply too large" : (errbuf[0] ? errbuf : c.easy_strerror(rc));
+        out.error = st.tooLarge || rc == CURLE_FILESIZE_EXCEEDED ? "reply too large" : (errbuf[0] ? errbuf : c.easy_strerror(rc));
     }
     c.easy_cleanup(curl);
     return out;
@@ -417,7 +419,7 @@ void URLLoader::load() {
     data_.clear();
     status_ = 0;
     requested_ = appendQuery(url, variables);
-    HttpRequest req{requested_, connectTimeoutMs, timeoutMs};
+    HttpRequest req{requested_, connectTimeoutMs, timeoutMs, maxBytes};
     token_ = net_.startTransfer(std::move(req), [this](const HttpOutcome& o) { finish(o); });
 }
 

@@ -17,7 +17,7 @@
 namespace pf {
 namespace {
 
-// Pages and pictures bigger than these are not drawn.
+// Pages and pictures bigger than these are not drawn, nor read past.
 constexpr std::size_t kMaxRenderedBytes = 1024 * 1024;
 constexpr std::size_t kMaxPictureBytes = 4 * 1024 * 1024;
 
@@ -196,7 +196,7 @@ void WebView::start(const std::string& url) {
     page_.reset();
     layer_.store.reset();
     ++generation_;
-    HttpRequest req{url, connectTimeoutMs, timeoutMs};
+    HttpRequest req{url, connectTimeoutMs, timeoutMs, kMaxRenderedBytes};
     token_ = net_.startTransfer(std::move(req), [this](const HttpOutcome& o) { finish(o); });
 }
 
@@ -262,7 +262,7 @@ void WebView::fetchImages(std::shared_ptr<HtmlPage> page, std::uint64_t gen) {
     got->left = urls.size();
     auto alive = alive_;
     for (const std::string& url : urls) {
-        HttpRequest req{url, connectTimeoutMs, timeoutMs};
+        HttpRequest req{url, connectTimeoutMs, timeoutMs, kMaxPictureBytes};
         imageTokens_.push_back(net_.startTransfer(std::move(req), [this, page, gen, got, url, alive](const HttpOutcome& o) {
             if (!*alive || generation_ != gen) return;
             if (o.kind == HttpOutcome::Kind::Ok && o.status == 200 && o.body.size() <= kMaxPictureBytes)

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -255,6 +256,32 @@ TEST(PackageFiles, LoadsTextInALaterDrainAndReportsMissingFiles) {
     }
     EXPECT_EQ(okCount, 1);
     EXPECT_TRUE(traces.contains("missing.txt"));
+}
+
+// Script files are bounded: one at the limit loads whole, one byte more is refused unread.
+TEST(PackageFiles, FileOverTheTextLimitIsRefused) {
+    TempFolder dir;
+    fs::create_directories(dir.path() / "textfile");
+    std::ofstream(dir.path() / "textfile" / "at.txt") << std::string(kMaxPackageTextBytes, '[');
+    std::ofstream(dir.path() / "textfile" / "past.txt") << std::string(kMaxPackageTextBytes + 1, '[');
+    MainQueue queue;
+    auto files = makeFolderPackageFiles(dir.path(), queue);
+    std::map<std::string, std::pair<bool, std::string>> got;  // by file: ok, error
+    std::size_t atSize = 0;
+    for (const char* name : {"at.txt", "past.txt"})
+        files->loadText(std::string("textfile/") + name, [&, name](bool ok, std::string text, std::string error) {
+            if (ok) atSize = text.size();
+            got[name] = {ok, error};
+        });
+    files->waitIdle();
+    TraceCapture traces;
+    queue.drain();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_TRUE(got["at.txt"].first);
+    EXPECT_EQ(atSize, kMaxPackageTextBytes);
+    EXPECT_FALSE(got["past.txt"].first);
+    EXPECT_EQ(got["past.txt"].second, "too large: 4194305 bytes, at most 4194304");
+    EXPECT_TRUE(traces.contains("package: too large: 4194305 bytes"));
 }
 
 }  // namespace

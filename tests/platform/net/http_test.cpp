@@ -232,6 +232,40 @@ TEST_F(HttpTest, GarbledReplyFromAWebAddressIsAnIoError) {
     }
 }
 
+// A reply is read only up to what its consumer takes (1 MiB unless it says otherwise): one
+// past it ends as an I/O error, whether its size is announced or not.
+TEST_F(HttpTest, ReplyPastTheCallersLimitIsCutOffAsAnIoError) {
+    const std::size_t mib = 1024 * 1024;
+    struct Case {
+        const char* path;
+        std::size_t maxBytes;
+        testhttp::Reply reply;
+        bool complete;
+    };
+    const std::vector<Case> cases = {
+        {"/at-default", mib, testhttp::Reply::page(std::string(mib, 'a')), true},
+        {"/past-default", mib, testhttp::Reply::page(std::string(mib + 1, 'a')), false},
+        {"/at-small", 1000, testhttp::Reply::page(std::string(1000, 'a')), true},
+        {"/past-small", 1000, testhttp::Reply::page(std::string(1001, 'a')), false},
+        {"/unannounced", 1000, testhttp::Reply::garbled("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(300'000, 'b')), false},
+    };
+    for (const Case& c : cases) {
+        server.script(c.path, c.reply);
+        log.entries.clear();
+        loader.url = server.url(c.path);
+        loader.maxBytes = c.maxBytes;
+        loader.load();
+        ASSERT_TRUE(settle()) << c.path;
+        if (c.complete) {
+            EXPECT_EQ(log.entries.back().rfind("complete:", 0), 0u) << c.path;
+            EXPECT_EQ(loader.data().size(), c.maxBytes) << c.path;
+        } else {
+            EXPECT_EQ(log.entries.back(), "ioError:reply too large") << c.path;
+            EXPECT_TRUE(loader.data().empty()) << c.path;
+        }
+    }
+}
+
 TEST_F(HttpTest, RefusedConnectionIsAnIoError) {
     std::string url = server.url("/x");
     server.stop();  // nothing listens on that port any more
