@@ -133,21 +133,23 @@ lib["ResultPop"] = {
     "kind": "clip", "frames": 127, "labels": {"showNumber1": 86, "showNumber2": 102, "startStar": 108},
     "actions": stops(1, 85, 101, 107, 127),
     "children": [
-        {"kind": "shape", "x": 10, "y": 40, "width": 620, "height": 790, "color": "#f6f0e4"},
-        text("resultTitle", 60, 50, 520, 44, 32, "#402020", "Meeting result", bold=True, align="center"),
-        text("label1", 36, 108, 170, 40, 26, "#403030", "Success rate"),
-        text("numberText1", 190, 98, 130, 56, 44, "#2a6a3a", "0", bold=True, align="right"),
-        text("label2", 340, 108, 150, 40, 26, "#403030", "Suspicion"),
-        text("numberText2", 470, 98, 130, 56, 44, "#a02040", "0", bold=True, align="right"),
+        # Between the header (80) and the footer banner (860); room below the next button for its
+        # drop on tall screens.
+        {"kind": "shape", "x": 10, "y": 82, "width": 620, "height": 776, "color": "#f6f0e4"},
+        text("resultTitle", 60, 82, 520, 38, 28, "#402020", "Meeting result", bold=True, align="center"),
+        text("label1", 36, 132, 170, 36, 24, "#403030", "Success rate"),
+        text("numberText1", 190, 124, 130, 46, 36, "#2a6a3a", "0", bold=True, align="right"),
+        text("label2", 340, 132, 150, 36, 24, "#403030", "Suspicion"),
+        text("numberText2", 470, 124, 130, 46, 36, "#a02040", "0", bold=True, align="right"),
         {"name": "stars", "kind": "sprite", "children": [
-            {"kind": "shape", "x": 206 + i * 49, "y": 166, "width": 42, "height": 42, "color": "#f0c020"} for i in range(5)]},
+            {"kind": "shape", "x": 206 + i * 49, "y": 174, "width": 42, "height": 42, "color": "#f0c020"} for i in range(5)]},
         # The stars show through this rectangle; its right edge is at its x.
-        {"name": "starMask", "kind": "sprite", "x": 206.2, "y": 160, "children": [
-            {"kind": "shape", "x": -250, "y": 0, "width": 250, "height": 54, "color": "#ffffff"}]},
+        {"name": "starMask", "kind": "sprite", "x": 206.2, "y": 172, "children": [
+            {"kind": "shape", "x": -250, "y": 0, "width": 250, "height": 46, "color": "#ffffff"}]},
         button("adBack", 20, 218, 600, 500, "#e0d8c8", "", visible=False),
         {"name": "ad", **guide(20, 218, 600, 500)},
-        button("tweetButton", 80, 736, 200, 70, "#3070b0", "Share"),
-        button("nextButton", 360, 736, 200, 70, "#b03040", "Next day")]}
+        button("tweetButton", 80, 726, 200, 64, "#3070b0", "Share"),
+        button("nextButton", 360, 726, 200, 64, "#b03040", "Next day")]}
 lib["CompleteAnime"] = {
     "kind": "clip", "frames": 131, "actions": stops(1, 131),
     "children": [
