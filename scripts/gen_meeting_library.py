@@ -18,7 +18,8 @@ line_color = {"kind": "clip", "frames": 10, "actions": stops(*range(1, 11)), "ch
 lib["GiwakuMeter"] = {
     "kind": "clip", "frames": 8, "actions": stops(1, 8),
     "children": [
-        {"kind": "shape", "width": 230, "height": 96, "color": "#1c1830", "fillAlpha": 0.85},
+        # Dark enough that the value's colours read also under the debate's dimming.
+        {"kind": "shape", "width": 230, "height": 96, "color": "#0a0814"},
         {"name": "caption", "kind": "text", "x": 10, "y": 4, "width": 120, "height": 26, "size": 20,
          "color": "#d8d0f0", "text": "Suspicion"},
         {"name": "percentText", "kind": "text", "x": 120, "y": 0, "width": 100, "height": 40, "size": 32,
@@ -189,7 +190,7 @@ lib["StartAnime"] = {
     "keys": []}
 del lib["StartAnime"]["keys"]
 lib["GiveupButtonAnime"] = {"kind": "clip", "frames": 8, "actions": stops(1, 8), "width": 150, "height": 56,
-                            "color": "#c85a6a", "caption": "Give up"}
+                            "color": "#8e2a3a", "caption": "Give up"}
 lib["BackAnime"] = {"kind": "clip", "frames": 6, "labels": {"scaleUp": 2}, "actions": stops(1, 6),
                     "children": [{"name": "image", "kind": "sprite", "x": 0, "y": 0, "tween": True,
                                   "keys": [{"frame": 1, "scaleX": 1, "scaleY": 1}, {"frame": 2, "scaleX": 1, "scaleY": 1, "x": 0, "y": 0, "tween": True},
@@ -223,13 +224,14 @@ for n, (who, col) in opponents.items():
                      "actions": {"1": ["stop", {"do": "move", "x": -100, "y": -100}], "2": [{"do": "move", "x": 0, "y": 0}],
                                  "32": ["stop"], "70": ["stop"], "110": ["stop"], "117": ["stop"]},
                      "children": [
-                         {"kind": "sprite", "x": 40, "y": 110, "width": 220, "height": 300, "color": col, "caption": who},
-                         {"kind": "sprite", "x": 380, "y": 110, "width": 220, "height": 300, "color": "#999999", "caption": "Sora"},
+                         # Below the give-up button and the meter, which stay in sight.
+                         {"kind": "sprite", "x": 40, "y": 194, "width": 220, "height": 226, "color": col, "caption": who},
+                         {"kind": "sprite", "x": 380, "y": 194, "width": 220, "height": 226, "color": "#999999", "caption": "Sora"},
                          {"kind": "shape", "x": 20, "y": 430, "width": 600, "height": 130, "color": "#f4efe6"},
                          text("bodyText1", 36, 440, 568, 110, 28, "#202020", "", multiline=True, wordWrap=True),
                          {"kind": "shape", "x": 20, "y": 580, "width": 600, "height": 130, "color": "#e8eef6"},
                          text("bodyText2", 36, 590, 568, 110, 28, "#202020", "", multiline=True, wordWrap=True),
-                     ] + [{"name": f"mark{m}", "kind": "clip", "frames": 2, "actions": stops(1, 2), "x": 250 + (m - 1) * 50, "y": 70,
+                     ] + [{"name": f"mark{m}", "kind": "clip", "frames": 2, "actions": stops(1, 2), "x": 250 + (m - 1) * 50, "y": 100,
                            "children": [{"kind": "shape", "from": 1, "to": 1, "width": 36, "height": 24, "color": "#404040"},
                                         {"kind": "shape", "from": 2, "to": 2, "width": 36, "height": 24, "color": "#f0c020"}]}
                           for m in range(1, 4)]}

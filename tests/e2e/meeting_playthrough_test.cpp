@@ -309,6 +309,18 @@ TEST_F(Meeting, Day2DebateBiteOnTheRightExchangeThenEvidenceClears) {
     ASSERT_TRUE(h.stepUntil([&] { return vs->vsTextRollCon()->getTalkNo() == 2 && part("biteButton")->visible; }, 600));
     h.step(30);
     shot("meeting_debate");
+    // The opponent's pictures and marks leave the meter and the give-up button in sight.
+    {
+        auto* opponent = dynamic_cast<pf::DisplayObjectContainer*>(part("vsStart4"))->getChildAt(1);
+        ASSERT_NE(opponent, nullptr);
+        for (const char* kept : {"giwakuMeter", "giveupButton"}) {
+            const pf::Rect k = part(kept)->getBounds(&h.stage());
+            for (int i = 0; i < static_cast<pf::DisplayObjectContainer*>(opponent)->numChildren(); ++i) {
+                const pf::Rect c = static_cast<pf::DisplayObjectContainer*>(opponent)->getChildAt(i)->getBounds(&h.stage());
+                EXPECT_TRUE(c.intersected(k).empty()) << kept << " under child " << i << " at " << c.x << "," << c.y;
+            }
+        }
+    }
     ASSERT_TRUE(tap("biteButton"));
     h.step(10);
     shot("meeting_bite");
