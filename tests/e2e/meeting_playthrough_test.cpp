@@ -141,6 +141,14 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     h.step(20);
     EXPECT_DOUBLE_EQ(part("resultPop.starMask")->x, 449.2);
     shot("meeting_result");
+    // The share text in our story's words (the desktop opens the share page with it).
+    ASSERT_TRUE(tap("resultPop.tweetButton"));
+    if (!std::getenv("VELMORA_SHOTS_ANDROID")) {
+        ASSERT_FALSE(h.browserOpened().empty());
+        EXPECT_NE(h.browserOpened().back().find("Meeting%20result%20Success%20rate%3A%20100%25%20Final%20suspicion%3A%200%25"),
+                  std::string::npos)
+            << h.browserOpened().back();
+    }
     ASSERT_TRUE(tap("resultPop.nextButton"));
     settle();
     EXPECT_EQ(main->sceneController()->currentClass(), "StartScene");
