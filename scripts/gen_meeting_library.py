@@ -67,7 +67,13 @@ def hidden(name, **kw):
     d.update(kw)
     return d
 
-lib["KaigiBack1"] = {"kind": "bitmap", "width": 640, "height": 960, "color": "#3a2c24", "caption": "Meeting room (tatami hall)"}
+# Room to spare past every edge for tall displays; the caption between the give-up button and
+# the meter, where no step of the meeting puts a part over it.
+def meeting_back(color, caption):
+    return {"kind": "sprite", "children": [
+        {"kind": "shape", "x": -100, "y": -240, "width": 840, "height": 1440, "color": color},
+        {"kind": "sprite", "x": 170, "y": 130, "width": 220, "height": 60, "color": color, "caption": caption}]}
+lib["KaigiBack1"] = meeting_back("#3a2c24", "Meeting room")
 for day in range(1, 6):
     lib[f"MemberView{day}"] = {
         "kind": "clip", "frames": 89, "actions": stops(1, 89),

@@ -28,6 +28,10 @@ void dayUnderWay(vt::StoryApp& app) {
 }
 
 class SceneLayoutTest : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+std::string caseName(const ::testing::TestParamInfo<std::tuple<const char*, const char*>>& info) {
+    std::string screen = std::get<1>(info.param);
+    return std::string(std::get<0>(info.param)) + "_" + screen.replace(screen.find('x'), 1, "by");
+}
 
 TEST_P(SceneLayoutTest, HasEveryPartItsCodeFinds) {
     const std::string scene = std::get<0>(GetParam());
@@ -45,10 +49,29 @@ TEST_P(SceneLayoutTest, HasEveryPartItsCodeFinds) {
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneLayoutTest,
                          ::testing::Combine(::testing::ValuesIn(SceneNames::all),
                                             ::testing::Values("640x960", "1080x1920")),
-                         [](const auto& info) {
-                             std::string screen = std::get<1>(info.param);
-                             return std::string(std::get<0>(info.param)) + "_" + screen.replace(screen.find('x'), 1, "by");
-                         });
+                         caseName);
+
+// A meeting's background picture reaches every edge of the display, tall ones too.
+class MeetingBackgroundTest : public SceneLayoutTest {};
+
+TEST_P(MeetingBackgroundTest, FillsTheDisplay) {
+    const std::string scene = std::get<0>(GetParam());
+    const bool tall = std::string(std::get<1>(GetParam())) == "1080x1920";
+    vt::StoryApp app(tall ? vt::tallPhone() : vt::HarnessOptions{});
+    dayUnderWay(app);
+    app.go(scene);
+    app.h.step(30);
+    pf::Stage& stage = app.h.stage();
+    const pf::Rect display{-stage.designOffsetX(), -stage.designOffsetY(), stage.displayWidth(), stage.displayHeight()};
+    const pf::Rect back = app.part("backAnime.image")->getBounds(&stage);
+    EXPECT_TRUE(back.intersected(display) == display)
+        << "picture " << back.y << " to " << back.bottom() << ", display " << display.y << " to " << display.bottom();
+}
+
+INSTANTIATE_TEST_SUITE_P(Meetings, MeetingBackgroundTest,
+                         ::testing::Combine(::testing::Values(SceneNames::GameScene, SceneNames::TrueEndScene),
+                                            ::testing::Values("640x960", "1080x1920")),
+                         caseName);
 
 struct MissingPart {
     const char* scene;
