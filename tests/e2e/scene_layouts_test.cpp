@@ -11,6 +11,8 @@
 #include <tuple>
 
 #include "e2e/story_app.hpp"
+#include "platform/render/software_renderer.hpp"
+#include "support/player/screens.hpp"
 #include "system/SceneNames.hpp"
 
 namespace {
@@ -72,6 +74,23 @@ INSTANTIATE_TEST_SUITE_P(Meetings, MeetingBackgroundTest,
                          ::testing::Combine(::testing::Values(SceneNames::GameScene, SceneNames::TrueEndScene),
                                             ::testing::Values("640x960", "1080x1920")),
                          caseName);
+
+// On a tall phone the floor's map floor runs on down to the objective line, with no dark
+// band between them where the map's window ends.
+TEST(FloorLayout, TheMapFloorReachesTheObjectiveLineOnATallPhone) {
+    vt::StoryApp app(vt::tallPhone());
+    dayUnderWay(app);
+    app.go(SceneNames::FloorScene);
+    app.h.step(30);
+    pf::Stage& stage = app.h.stage();
+    const pf::Rect log = app.part("footerLog")->getBounds(&stage);
+    const auto png = std::filesystem::path(::testing::TempDir()) / "floor_tall.png";
+    ASSERT_TRUE(pf::savePng(stage, png, 1080, 1920));
+    const double scale = 1080 / stage.displayWidth();
+    const int y = static_cast<int>((log.y - 20 + stage.designOffsetY()) * scale);
+    EXPECT_EQ(vt::pngPixel(png, 540, y), 0x3d3328u) << "above the objective line at " << y;
+    std::filesystem::remove(png);
+}
 
 struct MissingPart {
     const char* scene;
