@@ -90,7 +90,8 @@ lib["ItemSelectPop"] = {
         {"kind": "shape", "x": 20, "y": 120, "width": 600, "height": 640, "color": "#f2ece0"},
         text("pickTitle", 40, 136, 560, 40, 28, "#402020", "Present the evidence", align="center"),
         {"name": "itemList", "kind": "sprite", "children": [
-            button(f"icon{i}", 50 + ((i - 1) % 5) * 110, 200 + ((i - 1) // 5) * 140, 100, 120, "#d8ccb8", "")
+            # The size of an item picture as the list shows it (240 x 240 at 0.45), 10 apart.
+            button(f"icon{i}", 28 + ((i - 1) % 5) * 118, 200 + ((i - 1) // 5) * 130, 108, 108, "#d8ccb8", "")
             for i in range(1, 11)]},
         {"name": "itemDetail", "kind": "sprite", "visible": False, "children": [
             {"kind": "shape", "x": 40, "y": 190, "width": 560, "height": 540, "color": "#fffaf0"},

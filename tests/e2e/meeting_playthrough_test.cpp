@@ -112,6 +112,17 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     ASSERT_TRUE(tap("ikenAnime.select2.button"));  // oppose
     ASSERT_TRUE(talkUntil([&] { return openAt("showItemAnime", 10); }));
     shot("meeting_evidence");
+    // Item pictures and empty slots are one size, with a gap between neighbours.
+    {
+        std::vector<pf::Rect> tiles;
+        for (int i = 1; i <= 10; ++i)
+            tiles.push_back(part("showItemAnime.showItemView.itemList.icon" + std::to_string(i))->getBounds(&h.stage()));
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            EXPECT_NEAR(tiles[i].width, tiles[0].width, 0.5) << "icon" << i + 1;
+            EXPECT_NEAR(tiles[i].height, tiles[0].height, 0.5) << "icon" << i + 1;
+            if (i % 5 != 4) EXPECT_GE(tiles[i + 1].x - tiles[i].right(), 6) << "icon" << i + 1 << " and the next";
+        }
+    }
     ASSERT_TRUE(tap("showItemAnime.showItemView.itemList.icon3"));  // Hinata's photo
     shot("meeting_evidence_detail");
     EXPECT_EQ(dynamic_cast<pf::TextField*>(part("showItemAnime.showItemView.itemDetail.titleText"))->text(),
