@@ -18,7 +18,8 @@ line_color = {"kind": "clip", "frames": 10, "actions": stops(*range(1, 11)), "ch
 lib["GiwakuMeter"] = {
     "kind": "clip", "frames": 8, "actions": stops(1, 8),
     "children": [
-        {"kind": "shape", "width": 230, "height": 96, "color": "#1c1830", "fillAlpha": 0.85},
+        # Dark enough that the value's colours read also under the debate's dimming.
+        {"kind": "shape", "width": 230, "height": 96, "color": "#0a0814"},
         {"name": "caption", "kind": "text", "x": 10, "y": 4, "width": 120, "height": 26, "size": 20,
          "color": "#d8d0f0", "text": "Suspicion"},
         {"name": "percentText", "kind": "text", "x": 120, "y": 0, "width": 100, "height": 40, "size": 32,
@@ -66,7 +67,13 @@ def hidden(name, **kw):
     d.update(kw)
     return d
 
-lib["KaigiBack1"] = {"kind": "bitmap", "width": 640, "height": 960, "color": "#3a2c24", "caption": "Meeting room (tatami hall)"}
+# Room to spare past every edge for tall displays; the caption between the give-up button and
+# the meter, where no step of the meeting puts a part over it.
+def meeting_back(color, caption):
+    return {"kind": "sprite", "children": [
+        {"kind": "shape", "x": -100, "y": -240, "width": 840, "height": 1440, "color": color},
+        {"kind": "sprite", "x": 170, "y": 130, "width": 220, "height": 60, "color": color, "caption": caption}]}
+lib["KaigiBack1"] = meeting_back("#3a2c24", "Meeting room")
 for day in range(1, 6):
     lib[f"MemberView{day}"] = {
         "kind": "clip", "frames": 89, "actions": stops(1, 89),
@@ -83,7 +90,8 @@ lib["ItemSelectPop"] = {
         {"kind": "shape", "x": 20, "y": 120, "width": 600, "height": 640, "color": "#f2ece0"},
         text("pickTitle", 40, 136, 560, 40, 28, "#402020", "Present the evidence", align="center"),
         {"name": "itemList", "kind": "sprite", "children": [
-            button(f"icon{i}", 50 + ((i - 1) % 5) * 110, 200 + ((i - 1) // 5) * 140, 100, 120, "#d8ccb8", "")
+            # The size of an item picture as the list shows it (240 x 240 at 0.45), 10 apart.
+            button(f"icon{i}", 28 + ((i - 1) % 5) * 118, 200 + ((i - 1) // 5) * 130, 108, 108, "#d8ccb8", "")
             for i in range(1, 11)]},
         {"name": "itemDetail", "kind": "sprite", "visible": False, "children": [
             {"kind": "shape", "x": 40, "y": 190, "width": 560, "height": 540, "color": "#fffaf0"},
@@ -133,21 +141,23 @@ lib["ResultPop"] = {
     "kind": "clip", "frames": 127, "labels": {"showNumber1": 86, "showNumber2": 102, "startStar": 108},
     "actions": stops(1, 85, 101, 107, 127),
     "children": [
-        {"kind": "shape", "x": 10, "y": 40, "width": 620, "height": 790, "color": "#f6f0e4"},
-        text("resultTitle", 60, 50, 520, 44, 32, "#402020", "Meeting result", bold=True, align="center"),
-        text("label1", 36, 108, 170, 40, 26, "#403030", "Success rate"),
-        text("numberText1", 190, 98, 130, 56, 44, "#2a6a3a", "0", bold=True, align="right"),
-        text("label2", 340, 108, 150, 40, 26, "#403030", "Suspicion"),
-        text("numberText2", 470, 98, 130, 56, 44, "#a02040", "0", bold=True, align="right"),
+        # Between the header (80) and the footer banner (860); room below the next button for its
+        # drop on tall screens.
+        {"kind": "shape", "x": 10, "y": 82, "width": 620, "height": 776, "color": "#f6f0e4"},
+        text("resultTitle", 60, 82, 520, 38, 28, "#402020", "Meeting result", bold=True, align="center"),
+        text("label1", 36, 132, 170, 36, 24, "#403030", "Success rate"),
+        text("numberText1", 190, 124, 130, 46, 36, "#2a6a3a", "0", bold=True, align="right"),
+        text("label2", 340, 132, 150, 36, 24, "#403030", "Suspicion"),
+        text("numberText2", 470, 124, 130, 46, 36, "#a02040", "0", bold=True, align="right"),
         {"name": "stars", "kind": "sprite", "children": [
-            {"kind": "shape", "x": 206 + i * 49, "y": 166, "width": 42, "height": 42, "color": "#f0c020"} for i in range(5)]},
+            {"kind": "shape", "x": 206 + i * 49, "y": 174, "width": 42, "height": 42, "color": "#f0c020"} for i in range(5)]},
         # The stars show through this rectangle; its right edge is at its x.
-        {"name": "starMask", "kind": "sprite", "x": 206.2, "y": 160, "children": [
-            {"kind": "shape", "x": -250, "y": 0, "width": 250, "height": 54, "color": "#ffffff"}]},
+        {"name": "starMask", "kind": "sprite", "x": 206.2, "y": 172, "children": [
+            {"kind": "shape", "x": -250, "y": 0, "width": 250, "height": 46, "color": "#ffffff"}]},
         button("adBack", 20, 218, 600, 500, "#e0d8c8", "", visible=False),
         {"name": "ad", **guide(20, 218, 600, 500)},
-        button("tweetButton", 80, 736, 200, 70, "#3070b0", "Share"),
-        button("nextButton", 360, 736, 200, 70, "#b03040", "Next day")]}
+        button("tweetButton", 80, 726, 200, 64, "#3070b0", "Share"),
+        button("nextButton", 360, 726, 200, 64, "#b03040", "Next day")]}
 lib["CompleteAnime"] = {
     "kind": "clip", "frames": 131, "actions": stops(1, 131),
     "children": [
@@ -187,7 +197,7 @@ lib["StartAnime"] = {
     "keys": []}
 del lib["StartAnime"]["keys"]
 lib["GiveupButtonAnime"] = {"kind": "clip", "frames": 8, "actions": stops(1, 8), "width": 150, "height": 56,
-                            "color": "#c85a6a", "caption": "Give up"}
+                            "color": "#8e2a3a", "caption": "Give up"}
 lib["BackAnime"] = {"kind": "clip", "frames": 6, "labels": {"scaleUp": 2}, "actions": stops(1, 6),
                     "children": [{"name": "image", "kind": "sprite", "x": 0, "y": 0, "tween": True,
                                   "keys": [{"frame": 1, "scaleX": 1, "scaleY": 1}, {"frame": 2, "scaleX": 1, "scaleY": 1, "x": 0, "y": 0, "tween": True},
@@ -221,13 +231,14 @@ for n, (who, col) in opponents.items():
                      "actions": {"1": ["stop", {"do": "move", "x": -100, "y": -100}], "2": [{"do": "move", "x": 0, "y": 0}],
                                  "32": ["stop"], "70": ["stop"], "110": ["stop"], "117": ["stop"]},
                      "children": [
-                         {"kind": "sprite", "x": 40, "y": 110, "width": 220, "height": 300, "color": col, "caption": who},
-                         {"kind": "sprite", "x": 380, "y": 110, "width": 220, "height": 300, "color": "#999999", "caption": "Sora"},
+                         # Below the give-up button and the meter, which stay in sight.
+                         {"kind": "sprite", "x": 40, "y": 194, "width": 220, "height": 226, "color": col, "caption": who},
+                         {"kind": "sprite", "x": 380, "y": 194, "width": 220, "height": 226, "color": "#999999", "caption": "Sora"},
                          {"kind": "shape", "x": 20, "y": 430, "width": 600, "height": 130, "color": "#f4efe6"},
                          text("bodyText1", 36, 440, 568, 110, 28, "#202020", "", multiline=True, wordWrap=True),
                          {"kind": "shape", "x": 20, "y": 580, "width": 600, "height": 130, "color": "#e8eef6"},
                          text("bodyText2", 36, 590, 568, 110, 28, "#202020", "", multiline=True, wordWrap=True),
-                     ] + [{"name": f"mark{m}", "kind": "clip", "frames": 2, "actions": stops(1, 2), "x": 250 + (m - 1) * 50, "y": 70,
+                     ] + [{"name": f"mark{m}", "kind": "clip", "frames": 2, "actions": stops(1, 2), "x": 250 + (m - 1) * 50, "y": 100,
                            "children": [{"kind": "shape", "from": 1, "to": 1, "width": 36, "height": 24, "color": "#404040"},
                                         {"kind": "shape", "from": 2, "to": 2, "width": 36, "height": 24, "color": "#f0c020"}]}
                           for m in range(1, 4)]}

@@ -120,6 +120,7 @@ void GameScene::_start() {
         };
     }
     rs.marginY = s_.marginY();
+    if (s_.pro) rs.shareWords = s_.pro->tweetResultTexts();
     kaigiResultController_ = std::make_unique<KaigiResultController>(part<pf::MovieClip>("resultPop"), rs);
 
     skipButtonController_ = std::make_unique<AnimationController>(this, part<pf::MovieClip>("skipButton"));

@@ -150,8 +150,7 @@ void KaigiResultController::onNext() {
 }
 
 void KaigiResultController::onTweet() {
-    const std::string msg = std::string(Pro::tweetResult) + std::string(Pro::tweetResult1) +
-                            std::to_string(number1Value) + "% " + std::string(Pro::tweetResult2) +
-                            std::to_string(number2Value) + "%";
+    const auto& w = s_.shareWords;
+    const std::string msg = w[0] + w[1] + std::to_string(number1Value) + "% " + w[2] + std::to_string(number2Value) + "%";
     if (s_.share) s_.share(msg);
 }

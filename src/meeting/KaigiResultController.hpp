@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "scenario/Pro.hpp"
+
 class AdUnitFacade;
 class AnimationController;
 class MyClickManager;
@@ -46,6 +48,9 @@ public:
         std::function<bool()> sinsaCheck;
         std::function<void(const std::string&)> toScene;  // with the interstitial check
         std::function<void(const std::string&)> share;    // message; the picture is SNSImage0
+        // The message's labels: the story's (Pro::tweetResultTexts()).
+        std::array<std::string, 3> shareWords{std::string(Pro::tweetResult), std::string(Pro::tweetResult1),
+                                              std::string(Pro::tweetResult2)};
         int marginY = 0;
         // The rectangle shown in the popup's `ad` place while adverts are allowed.
         AdUnitFacade* rectangle = nullptr;

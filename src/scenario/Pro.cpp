@@ -63,6 +63,15 @@ constexpr int kMaxScriptDepth = 512;
 // The story's largest file holds a few thousand values; a file of tiny values within the
 // size bound could otherwise build a gigabyte.
 constexpr std::size_t kMaxScriptValues = 500'000;
+
+// The story's own wording for key, else the game's; a key that holds no text is traced.
+std::string storyWord(const Pro::Json& file, std::string_view fileName, const char* key, std::string_view fallback) {
+    auto it = file.find(key);
+    if (it == file.end()) return std::string(fallback);
+    if (it->is_string()) return it->get<std::string>();
+    pf::trace("Script file " + std::string(fileName) + ": " + key + " is not a text, \"" + std::string(fallback) + "\" is used");
+    return std::string(fallback);
+}
 }  // namespace
 
 Pro::Json Pro::parseScript(std::string_view fileName, std::string_view text, bool* notJson) {
@@ -142,11 +151,10 @@ void Pro::parseFiles(ScriptFiles::When when) {
             take(file, f.name, "InterAd", S_INTER_AD);
             take(file, f.name, "Gameover", S_GAMEOVER);
             take(file, f.name, "Clear", S_CLEAR);
-            sonoText_ = std::string(sono);
-            if (auto it = file.find("Sono"); it != file.end()) {
-                if (it->is_string()) sonoText_ = it->get<std::string>();
-                else pf::trace(std::string("Script file ") + f.name + ": Sono is not a text, \"" + sonoText_ + "\" is used");
-            }
+            sonoText_ = storyWord(file, f.name, "Sono", sono);
+            tweetResultTexts_ = {storyWord(file, f.name, "TweetResult", tweetResult),
+                                 storyWord(file, f.name, "TweetResult1", tweetResult1),
+                                 storyWord(file, f.name, "TweetResult2", tweetResult2)};
         }
     }
 }

@@ -97,6 +97,9 @@ public:
     // The text between a story text and its part number: other.txt's "Sono" when the story
     // gives one, else sono.
     const std::string& sonoText() const { return sonoText_; }
+    // The labels of the meeting result's share text: other.txt's "TweetResult",
+    // "TweetResult1" and "TweetResult2" where the story gives them, else the constants.
+    const std::array<std::string, 3>& tweetResultTexts() const { return tweetResultTexts_; }
     // What hotspot n of a room shows on its placeholder: ItemList.txt's "Spot"[day][room][n];
     // empty when the story names none.
     std::string spotName(int day, int room, int n) const;
@@ -147,4 +150,5 @@ private:
     TextSource source_;
     std::string brokenScript_;
     std::string sonoText_{sono};
+    std::array<std::string, 3> tweetResultTexts_{std::string(tweetResult), std::string(tweetResult1), std::string(tweetResult2)};
 };

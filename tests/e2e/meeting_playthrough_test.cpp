@@ -112,6 +112,17 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     ASSERT_TRUE(tap("ikenAnime.select2.button"));  // oppose
     ASSERT_TRUE(talkUntil([&] { return openAt("showItemAnime", 10); }));
     shot("meeting_evidence");
+    // Item pictures and empty slots are one size, with a gap between neighbours.
+    {
+        std::vector<pf::Rect> tiles;
+        for (int i = 1; i <= 10; ++i)
+            tiles.push_back(part("showItemAnime.showItemView.itemList.icon" + std::to_string(i))->getBounds(&h.stage()));
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            EXPECT_NEAR(tiles[i].width, tiles[0].width, 0.5) << "icon" << i + 1;
+            EXPECT_NEAR(tiles[i].height, tiles[0].height, 0.5) << "icon" << i + 1;
+            if (i % 5 != 4) EXPECT_GE(tiles[i + 1].x - tiles[i].right(), 6) << "icon" << i + 1 << " and the next";
+        }
+    }
     ASSERT_TRUE(tap("showItemAnime.showItemView.itemList.icon3"));  // Hinata's photo
     shot("meeting_evidence_detail");
     EXPECT_EQ(dynamic_cast<pf::TextField*>(part("showItemAnime.showItemView.itemDetail.titleText"))->text(),
@@ -141,6 +152,14 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     h.step(20);
     EXPECT_DOUBLE_EQ(part("resultPop.starMask")->x, 449.2);
     shot("meeting_result");
+    // The share text in our story's words (the desktop opens the share page with it).
+    ASSERT_TRUE(tap("resultPop.tweetButton"));
+    if (!std::getenv("VELMORA_SHOTS_ANDROID")) {
+        ASSERT_FALSE(h.browserOpened().empty());
+        EXPECT_NE(h.browserOpened().back().find("Meeting%20result%20Success%20rate%3A%20100%25%20Final%20suspicion%3A%200%25"),
+                  std::string::npos)
+            << h.browserOpened().back();
+    }
     ASSERT_TRUE(tap("resultPop.nextButton"));
     settle();
     EXPECT_EQ(main->sceneController()->currentClass(), "StartScene");
@@ -309,6 +328,18 @@ TEST_F(Meeting, Day2DebateBiteOnTheRightExchangeThenEvidenceClears) {
     ASSERT_TRUE(h.stepUntil([&] { return vs->vsTextRollCon()->getTalkNo() == 2 && part("biteButton")->visible; }, 600));
     h.step(30);
     shot("meeting_debate");
+    // The opponent's pictures and marks leave the meter and the give-up button in sight.
+    {
+        auto* opponent = dynamic_cast<pf::DisplayObjectContainer*>(part("vsStart4"))->getChildAt(1);
+        ASSERT_NE(opponent, nullptr);
+        for (const char* kept : {"giwakuMeter", "giveupButton"}) {
+            const pf::Rect k = part(kept)->getBounds(&h.stage());
+            for (int i = 0; i < static_cast<pf::DisplayObjectContainer*>(opponent)->numChildren(); ++i) {
+                const pf::Rect c = static_cast<pf::DisplayObjectContainer*>(opponent)->getChildAt(i)->getBounds(&h.stage());
+                EXPECT_TRUE(c.intersected(k).empty()) << kept << " under child " << i << " at " << c.x << "," << c.y;
+            }
+        }
+    }
     ASSERT_TRUE(tap("biteButton"));
     h.step(10);
     shot("meeting_bite");

@@ -11,6 +11,8 @@
 #include <tuple>
 
 #include "e2e/story_app.hpp"
+#include "platform/render/software_renderer.hpp"
+#include "support/player/screens.hpp"
 #include "system/SceneNames.hpp"
 
 namespace {
@@ -28,6 +30,10 @@ void dayUnderWay(vt::StoryApp& app) {
 }
 
 class SceneLayoutTest : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+std::string caseName(const ::testing::TestParamInfo<std::tuple<const char*, const char*>>& info) {
+    std::string screen = std::get<1>(info.param);
+    return std::string(std::get<0>(info.param)) + "_" + screen.replace(screen.find('x'), 1, "by");
+}
 
 TEST_P(SceneLayoutTest, HasEveryPartItsCodeFinds) {
     const std::string scene = std::get<0>(GetParam());
@@ -45,10 +51,46 @@ TEST_P(SceneLayoutTest, HasEveryPartItsCodeFinds) {
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneLayoutTest,
                          ::testing::Combine(::testing::ValuesIn(SceneNames::all),
                                             ::testing::Values("640x960", "1080x1920")),
-                         [](const auto& info) {
-                             std::string screen = std::get<1>(info.param);
-                             return std::string(std::get<0>(info.param)) + "_" + screen.replace(screen.find('x'), 1, "by");
-                         });
+                         caseName);
+
+// A meeting's background picture reaches every edge of the display, tall ones too.
+class MeetingBackgroundTest : public SceneLayoutTest {};
+
+TEST_P(MeetingBackgroundTest, FillsTheDisplay) {
+    const std::string scene = std::get<0>(GetParam());
+    const bool tall = std::string(std::get<1>(GetParam())) == "1080x1920";
+    vt::StoryApp app(tall ? vt::tallPhone() : vt::HarnessOptions{});
+    dayUnderWay(app);
+    app.go(scene);
+    app.h.step(30);
+    pf::Stage& stage = app.h.stage();
+    const pf::Rect display{-stage.designOffsetX(), -stage.designOffsetY(), stage.displayWidth(), stage.displayHeight()};
+    const pf::Rect back = app.part("backAnime.image")->getBounds(&stage);
+    EXPECT_TRUE(back.intersected(display) == display)
+        << "picture " << back.y << " to " << back.bottom() << ", display " << display.y << " to " << display.bottom();
+}
+
+INSTANTIATE_TEST_SUITE_P(Meetings, MeetingBackgroundTest,
+                         ::testing::Combine(::testing::Values(SceneNames::GameScene, SceneNames::TrueEndScene),
+                                            ::testing::Values("640x960", "1080x1920")),
+                         caseName);
+
+// On a tall phone the floor's map floor runs on down to the objective line, with no dark
+// band between them where the map's window ends.
+TEST(FloorLayout, TheMapFloorReachesTheObjectiveLineOnATallPhone) {
+    vt::StoryApp app(vt::tallPhone());
+    dayUnderWay(app);
+    app.go(SceneNames::FloorScene);
+    app.h.step(30);
+    pf::Stage& stage = app.h.stage();
+    const pf::Rect log = app.part("footerLog")->getBounds(&stage);
+    const auto png = std::filesystem::path(::testing::TempDir()) / "floor_tall.png";
+    ASSERT_TRUE(pf::savePng(stage, png, 1080, 1920));
+    const double scale = 1080 / stage.displayWidth();
+    const int y = static_cast<int>((log.y - 20 + stage.designOffsetY()) * scale);
+    EXPECT_EQ(vt::pngPixel(png, 540, y), 0x3d3328u) << "above the objective line at " << y;
+    std::filesystem::remove(png);
+}
 
 struct MissingPart {
     const char* scene;

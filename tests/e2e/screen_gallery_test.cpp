@@ -40,6 +40,12 @@ TEST_P(ScreenGallery, DayOneScreensAndPopups) {
         if (std::count(taken.begin(), taken.end(), name) > 0) name += "_2";
         if (name != "interstitial" && name != "interstitial_2") taken.push_back(name);
         if (dir) EXPECT_TRUE(p.savePng(std::filesystem::path(dir) / (name + "_" + sc.name + ".png"))) << name;
+        // A popup's plate stays clear of the header bar, which keeps its own buttons up.
+        if (name == "room_item_popup") {
+            const pf::Rect header = p.h.stage().find("main.RoomScene.headerMC.plate")->getBounds(&p.h.stage());
+            const pf::Rect plate = p.h.stage().find("main.RoomScene.getItemView.plate")->getBounds(&p.h.stage());
+            EXPECT_GE(plate.y, header.bottom()) << name;
+        }
     };
 
     // A scene reached through a change that may bring the interstitial (closed by its button).

@@ -190,6 +190,13 @@ TEST(TitleScreen, FirstClearPopupOpensOnceAndClosesOnlyAfterItsText) {
     EXPECT_FALSE(p.hittable("main.TitleScene.clearPop.closeButton"));  // still writing
     ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.TitleScene.clearPop.closeButton"); }, 400));
     if (const char* dir = std::getenv("VELMORA_SHOTS")) p.savePng(std::string(dir) + "/first_clear.png");
+    // The dimmed logo behind does not peek out at its edge like a second plate.
+    {
+        const pf::Rect logo = p.h.stage().find("main.TitleScene.titleAnime.logo")->getBounds(&p.h.stage());
+        const pf::Rect plate = p.h.stage().find("main.TitleScene.clearPop.clearView")->getBounds(&p.h.stage());
+        const pf::Rect both = logo.intersected(plate);
+        EXPECT_TRUE(both.empty() || both == logo) << "logo " << logo.y << " to " << logo.bottom() << ", popup from " << plate.y;
+    }
     ASSERT_TRUE(p.tap("clearPop.closeButton"));
     EXPECT_TRUE(p.h.stepUntil([&] { return !p.h.stage().find("main.TitleScene.clearPop")->visible; }, 40));
     p.relaunch();

@@ -175,6 +175,27 @@ TEST(ResultTables, StarsByTotalAndTheirMaskPositions) {
     EXPECT_DOUBLE_EQ(KaigiResultController::maskPositions[10], 449.2);
 }
 
+// The result popup stands between the header bar and the footer banner (its top 100 px of the
+// design screen), its buttons on its plate, also on a tall phone where the next button drops.
+TEST_F(Controllers, ResultPopupKeepsItsButtonsOnItsPlateClearOfTheHeaderAndFooter) {
+    auto header = place<pf::Sprite>("HeaderManager", "header");
+    const double headerBottom = header->find("plate")->getBounds(scene.get()).bottom();
+    for (int marginY : {0, 89}) {  // 640 x 960; 1080 x 1920
+        SCOPED_TRACE(marginY);
+        auto pop = place("ResultPop", "resultPop" + std::to_string(marginY));
+        KaigiResultController::Services services;
+        services.marginY = marginY;
+        KaigiResultController result(pop.get(), services);
+        const pf::Rect plate = pop->getChildAt(0)->getBounds(scene.get());
+        EXPECT_GE(plate.y, headerBottom);
+        EXPECT_LE(plate.bottom(), 860);
+        for (const char* b : {"nextButton", "tweetButton", "ad"}) {
+            const pf::Rect r = pop->find(b)->getBounds(scene.get());
+            EXPECT_TRUE(plate.intersected(r) == r) << b << " at " << r.y << " to " << r.bottom();
+        }
+    }
+}
+
 TEST(ResultTables, SuccessRateByRises) {
     struct Row {
         int day, rises, rate;

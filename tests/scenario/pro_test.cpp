@@ -121,24 +121,29 @@ TEST_F(ProParseTest, SetText1KeepsListedKeysInFileOrder) {
     EXPECT_EQ(pro.brokenScript(), "");
 }
 
-TEST_F(ProParseTest, PartWordAndHotspotNamesAreTheStorysOrTheDefault) {
+TEST_F(ProParseTest, PartWordShareLabelsAndHotspotNamesAreTheStorysOrTheDefault) {
     pro.setText1();
     EXPECT_EQ(pro.sonoText(), Pro::sono) << "a story without the word";
+    EXPECT_EQ(pro.tweetResultTexts()[1], Pro::tweetResult1);
     EXPECT_EQ(pro.spotName(1, 0, 1), "");
 
-    texts["other.txt"] = R"({"Sono": " Part "})";
+    texts["other.txt"] = R"({"Sono": " Part ", "TweetResult": "Result ", "TweetResult1": "Rate: ", "TweetResult2": "Doubt: "})";
     texts["ItemList.txt"] = R"({"Spot": [[], [[], ["", "Camera", 3]]]})";
     pro.setText1();
     EXPECT_EQ(pro.sonoText(), " Part ");
+    EXPECT_EQ(pro.tweetResultTexts(), (std::array<std::string, 3>{"Result ", "Rate: ", "Doubt: "}));
     EXPECT_EQ(pro.spotName(1, 1, 1), "Camera");
     for (auto [day, room, n] : {std::tuple{1, 1, 2}, {1, 1, 3}, {1, 2, 1}, {9, 0, 0}, {-1, 0, 0}, {1, 1, -1}})
         EXPECT_EQ(pro.spotName(day, room, n), "") << day << " " << room << " " << n;
 
-    texts["other.txt"] = R"({"Sono": 7})";
+    texts["other.txt"] = R"({"Sono": 7, "TweetResult2": []})";
     pf::TraceCapture trace;
     pro.setText1();
     EXPECT_EQ(pro.sonoText(), Pro::sono);
+    EXPECT_EQ(pro.tweetResultTexts(), (std::array<std::string, 3>{std::string(Pro::tweetResult), std::string(Pro::tweetResult1),
+                                                                  std::string(Pro::tweetResult2)}));
     EXPECT_TRUE(trace.contains("Script file other.txt: Sono is not a text")) << ::testing::PrintToString(trace.lines());
+    EXPECT_TRUE(trace.contains("Script file other.txt: TweetResult2 is not a text")) << ::testing::PrintToString(trace.lines());
 }
 
 TEST_F(ProParseTest, BrokenFileTracesNameAndPositionAndLeavesEmptyObject) {
