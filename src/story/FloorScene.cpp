@@ -114,24 +114,14 @@ void FloorScene::_start() {
     if (s_.ad_fotter) s_.ad_fotter->_start();
 
     addEventListener(pf::ev::ENTER_FRAME, {this, kFrame}, [this](pf::Event& e) { play_loop(e); });
+    registerTaps<FloorScene>(s_.myClickManager, parts_, this, alive_,
+                             {{"talkAriaAnime.talkAria.talkAriaBackground", &FloorScene::onTalkAria, false},
+                              {"footerMC.finishButton", &FloorScene::onFinishButton},
+                              {"footerMC.recordButton", &FloorScene::onRecordButton},
+                              {"footerMC.phoneButton", &FloorScene::onPhoneButton}});
     if (MyClickManager* clicks = s_.myClickManager) {
-        if (auto* bg = parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground")) {
-            clicks->addEventListener(bg, ClickHandler({this, "FloorScene::onTalkAria"}, [this](pf::Event&) { onTalkAria(); }));
-            clicks->setDownMeido(bg, 0);
-        }
-        struct Button {
-            const char* path;
-            void (FloorScene::*fn)();
-        };
-        for (Button b : {Button{"footerMC.finishButton", &FloorScene::onFinishButton},
-                         Button{"footerMC.recordButton", &FloorScene::onRecordButton},
-                         Button{"footerMC.phoneButton", &FloorScene::onPhoneButton}}) {
-            auto* o = parts_.get<pf::DisplayObject>(b.path);
-            if (!o) continue;
-            auto fn = b.fn;
-            clicks->addEventListener(o, ClickHandler({this, b.path}, [this, fn](pf::Event&) { (this->*fn)(); }));
-            if (auto* c = dynamic_cast<pf::DisplayObjectContainer*>(o)) c->mouseChildren = false;
-        }
+        for (const char* b : {"footerMC.finishButton", "footerMC.recordButton", "footerMC.phoneButton"})
+            if (auto* c = parts_.optional<pf::DisplayObjectContainer>(b)) c->mouseChildren = false;
         if (dayCount == 5) {
             if (auto* phoneButton = parts_.get<pf::DisplayObject>("footerMC.phoneButton")) {
                 clicks->setClickFlg(phoneButton, false);

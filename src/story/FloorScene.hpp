@@ -97,4 +97,5 @@ private:
     std::unique_ptr<RecordViewController> record_;
     std::unique_ptr<SettingController> setting_;
     std::unique_ptr<ReviewRequest> review_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
