@@ -300,10 +300,7 @@ void RoomScene::onPhoneButton() {
     popupView_->pushNewView(phoneAnime_, true);
     phone_->setLineTextObject();
     phone_->setCellInfo();
-    std::weak_ptr<bool> alive = alive_;
-    phone_->finishCloseView = [this, alive] {
-        if (alive.lock()) setPhoneStatus();
-    };
+    phone_->finishCloseView = guarded(alive_, [this] { setPhoneStatus(); });
 }
 
 void RoomScene::onItem(int key) {
@@ -332,10 +329,7 @@ void RoomScene::onChara() {
 void RoomScene::onSkipButton() {
     playSE("click");
     talk_->toggleSkip();
-    std::weak_ptr<bool> alive = alive_;
-    talk_->finishSkipTalkFunc = [this, alive](int code) {
-        if (alive.lock()) finishTalk(code);
-    };
+    talk_->finishSkipTalkFunc = guarded(alive_, [this](int code) { finishTalk(code); });
 }
 
 void RoomScene::onTweetButtonForItem() {
@@ -350,10 +344,7 @@ void RoomScene::onTweetButtonForItem() {
 // --- zoom -------------------------------------------------------------------------------------
 
 void RoomScene::startScaleUp() {
-    std::weak_ptr<bool> alive = alive_;
-    backController_->finishFunc = [this, alive] {
-        if (alive.lock()) finishBigBack();
-    };
+    backController_->finishFunc = guarded(alive_, [this] { finishBigBack(); });
     backController_->startAnimation("scaleUp");
     noTouchView_->visible = true;
     for (auto* o : noTouchMC) o->visible = false;
@@ -400,10 +391,7 @@ void RoomScene::startScaleDown() {
         return;
     }
     talkAriaAnime_->visible = false;
-    std::weak_ptr<bool> alive = alive_;
-    backController_->finishFunc = [this, alive] {
-        if (alive.lock()) finishSmallBack();
-    };
+    backController_->finishFunc = guarded(alive_, [this] { finishSmallBack(); });
     backController_->startAnimation("scaleDown");
     noTouchView_->visible = true;
     showItemView_->visible = false;
@@ -448,20 +436,14 @@ void RoomScene::finishTalk(int code) {
             break;
         case TALK_NEXT_EVENT: {
             talkAriaAnime_->visible = false;
-            std::weak_ptr<bool> alive = alive_;
             nextStoryView_->startShowAnimation(storyText());
-            nextStoryView_->finishCloseFunc = [this, alive] {
-                if (alive.lock()) startScaleDown();
-            };
+            nextStoryView_->finishCloseFunc = guarded(alive_, [this] { startScaleDown(); });
             break;
         }
         case TALK_EMPTY_ROOM: {
             talkAriaAnime_->visible = false;
-            std::weak_ptr<bool> alive = alive_;
             emptyRoomView_->startShowAnimation();
-            emptyRoomView_->finishCloseFunc = [this, alive] {
-                if (alive.lock()) reloadRoom();
-            };
+            emptyRoomView_->finishCloseFunc = guarded(alive_, [this] { reloadRoom(); });
             break;
         }
         case TALK_TRUE_ITEM:
@@ -524,10 +506,7 @@ void RoomScene::startShowGetItem(const std::string& itemString) {
         }
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
-    popupView_->finishAnimationFunction = [this, alive] {
-        if (alive.lock()) finishShowGetItem();
-    };
+    popupView_->finishAnimationFunction = guarded(alive_, [this] { finishShowGetItem(); });
     popupView_->pushNewView(getItemView_, true);
     if (MyClickManager* cm = s_.myClickManager) {
         cm->setClickFlg(getItemClose_, false);
@@ -572,10 +551,7 @@ void RoomScene::onCloseButtonForGetItem() {
         stepAndActOnEnd();
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
-    popupView_->finishAnimationFunction = [this, alive] {
-        if (alive.lock()) finishCloseGetItem();
-    };
+    popupView_->finishAnimationFunction = guarded(alive_, [this] { finishCloseGetItem(); });
 }
 
 void RoomScene::finishCloseGetItem() {
@@ -637,31 +613,24 @@ void RoomScene::startShowPhone(int chatNo) {
         for (const char* n : {"lastText", "newMessage"})
             if (auto* o = cell->getChildByName(n)) o->visible = !hidePreview;
     }
-    std::weak_ptr<bool> alive = alive_;
     if (dayCount == 5 && event == 1) {
-        popupView_->finishAnimationFunction = [this, alive] {
-            if (alive.lock()) startClose2PhoneView();
-        };
+        popupView_->finishAnimationFunction = guarded(alive_, [this] { startClose2PhoneView(); });
         parts_.get<pf::DisplayObject>("footer.goFloorButton")->visible = true;
         return;
     }
     // When the player closes this phone, the room's talk goes on from the command that
     // opened it (with whatever a chat handed over); without this the talk area would stay
     // hidden with nothing left to tap.
-    phone_->finishCloseView = [this, alive] {
-        if (!alive.lock()) return;
+    phone_->finishCloseView = guarded(alive_, [this] {
         setPhoneStatus();
         talkAriaAnime_->visible = true;
         finishTalk(talk_->shouldNextTalk());
-    };
+    });
 }
 
 void RoomScene::startClose2PhoneView() {
     playSE("bookTouch");
-    std::weak_ptr<bool> alive = alive_;
-    auto finish = [this, alive] {
-        if (alive.lock()) finishClose2PhoneView();
-    };
+    auto finish = guarded(alive_, [this] { finishClose2PhoneView(); });
     if (talk_->getSkip()) {
         talk_->cancelSkip();
         popupView_->popView(false);
@@ -669,9 +638,7 @@ void RoomScene::startClose2PhoneView() {
         tempAnimation_->finishFunc = finish;
         tempAnimation_->startAnimation("closePhone2");
         talk_->startSkip();
-        talk_->finishSkipTalkFunc = [this, alive](int code) {
-            if (alive.lock()) finishTalk(code);
-        };
+        talk_->finishSkipTalkFunc = guarded(alive_, [this](int code) { finishTalk(code); });
         return;
     }
     phoneAnime_->gotoAndStop("closePhone2");
