@@ -62,6 +62,19 @@ void RoomScene::_start() {
     started_ = true;
     // Construction: the layout's parts exist once the library has filled the scene.
     const bool layoutMissing = !parts_.optional("backAnime") || !parts_.optional("talkAriaAnime");
+    findParts();
+    buildPopups();
+    fitDisplay();
+    const bool entryMissing = readRoomScript();
+    buildControllers();
+    handTalkPresenters();
+    buildPhone();
+    furnishRoom();
+    registerTaps();
+    enter(entryMissing, layoutMissing);
+}
+
+void RoomScene::findParts() {
     backAnime_ = parts_.get("backAnime");
     talkAriaAnime_ = parts_.get("talkAriaAnime");
     talkAriaBackground_ = parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground");
@@ -77,6 +90,9 @@ void RoomScene::_start() {
     headerMC_ = parts_.get<HeaderManager>("headerMC");
     getItemClose_ = parts_.get<pf::DisplayObject>("getItemView.closeButton");
     getItemTweet_ = parts_.get<pf::DisplayObject>("getItemView.tweetButton");
+}
+
+void RoomScene::buildPopups() {
     Pro* pro = s_.pro;
     MyFileObjectManager* fo = s_.foManager;
 
@@ -87,7 +103,9 @@ void RoomScene::_start() {
     headerMC_->settingCon = setting_.get();
     roomNo = pro ? pro->roomNo : 0;
     dayCount = fo ? fo->getDayCount() : 0;
+}
 
+void RoomScene::fitDisplay() {
     for (const char* p : {"talkAriaAnime", "noTouchView", "showItemView", "getItemView", "popupView", "selectView",
                           "charaAnime", "nextStoryAnime", "emptyRoomAnime", "logAnime", "skipButton", "skipView"})
         parts_.get<pf::DisplayObject>(p)->visible = false;
@@ -114,12 +132,17 @@ void RoomScene::_start() {
     // The room's popups may start any rectangle: have their pages ready (or fresh) by then.
     for (AdUnitFacade* unit : {s_.ad_rectan_360, s_.ad_rectan_420, s_.ad_rectan_450, s_.ad_rectan_540, s_.ad_rectan_600})
         if (unit) unit->_reload_sec_over();
+}
 
-    // Start.
+bool RoomScene::readRoomScript() {
+    Pro* pro = s_.pro;
     roomTextObject = DayScript::of(pro, dayCount, "RoomScene").room(roomNo);
     const bool entryMissing = !roomTextObject;
     if (entryMissing) roomTextObject = &emptyObject();
+    return entryMissing;
+}
 
+void RoomScene::buildControllers() {
     talk_ = std::make_unique<TalkManager>(parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
                                           parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText"),
                                           parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk());
@@ -137,7 +160,9 @@ void RoomScene::_start() {
                                          s_.ad_rectan_420};
     nextStoryView_ = std::make_unique<NextStoryViewController>(parts_.get("nextStoryAnime"), popupView_, ns);
     emptyRoomView_ = std::make_unique<NextStoryViewController>(parts_.get("emptyRoomAnime"), popupView_, ns);
+}
 
+void RoomScene::handTalkPresenters() {
     TalkManager& t = *talk_;
     t.talkAriaAnime = talkAriaAnime_;
     t.backgroundAnime = backAnime_;
@@ -156,7 +181,9 @@ void RoomScene::_start() {
     t.popupView = popupView_;
     t.startPhoneFunc = guarded(alive_, [this](int n) { startShowPhone(n); });
     t.interceptFunc = guarded(alive_, [this](const std::string& item) { startShowGetItem(item); });
+}
 
+void RoomScene::buildPhone() {
     if (auto* phoneView = phoneAnime_ ? phoneAnime_->findAs<pf::MovieClip>("phoneView") : nullptr) {
         phone_ = std::make_unique<PhoneController>(phoneView, popupView_, s_);
         phone_->parentTalkManager = talk_.get();
@@ -166,21 +193,25 @@ void RoomScene::_start() {
         // A hand-over that closes the phone steps the room's talk; the room acts on it.
         phone_->parentTalkResultFunc = guarded(alive_, [this](int r) { finishTalk(r); });
     }
+}
 
+void RoomScene::furnishRoom() {
     setBackgroundImageInRoom();
     frameListener_ = addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event& e) { play_loop(e); });
     setItemInRoom();
     setCharaInRoom();
     setPhoneStatus();
+}
 
-    registerTaps<RoomScene>(s_.myClickManager, parts_, this, alive_,
-                            {{"footer.goFloorButton", &RoomScene::onGoFloorButton},
-                             {"footer.recordButton", &RoomScene::onRecordButton},
-                             {"footer.phoneButton", &RoomScene::onPhoneButton},
-                             {"talkAriaAnime.talkAria.talkAriaBackground", &RoomScene::onTextAria, false},
-                             {"getItemView.closeButton", &RoomScene::onCloseButtonForGetItem},
-                             {"getItemView.tweetButton", &RoomScene::onTweetButtonForItem},
-                             {"skipButton", &RoomScene::onSkipButton}});
+void RoomScene::registerTaps() {
+    ::registerTaps<RoomScene>(s_.myClickManager, parts_, this, alive_,
+                              {{"footer.goFloorButton", &RoomScene::onGoFloorButton},
+                              {"footer.recordButton", &RoomScene::onRecordButton},
+                              {"footer.phoneButton", &RoomScene::onPhoneButton},
+                              {"talkAriaAnime.talkAria.talkAriaBackground", &RoomScene::onTextAria, false},
+                              {"getItemView.closeButton", &RoomScene::onCloseButtonForGetItem},
+                              {"getItemView.tweetButton", &RoomScene::onTweetButtonForItem},
+                              {"skipButton", &RoomScene::onSkipButton}});
     MyClickManager* cm = s_.myClickManager;
     if (dayCount == 5 && cm) {
         pf::DisplayObject* phone = parts_.get<pf::DisplayObject>("footer.phoneButton");
@@ -201,6 +232,10 @@ void RoomScene::_start() {
     if (auto* charas = picture_ ? dynamic_cast<pf::DisplayObjectContainer*>(picture_->getChildByName("charas")) : nullptr)
         register_(charas, [this] { onChara(); }, false);
     noTouchMC.push_back(footer_);
+}
+
+void RoomScene::enter(bool entryMissing, bool layoutMissing) {
+    MyFileObjectManager* fo = s_.foManager;
     setTitleText();
 
     const Json* start = member(roomTextObject, "Start");
