@@ -19,7 +19,7 @@
 
 // --- first-clear popup ---------------------------------------------------------------------
 
-ClearPopController::ClearPopController(PopupView* popupView, pf::MovieClip* pop, const SceneServices& services)
+ClearPopController::ClearPopController(PopupView* popupView, pf::MovieClip* pop, Services services)
     : popupView_(popupView), pop_(pop), s_(services) {
     if (auto* tf = dynamic_cast<pf::TextField*>(pop_->getChildByName("detailText")))
         textWrite_ = std::make_unique<TextWrite>(*tf);
