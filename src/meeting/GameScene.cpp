@@ -77,6 +77,19 @@ VSController* GameScene::vsController() const { return kit_ ? kit_->vs.get() : n
 
 void GameScene::_start() {
     started_ = true;
+    buildControllers();
+    buildTalk();
+    buildHeader();
+    fitDisplay();
+    for (const char* n : {"giwakuMeter", "giveupButton", "skipButton", "recordButton"})
+        if (auto* p = find(n)) charaSelectController_->visibleMC.push_back(p);
+    if (s_.ad_fotter) s_.ad_fotter->_start();
+    addEventListener(pf::ev::ENTER_FRAME, pf::ListenerKey{this, "play_loop"}, [this](pf::Event& e) { play_loop(e); });
+    registerTaps();
+    enter();
+}
+
+void GameScene::buildControllers() {
     auto* startAnime = part<pf::MovieClip>("startAnime");
     auto* talkAriaAnime = part<pf::MovieClip>("talkAriaAnime");
     auto* backAnime = part<pf::MovieClip>("backAnime");
@@ -129,7 +142,11 @@ void GameScene::_start() {
         SkipViewController::Ads::forUnit(s_.adverts.sinsaCheck, s_.ad_rectan_360));
     if (auto* rv = part<pf::MovieClip>("recordPop.recordView"); rv && s_.makeRecordView) recordView_ = s_.makeRecordView(rv, popupView_, s_);
     settingController_ = makeSettingController(s_, popupView_, part<pf::MovieClip>("settingViewAnime"));
+}
 
+void GameScene::buildTalk() {
+    auto* talkAriaAnime = part<pf::MovieClip>("talkAriaAnime");
+    auto* backAnime = part<pf::MovieClip>("backAnime");
     talkManager_ = std::make_unique<TalkManager>(part<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
                                                  part<pf::TextField>("talkAriaAnime.talkAria.nameText"),
                                                  find("talkAriaAnime.talkAria.tweetButton"), s_.talk());
@@ -152,7 +169,9 @@ void GameScene::_start() {
     tm.skipButtonController = skipButtonController_.get();
     tm.skipViewController = skipViewController_.get();
     kit_->handTo(tm);
+}
 
+void GameScene::buildHeader() {
     header_ = dynamic_cast<SceneHeader*>(find("headerManager"));
     if (header_) {
         header_->_ini(part<pf::MovieClip>("logAnime"), popupView_, s_);
@@ -163,13 +182,11 @@ void GameScene::_start() {
         c->addFrameScript(66, [this] {
             if (s_.soundMaster) s_.soundMaster->playSE("don");
         });
-    fitDisplay();
-    for (const char* n : {"giwakuMeter", "giveupButton", "skipButton", "recordButton"})
-        if (auto* p = find(n)) charaSelectController_->visibleMC.push_back(p);
-    if (s_.ad_fotter) s_.ad_fotter->_start();
-    addEventListener(pf::ev::ENTER_FRAME, pf::ListenerKey{this, "play_loop"}, [this](pf::Event& e) { play_loop(e); });
-    registerTaps();
+}
 
+void GameScene::enter() {
+    auto* talkAriaAnime = part<pf::MovieClip>("talkAriaAnime");
+    auto* startAnime = part<pf::MovieClip>("startAnime");
     setBackgroundImageInRoom("KaigiBack1");
     if (talkAriaAnime) talkAriaAnime->visible = false;
     memberView_->startShowMemberView(dayCount);
@@ -178,7 +195,7 @@ void GameScene::_start() {
         if (auto* b = find(band)) setChildIndex(b, numChildren() - 1);
     if (startAnime) startAnime->visible = false;
     if (auto* n = find("noTouchView")) n->visible = true;
-    tm.setBadEndNo("1");
+    talkManager_->setBadEndNo("1");
 }
 
 void GameScene::fitDisplay() {

@@ -76,8 +76,16 @@ private:
     void onGiveUpConfirm();
     // The give-up popup lies over the talk: countdowns, the roll and the meter hold still.
     bool overlayOpen() const;
+    // The phases of _start, in order (the parts were adopted and hidden by the constructor).
+    void buildControllers();
+    // The talk engine with its presenters and the meeting's script parts.
+    void buildTalk();
+    // The header, the member view and the complete animation's sound.
+    void buildHeader();
     void fitDisplay();
     void registerTaps();
+    // The meeting room behind the member view, which opens the meeting when it ends.
+    void enter();
 
     SceneServices s_;
     SceneParts parts_{this, "GameScene"};

@@ -12,13 +12,13 @@ pf::MovieClip* clipAt(pf::DisplayObjectContainer& scene, const char* path) {
 }
 }  // namespace
 
-MeetingKit::MeetingKit(pf::DisplayObjectContainer& scene, PopupView* popupView, const SceneServices& s)
-    : pickers{s.myClickManager, s.soundMaster, s.library, s.foManager, s.pro, s.marginY()} {
+MeetingKit::MeetingKit(pf::DisplayObjectContainer& scene, PopupView* popupView, const PickerServices& s)
+    : pickers(s) {
     if (s.library && clipAt(scene, "charaAnime"))
         chara = std::make_unique<CharacterController>(clipAt(scene, "charaAnime"), &scene, *s.library);
     showItem = std::make_unique<ShowItemController>(clipAt(scene, "showItemAnime.showItemView"),
                                                     clipAt(scene, "showItemAnime"), pickers);
-    VSController::Services vss{s.myClickManager, s.soundMaster, s.library, s.foManager, s.pro, &scene};
+    VSController::Services vss{s.clickManager, s.soundMaster, s.library, s.foManager, s.pro, &scene};
     vs = std::make_unique<VSController>(
         scene.find("noTouchView"),
         std::vector<pf::MovieClip*>{nullptr, clipAt(scene, "vsStart1"), clipAt(scene, "vsStart2"), clipAt(scene, "vsStart3")},

@@ -19,7 +19,11 @@ class DisplayObjectContainer;
 
 class MeetingKit {
 public:
-    MeetingKit(pf::DisplayObjectContainer& scene, PopupView* popupView, const SceneServices& services);
+    // What the kit uses of its scene's services is what its pickers use.
+    MeetingKit(pf::DisplayObjectContainer& scene, PopupView* popupView, const PickerServices& services);
+    MeetingKit(pf::DisplayObjectContainer& scene, PopupView* popupView, const SceneServices& s)
+        : MeetingKit(scene, popupView,
+                     PickerServices{s.myClickManager, s.soundMaster, s.library, s.foManager, s.pro, s.marginY()}) {}
     ~MeetingKit();
     MeetingKit(const MeetingKit&) = delete;
     MeetingKit& operator=(const MeetingKit&) = delete;

@@ -126,18 +126,15 @@ void TrueEndScene::_start() {
 }
 
 void TrueEndScene::startTimeLimitAnime() {
-    std::weak_ptr<bool> alive = alive_;
-    timeLimitCon_->finishFunc = [this, alive] {
-        if (!alive.lock()) return;
+    timeLimitCon_->finishFunc = guarded(alive_, [this] {
         if (s_.soundMaster) s_.soundMaster->stopSEAll();
         timeLimitView_->visible = false;
-        talkAriaCon_->finishFunc = [this, alive] {
-            if (!alive.lock()) return;
+        talkAriaCon_->finishFunc = guarded(alive_, [this] {
             talkAriaAnime_->visible = true;
             stepDropped();
-        };
+        });
         talkAriaCon_->startAnimation("startFadeIn");
-    };
+    });
     timeLimitCon_->startAnimationWithNumber(2);
     parts_.get<pf::DisplayObject>("fadeInOutPop")->visible = false;
     if (auto* t = dynamic_cast<pf::MovieClip*>(timeLimitView_->getChildByName("timeMC"))) t->gotoAndStop(6);
@@ -242,16 +239,14 @@ void TrueEndScene::startShowGetItem(const std::string& gettingItem) {
     adBack->visible = sinsaCheck;
     image2->visible = !sinsaCheck;
     if (!sinsaCheck) replacePicture(image2, picture);
-    std::weak_ptr<bool> alive = alive_;
-    popupView_->finishAnimationFunction = [this, alive, close, tweet] {
-        if (!alive.lock()) return;
+    popupView_->finishAnimationFunction = guarded(alive_, [this, close, tweet] {
         close->visible = true;
         if (s_.myClickManager) {
             s_.myClickManager->setClickFlg(close, true);
             s_.myClickManager->setClickFlg(tweet, true);
         }
         if (sinsaCheck && s_.ad_rectan_360) s_.ad_rectan_360->_start(parts_.optional<pf::DisplayObject>("getItemView.ad"));
-    };
+    });
 }
 
 void TrueEndScene::onItemCloseButton() {

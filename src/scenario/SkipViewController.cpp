@@ -1,6 +1,7 @@
 #include "scenario/SkipViewController.hpp"
 
 #include "platform/core/trace.hpp"
+#include "scenario/SceneKit.hpp"
 #include "system/AdFacade.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/PopupView.hpp"
@@ -22,17 +23,15 @@ SkipViewController::SkipViewController(PopupView* popupView, pf::MovieClip* skip
         pf::trace("skip: no skip view");
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
-    skipView_->addFrameScript(2, [this, alive] {
-        if (alive.lock() && advertPending_) startAdvert();
-    });
+    skipView_->addFrameScript(2, guarded(alive_, [this] {
+        if (advertPending_) startAdvert();
+    }));
     cancelButton_ = skipView_->find("cancelButton");
     if (cancelButton_ && clickManager_) {
         cancelButtonAlive_ = cancelButton_->weak_from_this();
         clickManager_->addEventListener(cancelButton_,
-                                        ClickHandler(pf::ListenerKey{this, "onCancel"}, [this, alive](pf::Event&) {
-                                            if (alive.lock()) onCancel();
-                                        }));
+                                        ClickHandler(pf::ListenerKey{this, "onCancel"},
+                                                     guarded(alive_, [this](pf::Event&) { onCancel(); })));
     }
 }
 

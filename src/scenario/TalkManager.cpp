@@ -8,6 +8,7 @@
 #include "scenario/FadeController.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
+#include "scenario/SceneKit.hpp"
 #include "scenario/SkipViewController.hpp"
 #include "scenario/TextIDs.hpp"
 #include "scenario/TextWrite.hpp"
@@ -60,11 +61,8 @@ TalkManager::TalkManager(pf::TextField* textField, pf::TextField* nameTextField,
     clearBodyAndNameText();
     if (tweetButton_ && services_.clickManager) {
         tweetButtonAlive_ = tweetButton_->weak_from_this();
-        std::weak_ptr<bool> alive = alive_;
         services_.clickManager->addEventListener(
-            tweetButton_, ClickHandler(pf::ListenerKey{this, "tweetLine"}, [this, alive](pf::Event&) {
-                if (alive.lock()) tweetLine();
-            }));
+            tweetButton_, ClickHandler(pf::ListenerKey{this, "tweetLine"}, guarded(alive_, [this](pf::Event&) { tweetLine(); })));
     }
 }
 
@@ -391,9 +389,7 @@ void TalkManager::startSkip() {
     endedWhileSkipping_ = false;
     if (skipViewController) {
         skipViewController->showSkipView();
-        skipViewController->cancelFunc = [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock()) cancelSkip();
-        };
+        skipViewController->cancelFunc = guarded(alive_, [this] { cancelSkip(); });
     }
 }
 

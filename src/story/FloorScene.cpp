@@ -80,18 +80,36 @@ void FloorScene::construct() {
 
 void FloorScene::_start() {
     construct();
+    buildHeader();
+    buildPopups();
+    buildMap();
+    buildTalk();
+    buildControllers();
+    if (s_.ad_fotter) s_.ad_fotter->_start();
+    addEventListener(pf::ev::ENTER_FRAME, {this, kFrame}, [this](pf::Event& e) { play_loop(e); });
+    registerTaps();
+    showFloor();
+    enter();
+    startAllItemTutorial();
+}
+
+void FloorScene::buildHeader() {
     popup_ = parts_.get<PopupView>("popupView");
     if (popup_) popup_->_init(this);
     if (auto* header = parts_.get<HeaderManager>("headerManager")) {
         header->_ini(clip("logAnime"), popup_, s_);
         header->setTitleMC(true);
     }
-    buildPopups();
+}
+
+void FloorScene::buildMap() {
     if (map_) {
         map_->_ini();
         map_->onRoomFunction = [this] { startTalkManager(); };
     }
+}
 
+void FloorScene::buildTalk() {
     auto* talkAria = parts_.get<pf::DisplayObjectContainer>("talkAriaAnime.talkAria");
     talk_ = std::make_unique<TalkManager>(talkAria ? talkAria->findAs<pf::TextField>("bodyText") : nullptr,
                                           talkAria ? talkAria->findAs<pf::TextField>("nameText") : nullptr,
@@ -100,6 +118,9 @@ void FloorScene::_start() {
     talk_->fadeController = fade_.get();
     talk_->talkAriaAnime = clip("talkAriaAnime");
     talk_->popupView = popup_;
+}
+
+void FloorScene::buildControllers() {
     if (auto* ka = clip("startKaigiAnime")) startKaigi_ = std::make_unique<StartKaigiController>(ka, popup_, s_);
     if (s_.myClickManager) {
         select_ = std::make_unique<SelectController>(clip("selectView"), clip("talkAriaAnime.talkAria.talkAriaBackground"),
@@ -111,27 +132,17 @@ void FloorScene::_start() {
         phone_->parentTalkManager = talk_.get();
         phone_->parentTalkResultFunc = [this](int r) { onTalkResult(r); };
     }
-    if (s_.ad_fotter) s_.ad_fotter->_start();
+}
 
-    addEventListener(pf::ev::ENTER_FRAME, {this, kFrame}, [this](pf::Event& e) { play_loop(e); });
+void FloorScene::registerTaps() {
+    ::registerTaps<FloorScene>(s_.myClickManager, parts_, this, alive_,
+                               {{"talkAriaAnime.talkAria.talkAriaBackground", &FloorScene::onTalkAria, false},
+                               {"footerMC.finishButton", &FloorScene::onFinishButton},
+                               {"footerMC.recordButton", &FloorScene::onRecordButton},
+                               {"footerMC.phoneButton", &FloorScene::onPhoneButton}});
     if (MyClickManager* clicks = s_.myClickManager) {
-        if (auto* bg = parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground")) {
-            clicks->addEventListener(bg, ClickHandler({this, "FloorScene::onTalkAria"}, [this](pf::Event&) { onTalkAria(); }));
-            clicks->setDownMeido(bg, 0);
-        }
-        struct Button {
-            const char* path;
-            void (FloorScene::*fn)();
-        };
-        for (Button b : {Button{"footerMC.finishButton", &FloorScene::onFinishButton},
-                         Button{"footerMC.recordButton", &FloorScene::onRecordButton},
-                         Button{"footerMC.phoneButton", &FloorScene::onPhoneButton}}) {
-            auto* o = parts_.get<pf::DisplayObject>(b.path);
-            if (!o) continue;
-            auto fn = b.fn;
-            clicks->addEventListener(o, ClickHandler({this, b.path}, [this, fn](pf::Event&) { (this->*fn)(); }));
-            if (auto* c = dynamic_cast<pf::DisplayObjectContainer*>(o)) c->mouseChildren = false;
-        }
+        for (const char* b : {"footerMC.finishButton", "footerMC.recordButton", "footerMC.phoneButton"})
+            if (auto* c = parts_.optional<pf::DisplayObjectContainer>(b)) c->mouseChildren = false;
         if (dayCount == 5) {
             if (auto* phoneButton = parts_.get<pf::DisplayObject>("footerMC.phoneButton")) {
                 clicks->setClickFlg(phoneButton, false);
@@ -139,6 +150,9 @@ void FloorScene::_start() {
             }
         }
     }
+}
+
+void FloorScene::showFloor() {
     if (map_) map_->initScroll();
     if (dayCount == 0) {
         if (auto* fb = clip("footerMC.finishButton")) fb->gotoAndPlay(1);
@@ -148,7 +162,9 @@ void FloorScene::_start() {
     setFooterLog();
     if (dayCount == 1 || dayCount == 3) talk_->increaseLineEvent("1");
     else if (s_.foManager) s_.foManager->finishFirstLine();
+}
 
+void FloorScene::enter() {
     if (s_.foManager && s_.foManager->getStartingChapter(dayCount) < 2) {
         s_.foManager->setStartingChapter(dayCount, 2);
         titleCardShown_ = true;
@@ -166,7 +182,9 @@ void FloorScene::_start() {
     }
     if (map_) map_->noEnterTextFunc = [this] { startNoEnterRoomText(); };
     if (s_.soundMaster) s_.soundMaster->playBGM("floor");
+}
 
+void FloorScene::startAllItemTutorial() {
     // All-items tutorial. Not over the title card: the chat tutorial after the card would
     // take its talk away (a day whose only item is held from the start).
     if (dayCount == 1 && !titleCardShown_ && s_.foManager && s_.foManager->getAllItemTutorial() && haveAllItem()) {

@@ -69,9 +69,23 @@ private:
     void setMemberIcon();
     void startTalkManager();
 
+    // The phases of _start, in order: the parts found, hidden and moved for the display.
     void construct();
+    // The popup stack and the header.
+    void buildHeader();
     // The records, settings and review popups, made once the popup stack is known.
     void buildPopups();
+    void buildMap();
+    // The talk engine with its presenters.
+    void buildTalk();
+    // The start-meeting popup, the choice view and the phone.
+    void buildControllers();
+    void registerTaps();
+    // The map, the footer's marks and log, the members' icons.
+    void showFloor();
+    // The day's title card on its first visit (or what follows it), and the music.
+    void enter();
+    void startAllItemTutorial();
     void onTalkResult(int result);
     void setNoTouch(bool noTouch);
     void showTalkAria();
@@ -97,4 +111,5 @@ private:
     std::unique_ptr<RecordViewController> record_;
     std::unique_ptr<SettingController> setting_;
     std::unique_ptr<ReviewRequest> review_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -42,7 +42,7 @@ void showFrame(pf::DisplayObject* o, int frame) {
 LogView::LogView() = default;
 LogView::~LogView() = default;
 
-void LogView::setup(const SceneServices& services) {
+void LogView::setup(const Services& services) {
     s_ = services;
     if (ready_) return;
     ready_ = true;
@@ -133,7 +133,7 @@ void HeaderManager::bindClasses(pf::Library& library) {
     library.bindClass<LogView>("LogView");
 }
 
-void HeaderManager::_ini(pf::MovieClip* logMC, PopupView* popup, const SceneServices& services) {
+void HeaderManager::_ini(pf::MovieClip* logMC, PopupView* popup, const Services& services) {
     s_ = services;
     logAnime = logMC;
     popupView = popup;
@@ -142,7 +142,7 @@ void HeaderManager::_ini(pf::MovieClip* logMC, PopupView* popup, const SceneServ
     settingButton = getChildByName("settingButton");
     titleMC = dynamic_cast<pf::DisplayObjectContainer*>(getChildByName("titleMC"));
     logView_ = logMC ? dynamic_cast<LogView*>(logMC->getChildByName("logView")) : nullptr;
-    if (logView_) logView_->setup(services);
+    if (logView_) logView_->setup(services.log);
     registerTap(s_.myClickManager, logButton, alive_, [this] { onLogButton(); });
     registerTap(s_.myClickManager, settingButton, alive_, [this] { onSettingButton(); });
     registerTap(s_.myClickManager, myAppButton, alive_, [this] { onMyAppButton(); });

@@ -26,8 +26,16 @@ public:
     void _ini();
     void play_loop() override;
     void initScroll();
+    // What the log uses of its scene's services.
+    struct Services {
+        MyFileObjectManager* foManager = nullptr;
+        int stageHeight = 960;
+        int displaynHeight = 960;
+        static Services from(const SceneServices& s) { return {s.foManager, s.stageHeight, s.displaynHeight}; }
+    };
     // Reads the layout (called once its children exist) and keeps the services.
-    void setup(const SceneServices& services);
+    void setup(const Services& services);
+    void setup(const SceneServices& services) { setup(Services::from(services)); }
     // The log text as the talk log gives it (for tests and the header).
     std::string buildLogText() const;
 
@@ -40,7 +48,7 @@ private:
     pf::DisplayObjectContainer* container_ = nullptr;
     pf::DisplayObject* scrollMask_ = nullptr;
     pf::TextField* logText_ = nullptr;
-    SceneServices s_;
+    Services s_;
     bool ready_ = false;
 };
 
@@ -52,7 +60,21 @@ public:
     // Makes the library build these two names as these classes.
     static void bindClasses(pf::Library& library);
 
-    void _ini(pf::MovieClip* logMC, PopupView* popupView, const SceneServices& services) override;
+    // What the header uses of its scene's services.
+    struct Services {
+        MyClickManager* myClickManager = nullptr;
+        SoundMaster* soundMaster = nullptr;
+        MyFileObjectManager* foManager = nullptr;
+        AdFacade* adManager = nullptr;
+        LogView::Services log;
+        static Services from(const SceneServices& s) {
+            return {s.myClickManager, s.soundMaster, s.foManager, s.adManager, LogView::Services::from(s)};
+        }
+    };
+    void _ini(pf::MovieClip* logMC, PopupView* popupView, const Services& services);
+    void _ini(pf::MovieClip* logMC, PopupView* popupView, const SceneServices& services) override {
+        _ini(logMC, popupView, Services::from(services));
+    }
     void setSettingController(SettingController* controller) override { settingCon = controller; }
     void play_loop() override;
     void setTitleMC(bool showTitle = false);
@@ -74,6 +96,6 @@ private:
     void onLogClose();
 
     LogView* logView_ = nullptr;
-    SceneServices s_;
+    Services s_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -55,15 +55,12 @@ void OPScene::_start() {
     talk_->setTextObject(op);
     fade_ = std::make_unique<FadeController>(parts_.get("fadePop"), this);
     backController_ = std::make_unique<AnimationController>(this, backAnime_);
-    std::weak_ptr<bool> alive = alive_;
     talk_->fadeController = fade_.get();
     talk_->backgroundAnime = backAnime_;
     talk_->backgroundController = backController_.get();
     talk_->talkAriaAnime = talkAriaAnime_;
     talk_->popupView = popupView_;
-    talk_->finishFinalAnimation = [this, alive] {
-        if (alive.lock()) finishOP();
-    };
+    talk_->finishFinalAnimation = guarded(alive_, [this] { finishOP(); });
     talk_->skipViewController = skipView_.get();
     // Added over a waiting scene, the opening is the album's replay.
     if (s_.sceneController && s_.sceneController->getTaikiScene()) talk_->keepsTalkLog = false;

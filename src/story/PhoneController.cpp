@@ -1,5 +1,7 @@
 #include "story/PhoneController.hpp"
 
+#include <utility>
+
 #include "platform/core/trace.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/SceneKit.hpp"
@@ -36,12 +38,12 @@ const std::unordered_map<std::string, PhoneController::Command>& PhoneController
     return table;
 }
 
-PhoneController::PhoneController(pf::MovieClip* viewMC, PopupView* popup, const SceneServices& services)
+PhoneController::PhoneController(pf::MovieClip* viewMC, PopupView* popup, Services services)
     : phoneView(viewMC),
       popupView(popup),
       lineTextObject(&ScriptValue::emptyList()),
       selectObjectArray(&ScriptValue::emptyList()),
-      s_(services) {
+      s_(std::move(services)) {
     dayCount_ = s_.foManager ? s_.foManager->getDayCount() : 0;
     if (phoneView) {
         talkScroll = phoneView->findAs<TalkScroll>("talkScroll");
@@ -50,7 +52,7 @@ PhoneController::PhoneController(pf::MovieClip* viewMC, PopupView* popup, const 
     }
     if (!talkScroll) pf::trace("PhoneController: no chat list talkScroll");
     if (talkScroll)
-        talkScroll->setup(s_);
+        talkScroll->setup(s_.chat);
 
     if (MyClickManager* clicks = s_.myClickManager) {
         if (auto* close = part("closeButton"))
@@ -87,7 +89,7 @@ PhoneController::PhoneController(pf::MovieClip* viewMC, PopupView* popup, const 
     auto* talkAria = talkAnime ? talkAnime->findAs<pf::DisplayObjectContainer>("talkAria") : nullptr;
     talkManager = std::make_unique<TalkManager>(talkAria ? talkAria->findAs<pf::TextField>("bodyText") : nullptr,
                                                 talkAria ? talkAria->findAs<pf::TextField>("nameText") : nullptr,
-                                                talkAria ? talkAria->find("tweetButton") : nullptr, s_.talk());
+                                                talkAria ? talkAria->find("tweetButton") : nullptr, s_.talk);
     talkManager->talkAriaAnime = talkAnime;
 
     if (auto* t = part("cell1.lastText")) t->visible = false;

@@ -17,18 +17,36 @@
 #include "platform/display/movie_clip.hpp"
 #include "scenario/SceneServices.hpp"
 #include "scenario/ScriptValue.hpp"
+#include "story/TalkScroll.hpp"
 
 class PopupView;
 class SelectController;
 class TalkManager;
-class TalkScroll;
 
 class PhoneController {
 public:
     using Json = ScriptValue::Json;
     using Command = bool (PhoneController::*)(const std::string&);  // true: the step goes on
 
-    PhoneController(pf::MovieClip* viewMC, PopupView* popup, const SceneServices& services);
+    // What the phone uses of its scene's services.
+    struct Services {
+        MyFileObjectManager* foManager = nullptr;
+        MyClickManager* myClickManager = nullptr;
+        Pro* pro = nullptr;
+        SceneController* sceneController = nullptr;
+        MyFileObject* so = nullptr;
+        SoundMaster* soundMaster = nullptr;
+        // The chat list's and the chat talk engine's.
+        TalkScroll::Services chat;
+        TalkServices talk;
+        static Services from(const SceneServices& s) {
+            return {s.foManager, s.myClickManager, s.pro, s.sceneController, s.so, s.soundMaster,
+                    TalkScroll::Services::from(s), s.talk()};
+        }
+    };
+    PhoneController(pf::MovieClip* viewMC, PopupView* popup, Services services);
+    PhoneController(pf::MovieClip* viewMC, PopupView* popup, const SceneServices& services)
+        : PhoneController(viewMC, popup, Services::from(services)) {}
     ~PhoneController();
     PhoneController(const PhoneController&) = delete;
     PhoneController& operator=(const PhoneController&) = delete;
@@ -102,7 +120,7 @@ private:
     pf::DisplayObject* part(const char* path) const;
     void setTappable(pf::DisplayObject* o, bool on);
 
-    SceneServices s_;
+    Services s_;
     int dayCount_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

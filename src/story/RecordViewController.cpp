@@ -1,6 +1,7 @@
 #include "story/RecordViewController.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
@@ -24,8 +25,8 @@ std::string field(const ScriptValue::Json* record, const char* key) {
 }
 }  // namespace
 
-RecordViewController::RecordViewController(pf::MovieClip* viewMC, PopupView* popup, const SceneServices& services)
-    : popupView(popup), view(viewMC), s_(services) {
+RecordViewController::RecordViewController(pf::MovieClip* viewMC, PopupView* popup, Services services)
+    : popupView(popup), view(viewMC), s_(std::move(services)) {
     auto clip = [this](const std::string& p) { return dynamic_cast<pf::MovieClip*>(part(p)); };
     closeButton_ = clip("closeButton");
     tabButtons = {nullptr, clip("tabButton1"), clip("tabButton2"), clip("tabButton3")};
@@ -59,7 +60,7 @@ RecordViewController::RecordViewController(pf::MovieClip* viewMC, PopupView* pop
     maxItemPageNo = (s_.foManager && s_.foManager->getTrueRoot() > 0) ? TRUE_ROUTE_PAGE : 5;
     itemPageNo = currentDayPage();
     setArrowVisible();
-    if (storyView) storyView->_ini(s_);
+    if (storyView) storyView->_ini(s_.story);
     setItemTexts(itemPageNo, 0);
 }
 
@@ -306,15 +307,15 @@ void RecordViewController::onCloseButton() {
 void RecordViewController::onItemTweet() {
     auto* t = text("itemView.itemDetail.titleText");
     auto* d = text("itemView.itemDetail.detailText");
-    if (!s_.adverts.sendForImage || !t || !d) return;
+    if (!s_.sendForImage || !t || !d) return;
     pf::BitmapDataPtr picture = s_.library && s_.library->has("SNSImage0") ? s_.library->bitmapData("SNSImage0") : nullptr;
-    s_.adverts.sendForImage(t->text() + " : " + d->text(), picture);
+    s_.sendForImage(t->text() + " : " + d->text(), picture);
 }
 
 void RecordViewController::onProfileTweet() {
     auto* n = text("memberDetailView.nameText");
     auto* d = text("memberDetailView.detailText1");
-    if (!s_.adverts.sendForImage || !n || !d) return;
+    if (!s_.sendForImage || !n || !d) return;
     pf::BitmapDataPtr picture = s_.library && s_.library->has("SNSImage0") ? s_.library->bitmapData("SNSImage0") : nullptr;
-    s_.adverts.sendForImage(n->text() + "\n" + d->text(), picture);
+    s_.sendForImage(n->text() + "\n" + d->text(), picture);
 }

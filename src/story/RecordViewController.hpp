@@ -7,6 +7,7 @@
 // What is hard: which arrows a page shows (the page never leaves 1 to the last page, whatever
 // day the view was opened on), page 6's day-7 items, and the page count growing only at the
 // end of an opening once the true route has begun.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +15,9 @@
 #include "platform/display/geometry.hpp"
 #include "scenario/RecordView.hpp"
 #include "scenario/SceneServices.hpp"
+#include "story/StoryView.hpp"
 
 class PopupView;
-class StoryView;
 class TextReplace;
 namespace pf {
 class DisplayObject;
@@ -39,7 +40,25 @@ public:
     static constexpr int TRUE_ROUTE_PAGE = 6;
 
     // viewMC is the record view (`recordView` inside the scene's `recordPop`).
-    RecordViewController(pf::MovieClip* viewMC, PopupView* popup, const SceneServices& services);
+    // What the record view uses of its scene's services.
+    struct Services {
+        const pf::Library* library = nullptr;
+        MyFileObjectManager* foManager = nullptr;
+        Pro* pro = nullptr;
+        MyClickManager* myClickManager = nullptr;
+        MyFileObject* so = nullptr;
+        SoundMaster* soundMaster = nullptr;
+        std::function<void(const std::string&, pf::BitmapDataPtr)> sendForImage;
+        // The album tab's.
+        StoryView::Services story;
+        static Services from(const SceneServices& s) {
+            return {s.library, s.foManager, s.pro, s.myClickManager, s.so, s.soundMaster,
+                    s.adverts.sendForImage, StoryView::Services::from(s)};
+        }
+    };
+    RecordViewController(pf::MovieClip* viewMC, PopupView* popup, Services services);
+    RecordViewController(pf::MovieClip* viewMC, PopupView* popup, const SceneServices& services)
+        : RecordViewController(viewMC, popup, Services::from(services)) {}
     ~RecordViewController() override;
     RecordViewController(const RecordViewController&) = delete;
     RecordViewController& operator=(const RecordViewController&) = delete;
@@ -87,7 +106,7 @@ private:
     void listenKeyed(pf::DisplayObject* o, int key, std::function<void()> fn);
     void click();
 
-    SceneServices s_;
+    Services s_;
     pf::MovieClip* closeButton_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -63,6 +63,19 @@ void RoomScene::_start() {
     started_ = true;
     // Construction: the layout's parts exist once the library has filled the scene.
     const bool layoutMissing = !parts_.optional("backAnime") || !parts_.optional("talkAriaAnime");
+    findParts();
+    buildPopups();
+    fitDisplay();
+    const bool entryMissing = readRoomScript();
+    buildControllers();
+    handTalkPresenters();
+    buildPhone();
+    furnishRoom();
+    registerTaps();
+    enter(entryMissing, layoutMissing);
+}
+
+void RoomScene::findParts() {
     backAnime_ = parts_.get("backAnime");
     talkAriaAnime_ = parts_.get("talkAriaAnime");
     talkAriaBackground_ = parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground");
@@ -78,6 +91,9 @@ void RoomScene::_start() {
     headerMC_ = parts_.get<HeaderManager>("headerMC");
     getItemClose_ = parts_.get<pf::DisplayObject>("getItemView.closeButton");
     getItemTweet_ = parts_.get<pf::DisplayObject>("getItemView.tweetButton");
+}
+
+void RoomScene::buildPopups() {
     Pro* pro = s_.pro;
     MyFileObjectManager* fo = s_.foManager;
 
@@ -88,7 +104,9 @@ void RoomScene::_start() {
     headerMC_->settingCon = setting_.get();
     roomNo = pro ? pro->roomNo : 0;
     dayCount = fo ? fo->getDayCount() : 0;
+}
 
+void RoomScene::fitDisplay() {
     for (const char* p : {"talkAriaAnime", "noTouchView", "showItemView", "getItemView", "popupView", "selectView",
                           "charaAnime", "nextStoryAnime", "emptyRoomAnime", "logAnime", "skipButton", "skipView"})
         parts_.get<pf::DisplayObject>(p)->visible = false;
@@ -115,12 +133,17 @@ void RoomScene::_start() {
     // The room's popups may start any rectangle: have their pages ready (or fresh) by then.
     for (AdUnitFacade* unit : {s_.ad_rectan_360, s_.ad_rectan_420, s_.ad_rectan_450, s_.ad_rectan_540, s_.ad_rectan_600})
         if (unit) unit->_reload_sec_over();
+}
 
-    // Start.
+bool RoomScene::readRoomScript() {
+    Pro* pro = s_.pro;
     roomTextObject = DayScript::of(pro, dayCount, "RoomScene").room(roomNo);
     const bool entryMissing = !roomTextObject;
     if (entryMissing) roomTextObject = &emptyObject();
+    return entryMissing;
+}
 
+void RoomScene::buildControllers() {
     talk_ = std::make_unique<TalkManager>(parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
                                           parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText"),
                                           parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk());
@@ -138,7 +161,9 @@ void RoomScene::_start() {
                                          s_.ad_rectan_420};
     nextStoryView_ = std::make_unique<NextStoryViewController>(parts_.get("nextStoryAnime"), popupView_, ns);
     emptyRoomView_ = std::make_unique<NextStoryViewController>(parts_.get("emptyRoomAnime"), popupView_, ns);
+}
 
+void RoomScene::handTalkPresenters() {
     TalkManager& t = *talk_;
     t.talkAriaAnime = talkAriaAnime_;
     t.backgroundAnime = backAnime_;
@@ -157,7 +182,9 @@ void RoomScene::_start() {
     t.popupView = popupView_;
     t.startPhoneFunc = guarded(alive_, [this](int n) { startShowPhone(n); });
     t.interceptFunc = guarded(alive_, [this](const std::string& item) { startShowGetItem(item); });
+}
 
+void RoomScene::buildPhone() {
     if (auto* phoneView = phoneAnime_ ? phoneAnime_->findAs<pf::MovieClip>("phoneView") : nullptr) {
         phone_ = std::make_unique<PhoneController>(phoneView, popupView_, s_);
         phone_->parentTalkManager = talk_.get();
@@ -167,21 +194,25 @@ void RoomScene::_start() {
         // A hand-over that closes the phone steps the room's talk; the room acts on it.
         phone_->parentTalkResultFunc = guarded(alive_, [this](int r) { finishTalk(r); });
     }
+}
 
+void RoomScene::furnishRoom() {
     setBackgroundImageInRoom();
     frameListener_ = addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event& e) { play_loop(e); });
     setItemInRoom();
     setCharaInRoom();
     setPhoneStatus();
+}
 
-    registerTaps<RoomScene>(s_.myClickManager, parts_, this, alive_,
-                            {{"footer.goFloorButton", &RoomScene::onGoFloorButton},
-                             {"footer.recordButton", &RoomScene::onRecordButton},
-                             {"footer.phoneButton", &RoomScene::onPhoneButton},
-                             {"talkAriaAnime.talkAria.talkAriaBackground", &RoomScene::onTextAria, false},
-                             {"getItemView.closeButton", &RoomScene::onCloseButtonForGetItem},
-                             {"getItemView.tweetButton", &RoomScene::onTweetButtonForItem},
-                             {"skipButton", &RoomScene::onSkipButton}});
+void RoomScene::registerTaps() {
+    ::registerTaps<RoomScene>(s_.myClickManager, parts_, this, alive_,
+                              {{"footer.goFloorButton", &RoomScene::onGoFloorButton},
+                              {"footer.recordButton", &RoomScene::onRecordButton},
+                              {"footer.phoneButton", &RoomScene::onPhoneButton},
+                              {"talkAriaAnime.talkAria.talkAriaBackground", &RoomScene::onTextAria, false},
+                              {"getItemView.closeButton", &RoomScene::onCloseButtonForGetItem},
+                              {"getItemView.tweetButton", &RoomScene::onTweetButtonForItem},
+                              {"skipButton", &RoomScene::onSkipButton}});
     MyClickManager* cm = s_.myClickManager;
     if (dayCount == 5 && cm) {
         pf::DisplayObject* phone = parts_.get<pf::DisplayObject>("footer.phoneButton");
@@ -202,6 +233,10 @@ void RoomScene::_start() {
     if (auto* charas = picture_ ? dynamic_cast<pf::DisplayObjectContainer*>(picture_->getChildByName("charas")) : nullptr)
         register_(charas, [this] { onChara(); }, false);
     noTouchMC.push_back(footer_);
+}
+
+void RoomScene::enter(bool entryMissing, bool layoutMissing) {
+    MyFileObjectManager* fo = s_.foManager;
     setTitleText();
 
     const Json* start = member(roomTextObject, "Start");
@@ -309,10 +344,7 @@ void RoomScene::onPhoneButton() {
     popupView_->pushNewView(phoneAnime_, true);
     phone_->setLineTextObject();
     phone_->setCellInfo();
-    std::weak_ptr<bool> alive = alive_;
-    phone_->finishCloseView = [this, alive] {
-        if (alive.lock()) setPhoneStatus();
-    };
+    phone_->finishCloseView = guarded(alive_, [this] { setPhoneStatus(); });
 }
 
 void RoomScene::onItem(int key) {
@@ -341,10 +373,7 @@ void RoomScene::onChara() {
 void RoomScene::onSkipButton() {
     playSE("click");
     talk_->toggleSkip();
-    std::weak_ptr<bool> alive = alive_;
-    talk_->finishSkipTalkFunc = [this, alive](int code) {
-        if (alive.lock()) finishTalk(code);
-    };
+    talk_->finishSkipTalkFunc = guarded(alive_, [this](int code) { finishTalk(code); });
 }
 
 void RoomScene::onTweetButtonForItem() {
@@ -359,10 +388,7 @@ void RoomScene::onTweetButtonForItem() {
 // --- zoom -------------------------------------------------------------------------------------
 
 void RoomScene::startScaleUp() {
-    std::weak_ptr<bool> alive = alive_;
-    backController_->finishFunc = [this, alive] {
-        if (alive.lock()) finishBigBack();
-    };
+    backController_->finishFunc = guarded(alive_, [this] { finishBigBack(); });
     backController_->startAnimation("scaleUp");
     noTouchView_->visible = true;
     for (auto* o : noTouchMC) o->visible = false;
@@ -409,10 +435,7 @@ void RoomScene::startScaleDown() {
         return;
     }
     talkAriaAnime_->visible = false;
-    std::weak_ptr<bool> alive = alive_;
-    backController_->finishFunc = [this, alive] {
-        if (alive.lock()) finishSmallBack();
-    };
+    backController_->finishFunc = guarded(alive_, [this] { finishSmallBack(); });
     backController_->startAnimation("scaleDown");
     noTouchView_->visible = true;
     showItemView_->visible = false;
@@ -457,20 +480,14 @@ void RoomScene::finishTalk(int code) {
             break;
         case TALK_NEXT_EVENT: {
             talkAriaAnime_->visible = false;
-            std::weak_ptr<bool> alive = alive_;
             nextStoryView_->startShowAnimation(storyText());
-            nextStoryView_->finishCloseFunc = [this, alive] {
-                if (alive.lock()) startScaleDown();
-            };
+            nextStoryView_->finishCloseFunc = guarded(alive_, [this] { startScaleDown(); });
             break;
         }
         case TALK_EMPTY_ROOM: {
             talkAriaAnime_->visible = false;
-            std::weak_ptr<bool> alive = alive_;
             emptyRoomView_->startShowAnimation();
-            emptyRoomView_->finishCloseFunc = [this, alive] {
-                if (alive.lock()) reloadRoom();
-            };
+            emptyRoomView_->finishCloseFunc = guarded(alive_, [this] { reloadRoom(); });
             break;
         }
         case TALK_TRUE_ITEM:
@@ -533,10 +550,7 @@ void RoomScene::startShowGetItem(const std::string& itemString) {
         }
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
-    popupView_->finishAnimationFunction = [this, alive] {
-        if (alive.lock()) finishShowGetItem();
-    };
+    popupView_->finishAnimationFunction = guarded(alive_, [this] { finishShowGetItem(); });
     popupView_->pushNewView(getItemView_, true);
     if (MyClickManager* cm = s_.myClickManager) {
         cm->setClickFlg(getItemClose_, false);
@@ -581,10 +595,7 @@ void RoomScene::onCloseButtonForGetItem() {
         stepAndActOnEnd();
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
-    popupView_->finishAnimationFunction = [this, alive] {
-        if (alive.lock()) finishCloseGetItem();
-    };
+    popupView_->finishAnimationFunction = guarded(alive_, [this] { finishCloseGetItem(); });
 }
 
 void RoomScene::finishCloseGetItem() {
@@ -646,31 +657,24 @@ void RoomScene::startShowPhone(int chatNo) {
         for (const char* n : {"lastText", "newMessage"})
             if (auto* o = cell->getChildByName(n)) o->visible = !hidePreview;
     }
-    std::weak_ptr<bool> alive = alive_;
     if (dayCount == 5 && event == 1) {
-        popupView_->finishAnimationFunction = [this, alive] {
-            if (alive.lock()) startClose2PhoneView();
-        };
+        popupView_->finishAnimationFunction = guarded(alive_, [this] { startClose2PhoneView(); });
         parts_.get<pf::DisplayObject>("footer.goFloorButton")->visible = true;
         return;
     }
     // When the player closes this phone, the room's talk goes on from the command that
     // opened it (with whatever a chat handed over); without this the talk area would stay
     // hidden with nothing left to tap.
-    phone_->finishCloseView = [this, alive] {
-        if (!alive.lock()) return;
+    phone_->finishCloseView = guarded(alive_, [this] {
         setPhoneStatus();
         talkAriaAnime_->visible = true;
         finishTalk(talk_->shouldNextTalk());
-    };
+    });
 }
 
 void RoomScene::startClose2PhoneView() {
     playSE("bookTouch");
-    std::weak_ptr<bool> alive = alive_;
-    auto finish = [this, alive] {
-        if (alive.lock()) finishClose2PhoneView();
-    };
+    auto finish = guarded(alive_, [this] { finishClose2PhoneView(); });
     if (talk_->getSkip()) {
         talk_->cancelSkip();
         popupView_->popView(false);
@@ -678,9 +682,7 @@ void RoomScene::startClose2PhoneView() {
         tempAnimation_->finishFunc = finish;
         tempAnimation_->startAnimation("closePhone2");
         talk_->startSkip();
-        talk_->finishSkipTalkFunc = [this, alive](int code) {
-            if (alive.lock()) finishTalk(code);
-        };
+        talk_->finishSkipTalkFunc = guarded(alive_, [this](int code) { finishTalk(code); });
         return;
     }
     phoneAnime_->gotoAndStop("closePhone2");

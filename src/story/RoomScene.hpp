@@ -110,6 +110,23 @@ private:
     void setBackgroundImageInRoom();
     void reloadRoom();
 
+    // The phases of _start, in order.
+    void findParts();
+    // The header, the records and the settings.
+    void buildPopups();
+    // Hidden until used, then moved for the display's height.
+    void fitDisplay();
+    // The room's entry in the day's script; true when the script has none.
+    bool readRoomScript();
+    void buildControllers();
+    void handTalkPresenters();
+    void buildPhone();
+    // The room's picture, items and members, and the frame handler.
+    void furnishRoom();
+    void registerTaps();
+    // The room's opening talk, music and footer advert; a room that cannot be played is left.
+    void enter(bool entryMissing, bool layoutMissing);
+
     struct ItemRef {
         int n = 0;
         int v = 0;

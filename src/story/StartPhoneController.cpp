@@ -3,7 +3,7 @@
 #include "platform/core/trace.hpp"
 #include "system/AnimationController.hpp"
 
-StartPhoneController::StartPhoneController(pf::MovieClip* phonePop, const SceneServices& services)
+StartPhoneController::StartPhoneController(pf::MovieClip* phonePop, const TalkScroll::Services& services)
     : phonePop_(phonePop) {
     if (phonePop_) talkView_ = phonePop_->findAs<TalkScroll>("phoneView.talkView");
     if (talkView_) {

@@ -12,7 +12,10 @@ class AnimationController;
 
 class StartPhoneController : public TalkPhonePopup {
 public:
-    StartPhoneController(pf::MovieClip* phonePop, const SceneServices& services);
+    // What it uses of its scene's services is what its chat list uses.
+    StartPhoneController(pf::MovieClip* phonePop, const TalkScroll::Services& services);
+    StartPhoneController(pf::MovieClip* phonePop, const SceneServices& services)
+        : StartPhoneController(phonePop, TalkScroll::Services::from(services)) {}
     ~StartPhoneController() override;
 
     void startShowPhonePop() override;

@@ -125,20 +125,12 @@ void StartScene::_start() {
     header_ = parts_.get<HeaderManager>("headerManager");
     popup_ = parts_.get<PopupView>("popupView");
     addEventListener(pf::ev::ENTER_FRAME, {this, kFrame.name}, [this](pf::Event& e) { play_loop(e); });
-    if (MyClickManager* clicks = s_.myClickManager) {
-        if (auto* bg = parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground")) {
-            clicks->addEventListener(bg, ClickHandler({this, "StartScene::onTalkAria"}, [this](pf::Event&) { onTalkAria(); }));
-            clicks->setDownMeido(bg, 0);
-        }
-        if (auto* skip = parts_.get<pf::DisplayObject>("skipButtonAnime"))
-            clicks->addEventListener(skip, ClickHandler({this, "StartScene::onSkip"}, [this](pf::Event&) { onSkipButton(); }));
-        if (auto* pp = clip("phonePop")) {
-            clicks->addEventListener(pp, ClickHandler({this, "StartScene::onPhonePop"}, [this](pf::Event&) { onPhonePop(); }));
-            clicks->setDownMeido(pp, 0);
-            // The list inside stays reachable, so its posts can be dragged.
-            pp->mouseChildren = true;
-        }
-    }
+    registerTaps<StartScene>(s_.myClickManager, parts_, this, alive_,
+                             {{"talkAriaAnime.talkAria.talkAriaBackground", &StartScene::onTalkAria, false},
+                              {"skipButtonAnime", &StartScene::onSkipButton},
+                              {"phonePop", &StartScene::onPhonePop, false}});
+    // The list inside stays reachable, so its posts can be dragged.
+    if (s_.myClickManager) clip("phonePop")->mouseChildren = true;
 
     if (day_ > Pro::MAX_DAY_COUNT) {
         if (auto* h = parts_.get<pf::DisplayObject>("headerManager")) h->visible = false;

@@ -79,4 +79,5 @@ private:
     std::unique_ptr<SkipViewController> skipView_;
     std::unique_ptr<StartPhoneController> phone_;
     std::unique_ptr<SettingController> setting_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

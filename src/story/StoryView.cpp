@@ -63,6 +63,15 @@ void StoryView::_ini(const Services& services) {
     scrollMask = part<pf::DisplayObject>("scrollMask");
     container = part<pf::DisplayObjectContainer>("container");
     if (!container) return;
+    fitDisplay();
+    listen(container->getChildByName("opButton"), 0, [this] { onOpButton(); });
+    setBadendButtons();
+    setStartStoryButtons();
+    setScores();
+    setEndButtons();
+}
+
+void StoryView::fitDisplay() {
     // The mask keeps its height, or loses the odd pixel of the split margins.
     if (scrollMask) {
         const int extra = s_.displaynHeight - s_.stageHeight;
@@ -71,11 +80,11 @@ void StoryView::_ini(const Services& services) {
     }
     container_def_Y = container->y;
     initScroll();
+}
 
+void StoryView::setBadendButtons() {
     MyFileObjectManager* fo = s_.foManager;
     Pro* pro = s_.pro;
-    listen(container->getChildByName("opButton"), 0, [this] { onOpButton(); });
-
     for (int i = 1; i <= BADEND_COUNT; ++i) {
         if (!fo || !fo->getBadEnd(i)) continue;
         auto* button = dynamic_cast<pf::MovieClip*>(container->getChildByName("badendButton" + std::to_string(i)));
@@ -102,7 +111,10 @@ void StoryView::_ini(const Services& services) {
             t->setText(title);
         }
     }
+}
 
+void StoryView::setStartStoryButtons() {
+    MyFileObjectManager* fo = s_.foManager;
     for (int d = 1; d <= Pro::MAX_DAY_COUNT; ++d) {
         pf::DisplayObject* b = container->getChildByName("startStory" + std::to_string(d));
         if (!b || !s_.myClickManager) continue;
@@ -112,7 +124,10 @@ void StoryView::_ini(const Services& services) {
         s_.myClickManager->setDefaultMeido(b, reached ? 0 : -0.5);
         if (reached) b->visible = true;
     }
+}
 
+void StoryView::setScores() {
+    MyFileObjectManager* fo = s_.foManager;
     for (int d = 1; d <= Pro::MAX_DAY_COUNT; ++d) {
         const std::string n = std::to_string(d);
         auto* succeed = dynamic_cast<pf::TextField*>(container->find("succeedValue" + n + ".valueText"));
@@ -135,7 +150,10 @@ void StoryView::_ini(const Services& services) {
             if (pf::DisplayObject* strip = container->find("scoreValue" + n + ".stars")) strip->mask = starMask->self();
         }
     }
+}
 
+void StoryView::setEndButtons() {
+    MyFileObjectManager* fo = s_.foManager;
     pf::DisplayObject* trueDetail = container->getChildByName("trueDetail");
     if (trueDetail) {
         trueDetail->mouseEnabled = false;

@@ -72,6 +72,13 @@ private:
     template <class T = pf::MovieClip>
     T* part(const std::string& path) const;
     void listen(pf::DisplayObject* o, int key, std::function<void()> fn);
+    // The phases of _ini, in order: the mask fitted to the display and the scroll started,
+    // then each group of buttons set from the progress.
+    void fitDisplay();
+    void setBadendButtons();
+    void setStartStoryButtons();
+    void setScores();
+    void setEndButtons();
     bool moving() const;
     void replay(const char* scene, bool interAD);
 

@@ -19,7 +19,7 @@
 
 // --- first-clear popup ---------------------------------------------------------------------
 
-ClearPopController::ClearPopController(PopupView* popupView, pf::MovieClip* pop, const SceneServices& services)
+ClearPopController::ClearPopController(PopupView* popupView, pf::MovieClip* pop, Services services)
     : popupView_(popupView), pop_(pop), s_(services) {
     if (auto* tf = dynamic_cast<pf::TextField*>(pop_->getChildByName("detailText")))
         textWrite_ = std::make_unique<TextWrite>(*tf);
@@ -158,13 +158,11 @@ void TitleScene::_start() {
         b->mouseChildren = false;
     }
 
-    std::weak_ptr<bool> alive = alive_;
-    titleController_->finishFunc = [this, alive] {
-        if (!alive.lock()) return;
+    titleController_->finishFunc = guarded(alive_, [this] {
         buttonsLive_ = true;
         if (MyClickManager* c = s_.myClickManager)
             for (pf::MovieClip* b : {startButton_, continueButton_, resetButton_, selectButton_}) c->setClickFlg(b, true);
-    };
+    });
     titleController_->startAnimationWithNumber(2);
     if (s_.pro) s_.pro->isPlayingAlbum = false;
     if (s_.foManager && s_.foManager->getFirstClear() == 1) {

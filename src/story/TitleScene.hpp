@@ -21,7 +21,14 @@ class TextWrite;
 // close button only once the whole text is written.
 class ClearPopController {
 public:
-    ClearPopController(PopupView* popupView, pf::MovieClip* pop, const SceneServices& services);
+    // What the popup uses of its scene's services: the clear text.
+    struct Services {
+        Pro* pro = nullptr;
+        static Services from(const SceneServices& s) { return {s.pro}; }
+    };
+    ClearPopController(PopupView* popupView, pf::MovieClip* pop, Services services);
+    ClearPopController(PopupView* popupView, pf::MovieClip* pop, const SceneServices& services)
+        : ClearPopController(popupView, pop, Services::from(services)) {}
     ~ClearPopController();
     void startShowView();
     void play_loop();
@@ -33,7 +40,7 @@ private:
     void startText();
     PopupView* popupView_;
     pf::MovieClip* pop_;
-    SceneServices s_;
+    Services s_;
     std::unique_ptr<TextWrite> textWrite_;
     std::unique_ptr<AnimationController> second_;
     bool writing_ = false;
