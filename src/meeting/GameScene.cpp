@@ -49,7 +49,7 @@ constexpr const char* kHiddenAtStart[] = {
 
 template <class T>
 T* GameScene::part(const char* path) const {
-    return dynamic_cast<T*>(find(path));
+    return parts_.get<T>(path);
 }
 
 GameScene::GameScene(const SceneServices& services) : s_(services) {

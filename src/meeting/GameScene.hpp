@@ -88,7 +88,8 @@ private:
     void enter();
 
     SceneServices s_;
-    SceneParts parts_{this, "GameScene"};
+    // A part the layout lacks is a trace line and a hidden stand-in, never a silent null.
+    mutable SceneParts parts_{this, "GameScene"};
     const Json* start_ = nullptr;
     const Json* selects_ = nullptr;
     const Json* next_ = nullptr;
