@@ -14,8 +14,8 @@ GameOverScene::GameOverScene(const SceneServices& services) : s_(services) {
     name = SceneNames::GameOverScene;
     className = SceneNames::GameOverScene;
     adoptParts(*this, s_.library, "GameOverSceneParts");
-    if (auto* a = dynamic_cast<pf::MovieClip*>(find("gameoverAnime"))) a->gotoAndStop(1);
-    if (auto* b = find("retyrButton")) {
+    if (auto* a = parts_.get("gameoverAnime")) a->gotoAndStop(1);
+    if (auto* b = parts_.get<pf::DisplayObject>("retyrButton")) {
         b->visible = false;
         b->y += s_.marginY() * 2.0 / 3.0;
     }
@@ -28,29 +28,29 @@ void GameOverScene::_start() {
     if (s_.soundMaster) s_.soundMaster->playBGM("gameover");
     addEventListener(pf::ev::ENTER_FRAME, pf::ListenerKey{this, "play_loop"}, [this](pf::Event& e) { play_loop(e); });
     registerTaps<GameOverScene>(s_.myClickManager, parts_, this, alive_, {{"retyrButton", &GameOverScene::onRetry}});
-    animeController_ = std::make_unique<AnimationController>(this, dynamic_cast<pf::MovieClip*>(find("gameoverAnime")));
+    animeController_ = std::make_unique<AnimationController>(this, parts_.get("gameoverAnime"));
     animeController_->finishFunc = [this] { finishFirstPart(); };
     animeController_->startAnimationWithNumber(2);
     ads_ = s_.adverts.sinsaCheck && s_.adverts.sinsaCheck();
-    if (auto* b = find("gameoverAnime.adBack")) b->visible = ads_;
-    if (auto* t = dynamic_cast<pf::TextField*>(find("gameoverAnime.charaTalkAnime.charaTalk.charaTalkText")); t && s_.pro) {
+    if (auto* b = parts_.get<pf::DisplayObject>("gameoverAnime.adBack")) b->visible = ads_;
+    if (auto* t = parts_.get<pf::TextField>("gameoverAnime.charaTalkAnime.charaTalk.charaTalkText"); t && s_.pro) {
         const auto& g = s_.pro->gameoverObject;
         t->setText(g.is_array() && g.size() > 1 ? ScriptValue::text(g[1]).value_or("") : "");
     }
 }
 
 void GameOverScene::finishFirstPart() {
-    auto* a = dynamic_cast<pf::MovieClip*>(find("gameoverAnime"));
+    auto* a = parts_.get("gameoverAnime");
     if (!a) return;
     animeController_->finishFunc = [this] {
-        if (auto* b = find("retyrButton")) b->visible = true;
+        if (auto* b = parts_.get<pf::DisplayObject>("retyrButton")) b->visible = true;
     };
-    if (ads_ && s_.ad_rectan_600) s_.ad_rectan_600->_start(find("gameoverAnime.ad"));
+    if (ads_ && s_.ad_rectan_600) s_.ad_rectan_600->_start(parts_.get<pf::DisplayObject>("gameoverAnime.ad"));
     animeController_->startAnimationWithNumber(a->currentFrame() + 1);
 }
 
 void GameOverScene::onRetry() {
-    if (auto* b = find("retyrButton"); !b || !b->visible) return;
+    if (auto* b = parts_.get<pf::DisplayObject>("retyrButton"); !b || !b->visible) return;
     if (s_.soundMaster) s_.soundMaster->playSE("click");
     if (s_.sceneController) s_.sceneController->toScene(SceneNames::FloorScene);
 }

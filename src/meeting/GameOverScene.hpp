@@ -21,7 +21,8 @@ private:
     void finishFirstPart();
     void onRetry();
     SceneServices s_;
-    SceneParts parts_{this, "GameOverScene"};
+    // A part the layout lacks is a trace line and a hidden stand-in, never a silent null.
+    mutable SceneParts parts_{this, "GameOverScene"};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<AnimationController> animeController_;
     bool ads_ = false;

@@ -15,11 +15,11 @@ SaveScene::SaveScene(const SceneServices& services) : s_(services) {
     name = SceneNames::SaveScene;
     className = SceneNames::SaveScene;
     adoptParts(*this, s_.library, "SaveSceneParts");
-    if (auto* b = find("startButton")) b->visible = false;
+    if (auto* b = parts_.get<pf::DisplayObject>("startButton")) b->visible = false;
     const double lower = s_.marginY();
     for (const char* n : {"ad", "adBack", "charas"})
-        if (auto* p = find(n)) p->y += lower * 2 / 3;
-    if (auto* b = find("startButton")) b->y += lower / 2;
+        if (auto* p = parts_.get<pf::DisplayObject>(n)) p->y += lower * 2 / 3;
+    if (auto* b = parts_.get<pf::DisplayObject>("startButton")) b->y += lower / 2;
 }
 
 SaveScene::~SaveScene() = default;
@@ -27,17 +27,17 @@ SaveScene::~SaveScene() = default;
 void SaveScene::_start() {
     addEventListener(pf::ev::ENTER_FRAME, pf::ListenerKey{this, "play_loop"}, [this](pf::Event& e) { play_loop(e); });
     registerTaps<SaveScene>(s_.myClickManager, parts_, this, alive_, {{"startButton", &SaveScene::onStart}});
-    meterController_ = std::make_unique<AnimationController>(this, dynamic_cast<pf::MovieClip*>(find("meter")));
+    meterController_ = std::make_unique<AnimationController>(this, parts_.get("meter"));
     meterController_->finishFunc = [this] { finishMeter(); };
     meterController_->startAnimationWithNumber(2);
-    if (auto* m = dynamic_cast<pf::MovieClip*>(find("saveMC"))) m->gotoAndPlay(1);
+    if (auto* m = parts_.get("saveMC")) m->gotoAndPlay(1);
     const bool ads = s_.adverts.sinsaCheck && s_.adverts.sinsaCheck();
-    if (auto* b = find("adBack")) b->visible = ads;
+    if (auto* b = parts_.get<pf::DisplayObject>("adBack")) b->visible = ads;
     if (ads) {
         if (s_.ad_fotter) s_.ad_fotter->_start();
-        if (s_.ad_rectan_540) s_.ad_rectan_540->_start(find("ad"));
+        if (s_.ad_rectan_540) s_.ad_rectan_540->_start(parts_.get<pf::DisplayObject>("ad"));
     }
-    if (auto* t = dynamic_cast<pf::TextField*>(find("charaTalk.interText")); t && s_.pro && s_.foManager) {
+    if (auto* t = parts_.get<pf::TextField>("charaTalk.interText"); t && s_.pro && s_.foManager) {
         const auto& save = s_.pro->saveObject;
         const int d = s_.foManager->getDayCount();
         std::string line;
@@ -50,14 +50,14 @@ void SaveScene::_start() {
 }
 
 void SaveScene::finishMeter() {
-    if (auto* b = find("startButton")) b->visible = true;
-    if (auto* t = dynamic_cast<pf::MovieClip*>(find("titleMC"))) t->gotoAndStop(2);
-    if (auto* m = dynamic_cast<pf::MovieClip*>(find("saveMC"))) m->gotoAndStop(15);
+    if (auto* b = parts_.get<pf::DisplayObject>("startButton")) b->visible = true;
+    if (auto* t = parts_.get("titleMC")) t->gotoAndStop(2);
+    if (auto* m = parts_.get("saveMC")) m->gotoAndStop(15);
     if (s_.soundMaster) s_.soundMaster->playSE("save");
 }
 
 void SaveScene::onStart() {
-    if (auto* b = find("startButton"); !b || !b->visible) return;
+    if (auto* b = parts_.get<pf::DisplayObject>("startButton"); !b || !b->visible) return;
     if (s_.soundMaster) s_.soundMaster->playSE("click");
     if (s_.sceneController) s_.sceneController->toScene(SceneNames::GameScene, false);
 }

@@ -21,7 +21,8 @@ private:
     void finishMeter();
     void onStart();
     SceneServices s_;
-    SceneParts parts_{this, "SaveScene"};
+    // A part the layout lacks is a trace line and a hidden stand-in, never a silent null.
+    mutable SceneParts parts_{this, "SaveScene"};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<AnimationController> meterController_;
 };
