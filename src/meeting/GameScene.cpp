@@ -149,7 +149,7 @@ void GameScene::buildTalk() {
     auto* backAnime = part<pf::MovieClip>("backAnime");
     talkManager_ = std::make_unique<TalkManager>(part<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
                                                  part<pf::TextField>("talkAriaAnime.talkAria.nameText"),
-                                                 find("talkAriaAnime.talkAria.tweetButton"), s_.talk());
+                                                 part<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk());
     TalkManager& tm = *talkManager_;
     tm.talkAriaAnime = talkAriaAnime;
     tm.backgroundAnime = backAnime;
@@ -164,7 +164,7 @@ void GameScene::buildTalk() {
     tm.itemTextObjectArray = item_;
     tm.charaSelectTextObject = chara_;
     tm.ikenController = ikenController_.get();
-    tm.giveupButton = find("giveupButton");
+    tm.giveupButton = part<pf::DisplayObject>("giveupButton");
     tm.popupView = popupView_;
     tm.skipButtonController = skipButtonController_.get();
     tm.skipViewController = skipViewController_.get();
@@ -172,7 +172,7 @@ void GameScene::buildTalk() {
 }
 
 void GameScene::buildHeader() {
-    header_ = dynamic_cast<SceneHeader*>(find("headerManager"));
+    header_ = parts_.optional<SceneHeader>("headerManager");
     if (header_) {
         header_->_ini(part<pf::MovieClip>("logAnime"), popupView_, s_);
         header_->setSettingController(settingController_.get());
@@ -194,7 +194,7 @@ void GameScene::enter() {
     for (const char* band : {"obiR", "obiL"})
         if (auto* b = find(band)) setChildIndex(b, numChildren() - 1);
     if (startAnime) startAnime->visible = false;
-    if (auto* n = find("noTouchView")) n->visible = true;
+    if (auto* n = part<pf::DisplayObject>("noTouchView")) n->visible = true;
     talkManager_->setBadEndNo("1");
 }
 
@@ -234,7 +234,7 @@ void GameScene::setBackgroundImageInRoom(const std::string& backName) {
 }
 
 void GameScene::startShowStartAnimation() {
-    if (auto* s = find("startAnime")) s->visible = true;
+    if (auto* s = part<pf::DisplayObject>("startAnime")) s->visible = true;
     hitoAnimeController_->finishFunc = [this] { finishStartAnime(); };
     hitoAnimeController_->startAnimationWithNumber(2);
     if (s_.soundMaster) s_.soundMaster->playSE("complete");
@@ -246,15 +246,15 @@ void GameScene::finishStartAnime() {
 }
 
 void GameScene::finishStartAnimeFade() {
-    if (auto* n = find("noTouchView")) n->visible = false;
-    if (auto* s = find("startAnime")) s->visible = false;
+    if (auto* n = part<pf::DisplayObject>("noTouchView")) n->visible = false;
+    if (auto* s = part<pf::DisplayObject>("startAnime")) s->visible = false;
     talkAriaAnimeController_->finishFunc = [this] { finishFadeInTalkAria(); };
     talkAriaAnimeController_->startAnimation("startFadeIn");
     talkManager_->setTextObject(start_);
     backAnimeController_->finishFunc = [this] { finishBigBack(); };
     backAnimeController_->startAnimation("scaleUp");
-    if (auto* n = find("noTouchView")) n->visible = true;
-    if (auto* r = find("recordButton"); r && recordView_) r->visible = true;
+    if (auto* n = part<pf::DisplayObject>("noTouchView")) n->visible = true;
+    if (auto* r = part<pf::DisplayObject>("recordButton"); r && recordView_) r->visible = true;
 }
 
 void GameScene::onRecordButton() {
@@ -263,8 +263,8 @@ void GameScene::onRecordButton() {
 }
 
 void GameScene::finishBigBack() {
-    if (auto* n = find("noTouchView")) n->visible = false;
-    if (auto* t = find("talkAriaAnime")) t->visible = true;
+    if (auto* n = part<pf::DisplayObject>("noTouchView")) n->visible = false;
+    if (auto* t = part<pf::DisplayObject>("talkAriaAnime")) t->visible = true;
     talkManager_->shouldNextTalk();
 }
 
@@ -273,10 +273,10 @@ void GameScene::finishFadeInTalkAria() {
     if (auto* g = part<pf::MovieClip>("giveupButton")) {
         g->gotoAndPlay(2);
         g->visible = true;
-    } else if (auto* g2 = find("giveupButton")) {
+    } else if (auto* g2 = part<pf::DisplayObject>("giveupButton")) {
         g2->visible = true;
     }
-    if (auto* m = find("giwakuMeter")) m->visible = true;
+    if (auto* m = part<pf::DisplayObject>("giwakuMeter")) m->visible = true;
 }
 
 void GameScene::onTalkTap() {
@@ -396,7 +396,7 @@ void GameScene::startShowItem(const std::string& imageName) {
 }
 
 void GameScene::closeShowItem() {
-    if (auto* v = find("decideItemView")) v->visible = false;
+    if (auto* v = part<pf::DisplayObject>("decideItemView")) v->visible = false;
 }
 
 void GameScene::play_loop(pf::Event&) {
