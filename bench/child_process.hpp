@@ -3,6 +3,7 @@
 // benchmark's own child writing its figures.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,11 +34,11 @@ inline std::vector<std::string> environmentWithout(std::initializer_list<const c
 // pipe as its descriptor `childFd`. `started` is called right after the spawn and
 // `firstByte` when the first byte arrives; the child's writes are read to the end (the pipe
 // closes when it exits) and it is waited for. Returns what it wrote; `ok` tells whether it
-// ran and ended with code 0.
+// ran and ended with code 0; `usage`, when given, receives the child's resource use.
 inline std::string runTelling(const std::string& program, const std::vector<std::string>& args,
                               std::vector<std::string> env, int childFd, bool& ok,
                               const std::function<void()>& started = [] {},
-                              const std::function<void()>& firstByte = [] {}) {
+                              const std::function<void()>& firstByte = [] {}, rusage* usage = nullptr) {
     ok = false;
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return {};
@@ -65,7 +66,9 @@ inline std::string runTelling(const std::string& program, const std::vector<std:
             text.append(buf, static_cast<std::size_t>(n));
         }
         int status = 0;
-        waitpid(pid, &status, 0);
+        rusage ru{};
+        wait4(pid, &status, 0, &ru);
+        if (usage) *usage = ru;
         ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     close(pipeFds[0]);

@@ -5,10 +5,7 @@
 // Also reports the process's peak memory. Targets: headless under 20 ms, window under 50 ms.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +14,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "child_process.hpp"
 
 namespace {
 
@@ -33,52 +30,27 @@ struct Run {
 };
 
 Run runGame(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string v = *e;
-        if (v.rfind("SDL_VIDEODRIVER=", 0) == 0 || v.rfind("SDL_AUDIODRIVER=", 0) == 0) continue;
-        env.push_back(v);
-    }
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    int firstFrame[2];
-    if (pipe2(firstFrame, O_CLOEXEC) != 0) return Run{0, 0, 0, -1};
-    // The child's end stays open across exec under a number of its own.
+    // The child's end of the pipe stays open across exec under a number of its own.
     constexpr int kChildFd = 9;
-    env.push_back("VELMORA_FIRST_FRAME_FD=" + std::to_string(kChildFd));
-    std::vector<char*> argv, envp;
-    const std::string bin = gameBinary().string();
-    argv.push_back(const_cast<char*>(bin.c_str()));
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, firstFrame[1], kChildFd);
+    std::vector<std::string> add = extraEnv;
+    add.push_back("VELMORA_FIRST_FRAME_FD=" + std::to_string(kChildFd));
     Run r;
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) {
-        posix_spawn_file_actions_destroy(&fa);
-        close(firstFrame[0]);
-        close(firstFrame[1]);
-        r.status = -1;
-        return r;
-    }
-    close(firstFrame[1]);
-    char byte = 0;
-    const bool told = read(firstFrame[0], &byte, 1) == 1;
-    r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    close(firstFrame[0]);
+    bool ok = false, told = false;
     rusage ru{};
-    wait4(pid, &r.status, 0, &ru);
-    r.exitMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::chrono::steady_clock::time_point t0;
+    const auto since = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(); };
+    bench::runTelling(
+        gameBinary().string(), args, bench::environmentWithout({"SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="}, add), kChildFd, ok,
+        [&] { t0 = std::chrono::steady_clock::now(); },
+        [&] {
+            r.ms = since();
+            told = true;
+        },
+        &ru);
+    r.exitMs = since();
     if (!told) r.ms = r.exitMs;
     r.maxRssKb = ru.ru_maxrss;
-    posix_spawn_file_actions_destroy(&fa);
+    r.status = ok ? 0 : -1;
     return r;
 }
 
