@@ -76,16 +76,6 @@ BitmapDataPtr pixelsOf(const Library::Entry& e) {
 }
 }  // namespace
 
-std::uint32_t Placeholder::captionColorOn(std::uint32_t rgb) {
-    // Relative luminance: black text reads better above about 0.18, white below.
-    auto channel = [](std::uint32_t v) {
-        const double c = v / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    const double l = 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
-    return (l + 0.05) / 0.05 >= 1.05 / (l + 0.05) ? 0x000000 : 0xFFFFFF;
-}
-
 void Placeholder::draw(Renderer& r) const {
     Shape::draw(r);
     if (!caption.empty()) r.drawCaption(caption, ownBounds(), captionColor);

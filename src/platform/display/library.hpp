@@ -37,8 +37,6 @@ public:
     std::string caption;
     std::uint32_t captionColor = 0x000000;
     void draw(Renderer& r) const override;
-    // Black or white, whichever reads better on a plate of that colour.
-    static std::uint32_t captionColorOn(std::uint32_t rgb);
 };
 
 class Library {
