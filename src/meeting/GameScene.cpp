@@ -140,7 +140,7 @@ void GameScene::buildControllers() {
     skipViewController_ = std::make_unique<SkipViewController>(
         popupView_, part<pf::MovieClip>("skipView"), s_.myClickManager,
         SkipViewController::Ads::forUnit(s_.adverts.sinsaCheck, s_.ad_rectan_360));
-    if (auto* rv = part<pf::MovieClip>("recordPop.recordView"); rv && s_.makeRecordView) recordView_ = s_.makeRecordView(rv, popupView_, s_);
+    if (auto* rv = parts_.optional<pf::MovieClip>("recordPop.recordView"); rv && s_.makeRecordView) recordView_ = s_.makeRecordView(rv, popupView_, s_);
     settingController_ = makeSettingController(s_, popupView_, part<pf::MovieClip>("settingViewAnime"));
 }
 
@@ -270,7 +270,7 @@ void GameScene::finishBigBack() {
 
 void GameScene::finishFadeInTalkAria() {
     talkManager_->shouldNextTalk();
-    if (auto* g = part<pf::MovieClip>("giveupButton")) {
+    if (auto* g = parts_.optional<pf::MovieClip>("giveupButton")) {
         g->gotoAndPlay(2);
         g->visible = true;
     } else if (auto* g2 = part<pf::DisplayObject>("giveupButton")) {

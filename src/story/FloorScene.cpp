@@ -96,7 +96,8 @@ void FloorScene::_start() {
 void FloorScene::buildHeader() {
     popup_ = parts_.get<PopupView>("popupView");
     if (popup_) popup_->_init(this);
-    if (auto* header = parts_.get<HeaderManager>("headerManager")) {
+    header_ = parts_.get<HeaderManager>("headerManager");
+    if (auto* header = header_) {
         header->_ini(clip("logAnime"), popup_, s_);
         header->setTitleMC(true);
     }
@@ -126,7 +127,7 @@ void FloorScene::buildControllers() {
         select_ = std::make_unique<SelectController>(clip("selectView"), clip("talkAriaAnime.talkAria.talkAriaBackground"),
                                                      *s_.myClickManager, s_.soundMaster);
     }
-    if (auto* pv = clip("phoneAnime.phoneView")) {
+    if (auto* pv = parts_.optional("phoneAnime.phoneView")) {
         phone_ = std::make_unique<PhoneController>(pv, popup_, s_);
         phone_->selectCon = select_.get();
         phone_->parentTalkManager = talk_.get();
@@ -209,10 +210,10 @@ void FloorScene::startAllItemTutorial() {
 }
 
 void FloorScene::buildPopups() {
-    if (auto* rv = clip("recordPop.recordView")) record_ = std::make_unique<RecordViewController>(rv, popup_, s_);
+    if (auto* rv = parts_.optional("recordPop.recordView")) record_ = std::make_unique<RecordViewController>(rv, popup_, s_);
     else pf::trace("FloorScene: no record view recordPop.recordView");
     setting_ = makeSettingController(s_, popup_, clip("settingViewAnime"));
-    if (auto* header = parts_.get<HeaderManager>("headerManager")) header->settingCon = setting_.get();
+    if (header_) header_->settingCon = setting_.get();
     ReviewRequest::Services rs;
     rs.library = s_.library;
     rs.clickManager = s_.myClickManager;
@@ -330,7 +331,7 @@ void FloorScene::play_loop(pf::Event&) {
     if (map_) map_->play_loop();
     if (talk_) talk_->play_loop();
     if (alive.expired()) return;
-    if (auto* header = parts_.get<HeaderManager>("headerManager")) header->play_loop();
+    if (header_) header_->play_loop();
     if (popup_) popup_->play_loop();
     if (alive.expired()) return;
     if (startKaigi_) startKaigi_->play_loop();

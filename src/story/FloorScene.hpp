@@ -17,6 +17,7 @@
 #include "system/IFScene.hpp"
 
 class FadeController;
+class HeaderManager;
 class MapScroll;
 class PhoneController;
 class PopupView;
@@ -99,6 +100,8 @@ private:
     SceneServices s_;
     // Parts the layout must have; one it lacks is a trace line and a hidden stand-in.
     mutable SceneParts parts_{this, "FloorScene"};
+    // Found once: the frame handler drives it every frame.
+    HeaderManager* header_ = nullptr;
     bool constructed_ = false;
     bool titleCardShown_ = false;
     MapScroll* map_ = nullptr;
