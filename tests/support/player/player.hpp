@@ -127,7 +127,11 @@ public:
         int settled = 0;
         std::string why;
         for (int i = 0; i < maxFrames; ++i) {
-            if (gone() || stop()) return false;
+            if (gone() || stop()) {
+                // A line that was ready but never on the screen before the talk moved on.
+                if (!why.empty()) ADD_FAILURE() << why << "\n" << h.dumpTree() << shotOfFault();
+                return false;
+            }
             // Ready for a few frames in a row: the tap delay after a line is over.
             settled = ready() ? settled + 1 : 0;
             if (settled > TalkManager::TAP_DELAY_FRAMES) {

@@ -230,15 +230,6 @@ public:
     const std::vector<Drawn>& items() const { return items_; }
     const pf::Rect& display() const { return display_; }
 
-    // The frame's pixel at a stage point after the drawings before `until` (all: -1), and how
-    // much of drawing `from` still shows there through what was drawn after it.
-    Colour pixel(pf::Point p, int until = -1) const {
-        Colour c;  // the renderer clears to black
-        const int end = until < 0 ? static_cast<int>(items_.size()) : until;
-        for (int i = 0; i < end; ++i) blend(i, p, c);
-        return c;
-    }
-
     // How a drawing shows at a point: the share of it left by what lies over it, and its
     // colour and the backdrop's as they reach the eye.
     struct Look {
@@ -389,14 +380,12 @@ inline std::string unseen(const Frame& f, const pf::DisplayObject* o, const pf::
     if (!any) return point ? "nothing of it is drawn where it is pressed (a transparent hit area)" : "nothing of it is drawn";
     if (best < 0 && offDisplay) return "it lies off the display";
     if (bestShows >= 0.5) return "";
-    const int idx = best >= 0 ? best : 0;
     int cover = -1;
     if (best >= 0) cover = f.coverOf(best);
     if (cover >= 0) {
         const Drawn& c = items[cover];
         return c.webView ? std::string("it is under a shown web view") : "it is under \"" + pathOf(c.owner) + "\"";
     }
-    (void)idx;
     return "it shows at " + std::to_string(static_cast<int>(bestShows * 100)) + "%";
 }
 
