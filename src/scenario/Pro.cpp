@@ -117,13 +117,8 @@ void Pro::take(Json& file, std::string_view fileName, std::string_view key, Slot
 }
 
 std::string Pro::spotName(int day, int room, int n) const {
-    const Json& spots = data_[S_SPOT];
-    auto in = [](const Json& j, int i) -> const Json* {
-        return j.is_array() && i >= 0 && static_cast<std::size_t>(i) < j.size() ? &j[static_cast<std::size_t>(i)] : nullptr;
-    };
-    const Json* d = in(spots, day);
-    const Json* r = d ? in(*d, room) : nullptr;
-    const Json* name = r ? in(*r, n) : nullptr;
+    using ScriptValue::element;
+    const Json* name = element(element(element(&data_[S_SPOT], day), room), n);
     return name && name->is_string() ? name->get<std::string>() : std::string();
 }
 

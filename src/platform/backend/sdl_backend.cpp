@@ -126,7 +126,7 @@ public:
         void* pixels = nullptr;
         int pitch = 0;
         if (sdl().LockTexture(texture_, nullptr, &pixels, &pitch) != 0 || !pixels || pitch % 4 != 0) {
-            trace(std::string("sdl: cannot draw the frame: ") + sdl().GetError());
+            traceFrameFault();
             return;
         }
         renderStage(stage, PixelTarget{static_cast<std::uint32_t*>(pixels), w, h, pitch / 4});
@@ -141,7 +141,7 @@ public:
     void presentOnSurface(Stage& stage) {
         SDL_Surface* s = sdl().GetWindowSurface(window_);  // made again after a resize
         if (!s || !drawableSurface(s)) {
-            trace(std::string("sdl: cannot draw the frame: ") + sdl().GetError());
+            traceFrameFault();
             return;
         }
         if (SDL_MUSTLOCK(s) && sdl().LockSurface(s) != 0) return;
@@ -167,6 +167,14 @@ public:
     }
 
 private:
+    // Once a run: a frame that cannot be drawn fails the same way on every frame after it.
+    void traceFrameFault() {
+        if (frameFaultTraced_) return;
+        frameFaultTraced_ = true;
+        trace(std::string("sdl: cannot draw the frame: ") + sdl().GetError());
+    }
+    bool frameFaultTraced_ = false;
+
     void setActive(bool on, InputSink& sink) {
         if (active_ == on) return;
         active_ = on;

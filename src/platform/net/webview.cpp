@@ -265,7 +265,7 @@ void WebView::fetchImages(std::shared_ptr<HtmlPage> page, std::uint64_t gen) {
         HttpRequest req{url, connectTimeoutMs, timeoutMs, kMaxPictureBytes};
         imageTokens_.push_back(net_.startTransfer(std::move(req), [this, page, gen, got, url, alive](const HttpOutcome& o) {
             if (!*alive || generation_ != gen) return;
-            if (o.kind == HttpOutcome::Kind::Ok && o.status == 200 && o.body.size() <= kMaxPictureBytes)
+            if (o.kind == HttpOutcome::Kind::Ok && o.status == 200)
                 got->bytes[url] = o.body;
             if (--got->left > 0) return;
             imageTokens_.clear();
