@@ -61,11 +61,9 @@ public:
     std::string path(const std::string& inScene) const { return scenePath() + "." + inScene; }
     pf::DisplayObject* part(const std::string& inScene) { return h.stage().find(path(inScene)); }
 
-    // Waits until a talk engine's line is typed and taps are taken again, then taps.
+    // Reads the talk engine's line at `target` once it is typed out and on the screen, then taps.
     void advance(TalkManager& talk, const std::string& target, int maxFrames = 400) {
-        h.stepUntil([&] { return !(talk.textWrite && talk.textWrite->isStart()); }, maxFrames);
-        h.step(TalkManager::TAP_DELAY_FRAMES + 1);
-        tap(target);
+        advanceTalk(talk, [] { return false; }, target, maxFrames);
     }
 
     void png(const std::string& name) {

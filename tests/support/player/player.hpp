@@ -268,14 +268,22 @@ public:
         return false;
     }
 
+    // The talk area a tap on `target` reads: its backdrop's parent, or the area inside a talk
+    // clip that is tapped whole (the phone's talk).
+    static pf::DisplayObjectContainer* talkAreaOf(pf::DisplayObject& target) {
+        if (target.name == "talkAriaBackground") return target.parent();
+        auto* clip = dynamic_cast<pf::DisplayObjectContainer*>(&target);
+        auto* area = clip ? dynamic_cast<pf::DisplayObjectContainer*>(clip->getChildByName("talkAria")) : nullptr;
+        return area && area->getChildByName("bodyText") ? area : nullptr;
+    }
+
     // Before every tap by path: a talk area's line must show, any other target where it is
     // pressed; then the frame is checked for the reader.
     bool sees(pf::DisplayObject& target, pf::Point& at) {
         if (looked_) return true;
         sight::Frame frame(h.stage());
         std::string why;
-        if (target.name == "talkAriaBackground") {
-            auto* area = target.parent();
+        if (pf::DisplayObjectContainer* area = talkAreaOf(target)) {
             for (const char* part : {"bodyText", "nameText"}) {
                 auto* field = area ? dynamic_cast<pf::TextField*>(area->getChildByName(part)) : nullptr;
                 if (field && !field->text().empty() && !(why = sight::unseen(frame, field)).empty()) {
