@@ -81,16 +81,17 @@ const MixApi& mixApi() {
 
 
 // The samples are made at the first play, not when the sound is loaded: the game loads every
-// effect at start-up, and most are never heard in a session. They are let go when the last
-// play of the sound ends and made again by the next (the music of every scene and each
-// effect heard once stayed resident, about 10 MB over the story).
+// effect at start-up, and most are never heard in a session. Long ones (the music of every
+// scene: about 10 MB over the story) are let go when their last play ends and made again by
+// the next; short effects, played on every tap, stay, so a tap does not make its samples again.
 class SdlSound final : public Sound {
 public:
     SdlSound(SoundInfo info, int rate, int channels) : Sound(std::move(info)), rate_(rate), channels_(channels) {}
     // A play of it begins or ends (main thread).
     void playBegins() { ++plays_; }
     void playEnds() {
-        if (plays_ > 0 && --plays_ == 0) {
+        static constexpr std::size_t kKeptBytes = 256 * 1024;
+        if (plays_ > 0 && --plays_ == 0 && pcm_.size() * sizeof(Sint16) >= kKeptBytes) {
             std::vector<Sint16>().swap(pcm_);
             made_ = false;
         }
