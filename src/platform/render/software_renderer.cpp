@@ -386,18 +386,13 @@ void SoftwareRenderer::drawBitmap(const BitmapData& bmp, const Rect& src, const 
         // Unrotated and smoothed (nine-slice pieces, scaled pictures): the texel columns and
         // their weights are worked out once per draw, stepping u as the general loop below
         // does, so every pixel comes out the same.
-        struct Column {
-            int x0, x1;
-            double tx;
-        };
-        std::vector<Column> cols(static_cast<std::size_t>(c.x1 - c.x0));
-        std::vector<char> inside(cols.size());
+        std::vector<SmoothColumn>& cols = smoothCols_;
+        cols.resize(static_cast<std::size_t>(c.x1 - c.x0));
         double u = ux * (c.x0 + 0.5) + uy * (c.y0 + 0.5) + uc;
         for (std::size_t i = 0; i < cols.size(); ++i, u += ux) {
-            inside[i] = !(u < su0 || u >= su1);
             double fu = std::clamp(u - 0.5, static_cast<double>(iu0), static_cast<double>(iu1));
             const int x0 = static_cast<int>(fu);
-            cols[i] = {x0, std::min(x0 + 1, iu1), fu - x0};
+            cols[i] = {x0, std::min(x0 + 1, iu1), fu - x0, !(u < su0 || u >= su1)};
         }
         for (int y = c.y0; y < c.y1; ++y) {
             const double v = vx * (c.x0 + 0.5) + vy * (y + 0.5) + vc;
@@ -407,7 +402,7 @@ void SoftwareRenderer::drawBitmap(const BitmapData& bmp, const Rect& src, const 
             const double ty = fv - y0;
             std::uint32_t* row = pixelAt(c.x0, y);
             for (std::size_t i = 0; i < cols.size(); ++i)
-                if (inside[i]) put(row[i], bilinear(cols[i].x0, cols[i].x1, y0, y1, cols[i].tx, ty));
+                if (cols[i].inside) put(row[i], bilinear(cols[i].x0, cols[i].x1, y0, y1, cols[i].tx, ty));
         }
         return;
     }

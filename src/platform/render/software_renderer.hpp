@@ -55,6 +55,15 @@ private:
         int x0, y0, x1, y1;
         bool empty() const { return x1 <= x0 || y1 <= y0; }
     };
+    // A texel column of an unrotated smoothed draw: its two texels, the weight between them,
+    // and whether the column lies inside the picture. Kept between draws, so a frame of
+    // nine-slice pieces allocates nothing.
+    struct SmoothColumn {
+        int x0, x1;
+        double tx;
+        bool inside;
+    };
+    std::vector<SmoothColumn> smoothCols_;
     struct State {
         Matrix m;
         ColorTransform ct;
