@@ -118,7 +118,7 @@ void GameScene::buildControllers() {
     rs.foManager = s_.foManager;
     rs.sinsaCheck = s_.adverts.sinsaCheck;
     rs.rectangle = s_.ad_rectan_600;
-    rs.toScene = s_.talk().toScene;
+    if (SceneController* sc = s_.sceneController) rs.toScene = [sc](const std::string& n) { sc->toScene(n); };
     if (s_.adverts.sendForImage) {
         auto send = s_.adverts.sendForImage;
         const pf::Library* lib = s_.library;

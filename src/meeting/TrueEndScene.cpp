@@ -30,7 +30,7 @@ using Json = ScriptValue::Json;
 
 namespace {
 const Json* kaigiPart(const Pro* pro, const char* key) {
-    return pro ? DayScript(pro->ObjectDayCount7, 7, "TrueEndScene").meetingPart(key) : nullptr;
+    return DayScript::of(pro, 7, "TrueEndScene").meetingPart(key);
 }
 }  // namespace
 

@@ -82,21 +82,16 @@ inline void adoptParts(pf::DisplayObjectContainer& scene, const pf::Library* lib
 inline void registerTap(MyClickManager* clicks, pf::DisplayObject* o, const std::shared_ptr<bool>& alive,
                         std::function<void()> fn, bool darkens = true) {
     if (!o || !clicks) return;
-    std::weak_ptr<bool> token = alive;
-    clicks->addEventListener(o, [token, fn = std::move(fn)](pf::Event&) {
-        if (token.lock()) fn();
-    });
+    clicks->addEventListener(o, guarded(alive, [fn = std::move(fn)](pf::Event&) { fn(); }));
     if (!darkens) clicks->setDownMeido(o, 0);
 }
 
 // The same with a key (above 0 or 0 given): the object is a keyed button whose children take no
 // taps of their own.
-inline void listenKeyedWhileAlive(MyClickManager& clicks, pf::DisplayObject* obj, int key, std::weak_ptr<bool> alive,
-                                  std::function<void()> fn) {
+inline void listenKeyedWhileAlive(MyClickManager& clicks, pf::DisplayObject* obj, int key,
+                                  const std::shared_ptr<bool>& alive, std::function<void()> fn) {
     if (!obj) return;
-    clicks.addEventListener(obj, [alive, fn = std::move(fn)](pf::Event&) {
-        if (alive.lock()) fn();
-    });
+    clicks.addEventListener(obj, guarded(alive, [fn = std::move(fn)](pf::Event&) { fn(); }));
     clicks.setKey(obj, key);
     if (auto* c = dynamic_cast<pf::DisplayObjectContainer*>(obj)) c->mouseChildren = false;
 }
