@@ -3,6 +3,7 @@
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
 #include "platform/text/text_field.hpp"
+#include "scenario/DayScript.hpp"
 #include "scenario/FadeController.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
@@ -447,10 +448,7 @@ void FloorScene::startTalkManager() {
 
 void FloorScene::setFooterLog() {
     const int event = s_.foManager ? s_.foManager->getDayEvent() : 1;
-    std::string text;
-    if (const Json* list = dayKey("EventList"); list && list->is_array() && event >= 0 &&
-                                                 static_cast<std::size_t>(event) < list->size())
-        text = ScriptValue::text((*list)[static_cast<std::size_t>(event)]).value_or("");
+    const std::string text = DayScript::of(s_.pro, dayCount, "FloorScene").eventText(event);
     auto* log = parts_.get<pf::DisplayObject>("footerLog");
     if (!log) return;
     if (text.empty()) {
@@ -474,10 +472,10 @@ void FloorScene::setMemberIcon() {
         }
     const Json* rooms = dayKey("CharaInRoom");
     if (!rooms || !rooms->is_array()) return;
-    const std::string event = std::to_string(s_.foManager ? s_.foManager->getDayEvent() : 1);
+    const DayScript day = DayScript::of(s_.pro, dayCount, "FloorScene");
+    const int event = s_.foManager ? s_.foManager->getDayEvent() : 1;
     for (int i = 0; i < MapScroll::ROOM_COUNT && static_cast<std::size_t>(i) < rooms->size(); ++i) {
-        const Json& room = (*rooms)[static_cast<std::size_t>(i)];
-        const int bits = room.is_object() && room.contains(event) ? ScriptValue::toInt(ScriptValue::integer(room[event])) : 0;
+        const int bits = day.membersInRoom(i, event);
         if (bits <= 0) continue;
         auto* button = area->find("roomButton" + std::to_string(i));
         if (!button) continue;
