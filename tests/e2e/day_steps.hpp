@@ -114,13 +114,7 @@ inline void enterRoom(Player& p, int room, const std::function<void()>& atInters
         }
     }
     ASSERT_TRUE(p.tap(button));
-    const std::string close = "main.interAdMC.close_btn";
-    p.h.stepUntil([&] { return p.hittable(close) || (p.scenes().currentClass() == "RoomScene" && p.scenes().started()); }, 600);
-    if (p.hittable(close)) {
-        if (atInterstitial) atInterstitial();
-        ASSERT_TRUE(p.h.tap(close));
-    }
-    ASSERT_TRUE(p.waitForScene("RoomScene"));
+    ASSERT_TRUE(p.arriveAt("RoomScene", atInterstitial));
 }
 
 // In a room: reads the talk on screen, closing item and story popups, until the room is free.

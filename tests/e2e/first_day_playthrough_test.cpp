@@ -62,12 +62,7 @@ void playFirstDay(vt::Player& p, const std::function<void(const char*)>& atScree
 
     ASSERT_TRUE(m.tap("resultPop.nextButton"));
     // With adverts the change of day may bring the interstitial first: its close button.
-    ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.interAdMC.close_btn") || (p.scenes().currentClass() == "StartScene" && p.scenes().started()); }, 600));
-    if (p.hittable("main.interAdMC.close_btn")) {
-        atScreen("interstitial");
-        ASSERT_TRUE(p.h.tap("main.interAdMC.close_btn"));
-    }
-    ASSERT_TRUE(p.waitForScene("StartScene"));
+    ASSERT_TRUE(p.arriveAt("StartScene", [&] { atScreen("interstitial"); }));
     EXPECT_EQ(current<StartScene>(p)->day(), 2);
     atScreen("day2");
 }

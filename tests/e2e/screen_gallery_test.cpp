@@ -49,15 +49,7 @@ TEST_P(ScreenGallery, DayOneScreensAndPopups) {
     };
 
     // A scene reached through a change that may bring the interstitial (closed by its button).
-    auto arrive = [&](const std::string& cls) {
-        const std::string close = "main.interAdMC.close_btn";
-        p.h.stepUntil([&] { return p.hittable(close) || (p.scenes().currentClass() == cls && p.scenes().started()); }, 600);
-        if (p.hittable(close)) {
-            shot("interstitial");
-            ASSERT_TRUE(p.h.tap(close));
-        }
-        ASSERT_TRUE(p.waitForScene(cls));
-    };
+    auto arrive = [&](const std::string& cls) { ASSERT_TRUE(p.arriveAt(cls, [&] { shot("interstitial"); })); };
 
     ASSERT_TRUE(p.waitForScene("TitleScene"));
     ASSERT_TRUE(p.closeOwnAppAdvert());

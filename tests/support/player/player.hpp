@@ -90,11 +90,10 @@ public:
     }
     // A scene change that may bring the interstitial first (adverts up, two minutes since the
     // last one): its close button, then the scene. `atAdvert` sees the interstitial up.
-    bool arriveAt(const std::string& cls, const std::function<void()>& atAdvert = [] {}) {
-        const std::string close = "main.interAdMC.close_btn";
-        h.stepUntil([&] { return hittable(close) || (scenes().currentClass() == cls && scenes().started()); }, 600);
-        if (hittable(close)) atAdvert();
-        if (hittable(close) && !h.tap(close)) return false;
+    bool arriveAt(const std::string& cls, const std::function<void()>& atAdvert = {}) {
+        h.stepUntil([&] { return hittable(kInterstitialClose) || (scenes().currentClass() == cls && scenes().started()); }, 600);
+        if (hittable(kInterstitialClose) && atAdvert) atAdvert();
+        if (hittable(kInterstitialClose) && !h.tap(kInterstitialClose)) return false;
         return waitForScene(cls);
     }
     // The current scene's path below the stage ("main.<name>").
