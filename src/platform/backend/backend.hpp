@@ -49,8 +49,10 @@ struct BackendOptions {
     std::string title = "Velmora";
 };
 
-// A real window with SDL2; falls back to headless drawing when no display is found,
-// and to silent sound when no sound device is found (saying so in one trace line each).
+// A real window with SDL2, opened beside the caller (its first frame waits for it); headless
+// when SDL2 cannot be loaded, without a window (real time, nothing drawn) when the display
+// cannot be opened, and silent when no sound device is found (saying so in one trace line
+// each).
 std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options);
 // No window, a virtual clock stepped frame by frame; can still render frames to PNG.
 std::unique_ptr<Backend> makeHeadlessBackend(const BackendOptions& options);

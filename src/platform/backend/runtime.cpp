@@ -70,12 +70,10 @@ BackendOptions windowForDevice(const DeviceProfile& device, int maxHeight) {
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     mapLargeBlocks();
-    // The asset library is read while the window and the rest start, and so is the font
-    // configuration (every run draws text in its first frame; reading it loads no library,
-    // so threads can still start meanwhile). Started after the window, it was not read yet
-    // when the first frame wanted it, and the main thread read it a second time.
-    startLoadingLibrary();
-    preloads_.emplace_back([] { FontEngine::preload(); });
+    // A window first: SDL's libraries load before any other thread starts (beside the
+    // library's loading they took twice as long), then its video system starts on a thread of
+    // its own. The asset library and the font configuration are read meanwhile (every run
+    // draws text in its first frame; read later, the main thread read it a second time).
     if (!options_.headless) {
         try {
             backend_ = makeSdlBackend(options_.backend);
@@ -83,6 +81,8 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
             trace(std::string("runtime: no window (") + e.what() + "); running headless");
         }
     }
+    startLoadingLibrary();
+    preloads_.emplace_back([] { FontEngine::preload(); });
     if (!backend_) backend_ = makeHeadlessBackend(options_.backend);
     build();
 }

@@ -1,7 +1,10 @@
 // The real window: SDL2 video for the picture and input, SDL2_mixer (through the sound
-// module) for sound, the machine's clock for time. SDL is opened here, when the window is.
+// module) for sound, the machine's clock for time. SDL is opened here, when the window is;
+// the window itself opens on a thread of its own while the game builds.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -27,17 +30,67 @@ bool drawableSurface(const SDL_Surface* s) {
            s->pitch % 4 == 0 && s->pixels;
 }
 
+int windowSide(int asked) { return std::clamp(asked, 64, 8192); }
+
+// The largest first frame drawn before its window is open (a 1440 x 2560 window's; larger
+// ones wait for the window rather than hold a second frame).
+constexpr long long kMostEarlyPixels = 1440LL * 2560;
+
+struct OpenedWindow {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::string fault;  // why there is none
+};
+
+// SDL's video system and the window. On a thread of its own (see makeSdlBackend): nothing
+// else calls SDL until it has returned, and everything after runs on the caller's thread.
+OpenedWindow openWindow(const BackendOptions& options) {
+    OpenedWindow o;
+    if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        o.fault = std::string("the video system did not start: ") + sdl().GetError();
+        return o;
+    }
+    const int w = windowSide(options.windowWidth), h = windowSide(options.windowHeight);
+    SDL_Window* window = sdl().CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                          SDL_WINDOW_RESIZABLE);
+    SDL_Renderer* renderer = nullptr;
+    // The window's own surface when the renderer can draw into it, else a renderer and a
+    // streaming texture (on a window made again: one that gave out its surface takes none).
+    SDL_Surface* surface = window ? sdl().GetWindowSurface(window) : nullptr;
+    if (window && !(surface && drawableSurface(surface))) {
+        surface = nullptr;
+        sdl().DestroyWindow(window);
+        window = sdl().CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                    SDL_WINDOW_RESIZABLE);
+    }
+    if (window && !surface) {
+        renderer = sdl().CreateRenderer(window, -1, 0);
+        if (!renderer) renderer = sdl().CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!window || (!renderer && !surface)) {
+        o.fault = std::string("no window: ") + sdl().GetError();
+        if (window) sdl().DestroyWindow(window);
+        sdl().QuitSubSystem(SDL_INIT_VIDEO);
+        return o;
+    }
+    o.window = window;
+    o.renderer = renderer;
+    return o;
+}
+
 class SdlBackend final : public Backend {
 public:
-    SdlBackend(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {
-        mapFor(Stage::kDesignWidth, Stage::kDesignHeight, 0, 0);
-    }
+    SdlBackend(std::future<OpenedWindow> opening, const BackendOptions& options)
+        : opening_(std::move(opening)),
+          requestedW_(windowSide(options.windowWidth)),
+          requestedH_(windowSide(options.windowHeight)) {}
 
     ~SdlBackend() override {
         mixer_.reset();
+        if (!windowOpen()) return;
         if (texture_) sdl().DestroyTexture(texture_);
         if (renderer_) sdl().DestroyRenderer(renderer_);
-        if (window_) sdl().DestroyWindow(window_);
+        sdl().DestroyWindow(window_);
         sdl().QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -58,6 +111,8 @@ public:
             started_ = true;
             setActive(true, sink);
         }
+        // Before the first frame the window may still be opening; it has no events yet.
+        if (!windowOpen(false)) return;
         SDL_Event e;
         while (sdl().PollEvent(&e)) {
             switch (e.type) {
@@ -102,53 +157,13 @@ public:
     }
 
     void present(Stage& stage) override {
-        int w = 0, h = 0;
-        sdl().GetWindowSize(window_, &w, &h);
-        if (w <= 0 || h <= 0) return;  // minimised
-        if (!renderer_) {
-            presentOnSurface(stage);
+        if (opening_.valid() && opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+            static_cast<long long>(requestedW_) * requestedH_ <= kMostEarlyPixels) {
+            presentWhileOpening(stage);
             return;
         }
-        if (!texture_ || frameW_ != w || frameH_ != h) {
-            if (texture_) sdl().DestroyTexture(texture_);
-            frameW_ = w;
-            frameH_ = h;
-            texture_ = sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-            if (!texture_) {
-                trace(std::string("sdl: cannot make a frame of ") + std::to_string(w) + "x" + std::to_string(h) +
-                      ": " + sdl().GetError());
-                return;
-            }
-        }
-        mapFor(stage.displayWidth(), stage.displayHeight(), stage.designOffsetX(), stage.designOffsetY());
-        // Drawn straight into the texture's pixels (every pixel is drawn each frame): a frame
-        // of our own beside it would be one more copy of the window in memory and per frame.
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (sdl().LockTexture(texture_, nullptr, &pixels, &pitch) != 0 || !pixels || pitch % 4 != 0) {
-            traceFrameFault();
-            return;
-        }
-        renderStage(stage, PixelTarget{static_cast<std::uint32_t*>(pixels), w, h, pitch / 4});
-        sdl().UnlockTexture(texture_);
-        sdl().RenderClear(renderer_);
-        sdl().RenderCopy(renderer_, texture_, nullptr, nullptr);
-        sdl().RenderPresent(renderer_);
-    }
-
-    // Without a renderer the frame is drawn straight into the window's own surface (SDL's
-    // framebuffer for it): no texture beside it and no copy per frame.
-    void presentOnSurface(Stage& stage) {
-        SDL_Surface* s = sdl().GetWindowSurface(window_);  // made again after a resize
-        if (!s || !drawableSurface(s)) {
-            traceFrameFault();
-            return;
-        }
-        if (SDL_MUSTLOCK(s) && sdl().LockSurface(s) != 0) return;
-        mapFor(stage.displayWidth(), stage.displayHeight(), stage.designOffsetX(), stage.designOffsetY());
-        renderStage(stage, PixelTarget{static_cast<std::uint32_t*>(s->pixels), s->w, s->h, s->pitch / 4});
-        if (SDL_MUSTLOCK(s)) sdl().UnlockSurface(s);
-        sdl().UpdateWindowSurface(window_);
+        if (!windowOpen()) return;
+        show(stage, [&stage](const PixelTarget& t) { renderStage(stage, t); });
     }
 
     void waitNextFrame(double frameRate) override {
@@ -167,6 +182,85 @@ public:
     }
 
 private:
+    // Whether the window is open; waits for its opening unless told not to. Without one the
+    // game goes on in real time and draws nothing.
+    bool windowOpen(bool wait = true) {
+        if (opening_.valid()) {
+            if (!wait && opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+            OpenedWindow o = opening_.get();
+            window_ = o.window;
+            renderer_ = o.renderer;
+            if (window_) mapFor(Stage::kDesignWidth, Stage::kDesignHeight, 0, 0);
+            else trace("sdl: " + o.fault + "; no display: running without a window");
+        }
+        return window_ != nullptr;
+    }
+
+    // The first frame is drawn while the window still opens, at the size it was asked for,
+    // and shown once it is open (drawn again if it opened at another size).
+    void presentWhileOpening(Stage& stage) {
+        const int w = requestedW_, h = requestedH_;
+        std::vector<std::uint32_t> frame(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        const PixelTarget early{frame.data(), w, h, w};
+        renderStage(stage, early);
+        if (!windowOpen()) return;
+        show(stage, [&](const PixelTarget& t) {
+            if (t.width != w || t.height != h) {
+                renderStage(stage, t);
+                return;
+            }
+            for (int y = 0; y < h; ++y)
+                std::copy_n(early.pixels + static_cast<std::ptrdiff_t>(y) * w, w,
+                            t.pixels + static_cast<std::ptrdiff_t>(y) * t.stride);
+        });
+    }
+
+    // Fills the window's frame through `draw` and shows it: straight in the window's own
+    // surface (SDL's framebuffer for it) when there is no renderer, else in a streaming
+    // texture's pixels (every pixel is drawn each frame: a frame of our own beside it would
+    // be one more copy of the window in memory and per frame).
+    void show(Stage& stage, const std::function<void(const PixelTarget&)>& draw) {
+        int w = 0, h = 0;
+        sdl().GetWindowSize(window_, &w, &h);
+        if (w <= 0 || h <= 0) return;  // minimised
+        if (!renderer_) {
+            SDL_Surface* s = sdl().GetWindowSurface(window_);  // made again after a resize
+            if (!s || !drawableSurface(s)) {
+                traceFrameFault();
+                return;
+            }
+            if (SDL_MUSTLOCK(s) && sdl().LockSurface(s) != 0) return;
+            mapFor(stage.displayWidth(), stage.displayHeight(), stage.designOffsetX(), stage.designOffsetY());
+            draw(PixelTarget{static_cast<std::uint32_t*>(s->pixels), s->w, s->h, s->pitch / 4});
+            if (SDL_MUSTLOCK(s)) sdl().UnlockSurface(s);
+            sdl().UpdateWindowSurface(window_);
+            return;
+        }
+        if (!texture_ || frameW_ != w || frameH_ != h) {
+            if (texture_) sdl().DestroyTexture(texture_);
+            frameW_ = w;
+            frameH_ = h;
+            texture_ = sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            if (!texture_) {
+                trace(std::string("sdl: cannot make a frame of ") + std::to_string(w) + "x" + std::to_string(h) +
+                      ": " + sdl().GetError());
+                return;
+            }
+        }
+        mapFor(stage.displayWidth(), stage.displayHeight(), stage.designOffsetX(), stage.designOffsetY());
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (sdl().LockTexture(texture_, nullptr, &pixels, &pitch) != 0 || !pixels || pitch % 4 != 0) {
+            traceFrameFault();
+            return;
+        }
+        draw(PixelTarget{static_cast<std::uint32_t*>(pixels), w, h, pitch / 4});
+        sdl().UnlockTexture(texture_);
+        sdl().RenderClear(renderer_);
+        sdl().RenderCopy(renderer_, texture_, nullptr, nullptr);
+        sdl().RenderPresent(renderer_);
+    }
+
     // Once a run: a frame that cannot be drawn fails the same way on every frame after it.
     void traceFrameFault() {
         if (frameFaultTraced_) return;
@@ -194,8 +288,10 @@ private:
 
     Point toDesign(int wx, int wy) const { return toDesign_.apply({wx + 0.5, wy + 0.5}); }
 
-    SDL_Window* window_;
-    SDL_Renderer* renderer_;
+    std::future<OpenedWindow> opening_;
+    int requestedW_, requestedH_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int frameW_ = 0, frameH_ = 0;
     SystemClock clock_;
@@ -219,34 +315,10 @@ std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options) {
     // memory, more than the whole game may use. The environment still overrides these.
     sdl().SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     sdl().SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        trace("no display: running headless");
-        return makeHeadlessBackend(options);
-    }
-    int w = std::clamp(options.windowWidth, 64, 8192), h = std::clamp(options.windowHeight, 64, 8192);
-    SDL_Window* window = sdl().CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                          SDL_WINDOW_RESIZABLE);
-    SDL_Renderer* renderer = nullptr;
-    // The window's own surface when the renderer can draw into it, else a renderer and a
-    // streaming texture (on a window made again: one that gave out its surface takes none).
-    SDL_Surface* surface = window ? sdl().GetWindowSurface(window) : nullptr;
-    if (window && !(surface && drawableSurface(surface))) {
-        surface = nullptr;
-        sdl().DestroyWindow(window);
-        window = sdl().CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                    SDL_WINDOW_RESIZABLE);
-    }
-    if (window && !surface) {
-        renderer = sdl().CreateRenderer(window, -1, 0);
-        if (!renderer) renderer = sdl().CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!window || (!renderer && !surface)) {
-        if (window) sdl().DestroyWindow(window);
-        sdl().QuitSubSystem(SDL_INIT_VIDEO);
-        trace("no display: running headless");
-        return makeHeadlessBackend(options);
-    }
-    return std::make_unique<SdlBackend>(window, renderer);
+    // Starting the video system (the display server's connection, its input method, the
+    // session bus) is most of a start in a window, and none of it needs the game: the window
+    // opens beside the game's building, and the first frame waits for it.
+    return std::make_unique<SdlBackend>(std::async(std::launch::async, openWindow, options), options);
 }
 
 }  // namespace pf

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -379,20 +380,41 @@ Library::Loading Library::startLoading(const std::filesystem::path& folder) {
         if (it->path().extension() == ".json") files.push_back(it->path());
     if (ec) loading.folderError = "library: cannot read folder " + folder.string() + ": " + ec.message();
     std::sort(files.begin(), files.end());
-    // Each file is read and parsed on a thread of its own: together they take longer than
-    // the rest of the start-up.
-    for (auto& f : files) {
-        loading.files.push_back(std::async(std::launch::async, [f] {
-            std::ifstream in(f, std::ios::binary);
-            std::stringstream ss;
-            ss << in.rdbuf();
-            if (!in.good() && !in.eof()) {
-                ParsedFile unread;
-                unread.origin = f.filename().string();
-                unread.notes.push_back("library: cannot read " + f.string());
-                return unread;
+    // Read and parsed beside the start-up on a few threads, the largest files first, each
+    // to the least loaded: a thread for each file made the window's own start (loading SDL,
+    // opening the display) take twice as long beside them.
+    std::vector<std::uintmax_t> sizes;
+    for (const auto& f : files) sizes.push_back(std::filesystem::file_size(f, ec));
+    std::vector<std::size_t> bySize(files.size());
+    for (std::size_t i = 0; i < bySize.size(); ++i) bySize[i] = i;
+    std::stable_sort(bySize.begin(), bySize.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+    constexpr std::size_t kThreads = 3;
+    std::vector<std::vector<std::size_t>> shares(std::min(kThreads, files.size()));
+    std::vector<std::uintmax_t> load(shares.size(), 0);
+    for (std::size_t i : bySize) {
+        std::size_t t = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+        shares[t].push_back(i);
+        load[t] += sizes[i] == static_cast<std::uintmax_t>(-1) ? 0 : sizes[i];
+    }
+    loading.count = files.size();
+    for (auto& share : shares) {
+        loading.parts.push_back(std::async(std::launch::async, [share, files] {
+            std::vector<std::pair<std::size_t, ParsedFile>> parsed;
+            for (std::size_t i : share) {
+                const auto& f = files[i];
+                std::ifstream in(f, std::ios::binary);
+                std::stringstream ss;
+                ss << in.rdbuf();
+                if (!in.good() && !in.eof()) {
+                    ParsedFile unread;
+                    unread.origin = f.filename().string();
+                    unread.notes.push_back("library: cannot read " + f.string());
+                    parsed.emplace_back(i, std::move(unread));
+                    continue;
+                }
+                parsed.emplace_back(i, parse(ss.str(), f.filename().string()));
             }
-            return parse(ss.str(), f.filename().string());
+            return parsed;
         }));
     }
     return loading;
@@ -400,8 +422,14 @@ Library::Loading Library::startLoading(const std::filesystem::path& folder) {
 
 std::size_t Library::finishLoading(Loading&& loading) {
     if (!loading.folderError.empty()) trace(loading.folderError);
-    for (auto& f : loading.files) add(f.get());
-    loading.files.clear();
+    // Added in file order, as one thread reading them in turn would: a class defined again
+    // is the later file's.
+    std::vector<std::optional<ParsedFile>> inOrder(loading.count);
+    for (auto& part : loading.parts)
+        for (auto& [i, f] : part.get()) inOrder[i] = std::move(f);
+    loading.parts.clear();
+    for (auto& f : inOrder)
+        if (f) add(std::move(*f));
     return entries_.size();
 }
 

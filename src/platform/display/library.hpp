@@ -59,7 +59,8 @@ public:
         ~Loading();
         Loading(Loading&&) noexcept;
         Loading& operator=(Loading&&) noexcept;
-        std::vector<std::future<ParsedFile>> files;
+        std::vector<std::future<std::vector<std::pair<std::size_t, ParsedFile>>>> parts;
+        std::size_t count = 0;
         std::string folderError;
     };
     static Loading startLoading(const std::filesystem::path& folder);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,25 @@ TEST(LibraryData, AClassDefinedAgainIsNamedWithTheFileThatDidIt) {
     ASSERT_TRUE(lib.loadText(R"({"Card": {"kind": "clip", "frames": 4}})", "b.json"));
     EXPECT_EQ(lib.definedAgain(), std::vector<std::string>{"b.json: class \"Card\""});
     EXPECT_EQ(lib.createAs<MovieClip>("Card")->totalFrames(), 4);
+}
+
+// A folder is read on several threads, the largest files first; what they define is still
+// taken in file order, so a class defined again is the later file's.
+TEST(LibraryData, AFolderReadOnSeveralThreadsKeepsTheLaterFilesClass) {
+    const auto folder = std::filesystem::temp_directory_path() / ("velmora_library_order_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    auto write = [&](const char* name, const std::string& text) { std::ofstream(folder / name) << text; };
+    std::string padding;
+    for (int i = 0; i < 400; ++i) padding += ", \"Pad" + std::to_string(i) + "\": {\"kind\": \"sprite\"}";
+    write("a.json", R"({"Card": {"kind": "sprite"}})");
+    write("b.json", "{\"Big\": {\"kind\": \"sprite\"}" + padding + "}");
+    write("c.json", R"({"Card": {"kind": "clip", "frames": 4}, "Middle": {"kind": "sprite"}, "M2": {"kind": "sprite"}})");
+    write("d.json", R"({"Card": {"kind": "clip", "frames": 7}})");
+    Library lib;
+    EXPECT_EQ(lib.load(folder), 404u);
+    EXPECT_EQ(lib.definedAgain(), (std::vector<std::string>{"c.json: class \"Card\"", "d.json: class \"Card\""}));
+    EXPECT_EQ(lib.createAs<MovieClip>("Card")->totalFrames(), 7);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(LibraryFixture, ClipFromDataHasItsTimelineChildrenAndFrame1Actions) {
