@@ -185,7 +185,9 @@ protected:
 
 TEST_P(LayeringTree, FindsEachWrongInclude) {
     Report r = check(root);
-    if (GetParam().faults.empty()) EXPECT_TRUE(r.faults.empty()) << joined(r.faults);
+    if (GetParam().faults.empty()) {
+        EXPECT_TRUE(r.faults.empty()) << joined(r.faults);
+    }
     for (const std::string& want : GetParam().faults) {
         bool seen = false;
         for (const std::string& f : r.faults) seen = seen || f.find(want) != std::string::npos;

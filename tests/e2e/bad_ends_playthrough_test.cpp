@@ -149,7 +149,9 @@ TEST_P(BadEnds, AWrongPathThroughTheMeetingEndsThereAndLeadsBack) {
     EXPECT_NE(disk["clearChapters"][c.day], true);
     EXPECT_EQ(disk["clearScores"][c.day], before["clearScores"][c.day]);
     for (size_t b = 1; b < disk["badends"].size(); ++b)
-        if (static_cast<int>(b) != index) EXPECT_NE(disk["badends"][b], true) << "bad end " << b;
+        if (static_cast<int>(b) != index) {
+            EXPECT_NE(disk["badends"][b], true) << "bad end " << b;
+        }
 
     // Killed while the ending shows (the next process is started once this one has gone).
     Folders folders;

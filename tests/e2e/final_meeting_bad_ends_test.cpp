@@ -143,7 +143,9 @@ TEST_P(FinalMeetingBadEnd, ShowsOnTopComesBackToTheMeetingAndSavesOnlyItsSeenFla
     const json during = p.savedOnDisk();
     EXPECT_TRUE(seen(during, flag));
     for (std::size_t i = 0; i < 22; ++i)
-        if (i != flag) EXPECT_EQ(seen(during, i), seen(beforeWrong, i)) << "bad end entry " << i;
+        if (i != flag) {
+            EXPECT_EQ(seen(during, i), seen(beforeWrong, i)) << "bad end entry " << i;
+        }
     EXPECT_EQ(lastLogged(during), c.leadIn);
     EXPECT_EQ(withoutBadEnds(during), withoutBadEnds(beforeWrong)) << json::diff(withoutBadEnds(beforeWrong), withoutBadEnds(during));
 

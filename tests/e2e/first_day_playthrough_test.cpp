@@ -103,8 +103,12 @@ TEST_P(FirstDayWithAdverts, PlaysByTapsWithTheFooterBannerUp) {
         EXPECT_EQ(vt::pngPixel(png, sc.width / 2, sc.height - static_cast<int>(50 * scale)),
                   appserver::pictureColour("footer") | 0x404040u)
             << screen;
-        if (std::string(screen) == "item") EXPECT_TRUE(p.main->ad_rectan_360()->shown());
-        if (std::string(screen) == "result") EXPECT_TRUE(p.main->ad_rectan_600()->shown());
+        if (std::string(screen) == "item") {
+            EXPECT_TRUE(p.main->ad_rectan_360()->shown());
+        }
+        if (std::string(screen) == "result") {
+            EXPECT_TRUE(p.main->ad_rectan_600()->shown());
+        }
     });
     // The interstitial comes two minutes after the last one: on the way into the garden.
     EXPECT_EQ(seen, (std::vector<std::string>{"floor", "talk", "room", "phone", "item", "interstitial", "meeting", "result", "day2"}));
