@@ -72,7 +72,9 @@ TitleScene::TitleScene(const SceneServices& services) : s_(services), parts_(thi
     // The day scripts 2 to 5 load while the curtain holds.
     if (s_.pro && !s_.pro->loadedFile && s_.textManager)
         for (const std::string& f : ScriptFiles::parsedAt(ScriptFiles::When::Title)) s_.textManager->addFile(f);
-    // The layout's parts exist once the scene is placed.
+    // The library fills in the layout's parts after this constructor. They are read as the
+    // scene joins the display, not at _start, because the shown buttons start their fade-in
+    // then: the curtain may lift a few frames later, and the fade must be as far along by then.
     addEventListener(pf::ev::ADDED_TO_STAGE, {this, "TitleScene::build"}, [this](pf::Event&) { build(); });
 }
 

@@ -75,7 +75,8 @@ private:
     void onCautionYes();
     void onClearClose();
 
-    // Construction, once the layout's parts exist.
+    // The parts, read as the scene joins the display (see the constructor), and the buttons'
+    // first state.
     void build();
     // The new-game resets of start (and of a continue before the tutorial was finished).
     void newGame();
