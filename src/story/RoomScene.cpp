@@ -91,6 +91,18 @@ void RoomScene::findParts() {
     headerMC_ = parts_.get<HeaderManager>("headerMC");
     getItemClose_ = parts_.get<pf::DisplayObject>("getItemView.closeButton");
     getItemTweet_ = parts_.get<pf::DisplayObject>("getItemView.tweetButton");
+    getItemTitle_ = parts_.get<pf::TextField>("getItemView.itemTexts.itemTitleText");
+    getItemDetail_ = parts_.get<pf::TextField>("getItemView.itemTexts.itemDetailText");
+    getItemImage_ = parts_.get<pf::DisplayObjectContainer>("getItemView.image");
+    getItemImage2_ = parts_.get<pf::DisplayObject>("getItemView.image2");
+    getItemAdBack_ = parts_.get<pf::DisplayObject>("getItemView.adBack");
+    getItemAd_ = parts_.optional<pf::DisplayObject>("getItemView.ad");
+    showItemImage_ = parts_.get<pf::DisplayObjectContainer>("showItemView.itemAria.image");
+    backImage_ = parts_.get<pf::DisplayObjectContainer>("backAnime.image");
+    goFloorButton_ = parts_.get<pf::DisplayObject>("footer.goFloorButton");
+    phoneButton_ = parts_.get<pf::DisplayObjectContainer>("footer.phoneButton");
+    phoneNewMark_ = phoneButton_->getChildByName("newMark");
+    phoneIcon_ = dynamic_cast<pf::MovieClip*>(phoneButton_->getChildByName("phone"));
 }
 
 void RoomScene::buildPopups() {
@@ -215,9 +227,8 @@ void RoomScene::registerTaps() {
                               {"skipButton", &RoomScene::onSkipButton}});
     MyClickManager* cm = s_.myClickManager;
     if (dayCount == 5 && cm) {
-        pf::DisplayObject* phone = parts_.get<pf::DisplayObject>("footer.phoneButton");
-        cm->setClickFlg(phone, false);
-        cm->setDefaultMeido(phone, -0.5);
+        cm->setClickFlg(phoneButton_, false);
+        cm->setDefaultMeido(phoneButton_, -0.5);
     }
     if (pf::MovieClip* layer = itemLayer()) {
         for (int i = 1; i < 10; ++i) {
@@ -378,11 +389,9 @@ void RoomScene::onSkipButton() {
 
 void RoomScene::onTweetButtonForItem() {
     if (!s_.adverts.sendForImage) return;
-    auto* title = parts_.get<pf::TextField>("getItemView.itemTexts.itemTitleText");
-    auto* detail = parts_.get<pf::TextField>("getItemView.itemTexts.itemDetailText");
     pf::BitmapDataPtr picture;
     if (s_.library && s_.library->has("SNSImage0")) picture = s_.library->bitmapData("SNSImage0");
-    s_.adverts.sendForImage(title->text() + ":" + detail->text(), picture);
+    s_.adverts.sendForImage(getItemTitle_->text() + ":" + getItemDetail_->text(), picture);
 }
 
 // --- zoom -------------------------------------------------------------------------------------
@@ -557,18 +566,18 @@ void RoomScene::startShowGetItem(const std::string& itemString) {
         cm->setClickFlg(getItemTweet_, false);
     }
     getItemClose_->visible = false;
-    parts_.get<pf::TextField>("getItemView.itemTexts.itemTitleText")->setText(ScriptValue::text(*item.record, "Name").value_or(""));
-    parts_.get<pf::TextField>("getItemView.itemTexts.itemDetailText")->setText(ScriptValue::text(*item.record, "Body").value_or(""));
+    getItemTitle_->setText(ScriptValue::text(*item.record, "Name").value_or(""));
+    getItemDetail_->setText(ScriptValue::text(*item.record, "Body").value_or(""));
     playSE("getItem");
-    auto* image = parts_.get<pf::DisplayObjectContainer>("getItemView.image");
+    pf::DisplayObjectContainer* image = getItemImage_;
     image->removeChildren();
     const std::string cls = ScriptValue::text(*item.record, "Image").value_or("");
     if (s_.library && s_.library->has(cls)) image->addChild(s_.library->create(cls));
     else pf::trace("RoomScene: no item picture \"" + cls + "\"");
     gettingItemArray.push_back(itemString);
     getItemSinsa_ = s_.adverts.sinsaCheck && s_.adverts.sinsaCheck();
-    parts_.get<pf::DisplayObject>("getItemView.adBack")->visible = getItemSinsa_;
-    parts_.get<pf::DisplayObject>("getItemView.image2")->visible = !getItemSinsa_;
+    getItemAdBack_->visible = getItemSinsa_;
+    getItemImage2_->visible = !getItemSinsa_;
 }
 
 void RoomScene::finishShowGetItem() {
@@ -577,7 +586,7 @@ void RoomScene::finishShowGetItem() {
         cm->setClickFlg(getItemClose_, true);
         cm->setClickFlg(getItemTweet_, true);
     }
-    if (getItemSinsa_ && s_.ad_rectan_360) s_.ad_rectan_360->_start(parts_.optional<pf::DisplayObject>("getItemView.ad"));
+    if (getItemSinsa_ && s_.ad_rectan_360) s_.ad_rectan_360->_start(getItemAd_);
 }
 
 void RoomScene::onCloseButtonForGetItem() {
@@ -631,9 +640,8 @@ void RoomScene::setGettingTrueItem() {
 void RoomScene::startShowItem(const std::string& className) {
     showItemView_->visible = true;
     showItemView_->gotoAndPlay(2);
-    auto* image = parts_.get<pf::DisplayObjectContainer>("showItemView.itemAria.image");
-    image->removeChildren();
-    if (s_.library && s_.library->has(className)) image->addChild(s_.library->create(className));
+    showItemImage_->removeChildren();
+    if (s_.library && s_.library->has(className)) showItemImage_->addChild(s_.library->create(className));
     else pf::trace("RoomScene: no item picture \"" + className + "\"");
 }
 
@@ -653,13 +661,14 @@ void RoomScene::startShowPhone(int chatNo) {
     MyFileObjectManager* fo = s_.foManager;
     const int event = fo ? fo->getDayEvent() : 0;
     const bool hidePreview = (dayCount == 3 && event == 6) || (dayCount == 4 && event == 10);
+    // The chat list's first cell: the phone's own part, filled in by the phone.
     if (auto* cell = phone_->phoneView->findAs<pf::DisplayObjectContainer>("cell1")) {
         for (const char* n : {"lastText", "newMessage"})
             if (auto* o = cell->getChildByName(n)) o->visible = !hidePreview;
     }
     if (dayCount == 5 && event == 1) {
         popupView_->finishAnimationFunction = guarded(alive_, [this] { startClose2PhoneView(); });
-        parts_.get<pf::DisplayObject>("footer.goFloorButton")->visible = true;
+        goFloorButton_->visible = true;
         return;
     }
     // When the player closes this phone, the room's talk goes on from the command that
@@ -712,11 +721,10 @@ void RoomScene::setTitleText() {
 
 void RoomScene::setPhoneStatus() {
     const bool mark = phone_ && (phone_->isNewMessage() || phone_->isUnreadMessage());
-    auto* button = parts_.get<pf::DisplayObjectContainer>("footer.phoneButton");
-    if (auto* m = button->getChildByName("newMark")) m->visible = mark;
-    if (auto* phone = dynamic_cast<pf::MovieClip*>(button->getChildByName("phone"))) {
-        if (mark) phone->gotoAndPlay(1);
-        else phone->gotoAndStop(1);
+    if (phoneNewMark_) phoneNewMark_->visible = mark;
+    if (phoneIcon_) {
+        if (mark) phoneIcon_->gotoAndPlay(1);
+        else phoneIcon_->gotoAndStop(1);
     }
 }
 
@@ -774,8 +782,9 @@ void RoomScene::setBackgroundImageInRoom() {
     const int event = fo ? fo->getDayEvent() : 0;
     std::string cls = "RoomBack" + std::to_string(roomNo);
     if (roomNo == 1) cls = (dayCount == 2 && event == 7) ? "RoomBack1" : "RoomBack4";
-    auto* image = parts_.get<pf::DisplayObjectContainer>("backAnime.image");
-    image->removeChildren();
+    // The room's picture is made here, for this room: its hotspots, members and sub-image are
+    // found in it, not in the layout.
+    backImage_->removeChildren();
     if (s_.library && s_.library->has(cls)) picture_ = std::dynamic_pointer_cast<pf::DisplayObjectContainer>(s_.library->create(cls));
     if (!picture_) {
         pf::trace("RoomScene: no room picture \"" + cls + "\"");
@@ -783,7 +792,7 @@ void RoomScene::setBackgroundImageInRoom() {
     }
     // Its instance name is its class, so a path names the room it shows.
     picture_->name = cls;
-    image->addChild(picture_);
+    backImage_->addChild(picture_);
     backAnime_->gotoAndStop("scaleUp");
     backgroundCharacterController_.reset();
     if (auto* charas = dynamic_cast<pf::MovieClip*>(picture_->getChildByName("charas")))

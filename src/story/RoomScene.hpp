@@ -138,6 +138,7 @@ private:
     // A step made by the scene itself: its end (if it reached one) is acted on.
     void stepAndActOnEnd();
     const Json* entryList(const char* key) const;
+    // The hotspots' layer of the room's picture (made for the room, not part of the layout).
     pf::MovieClip* itemLayer() const;
     void playSE(const char* name);
     void register_(pf::DisplayObject* o, std::function<void()> fn, bool darkens = true) {
@@ -164,6 +165,18 @@ private:
     HeaderManager* headerMC_ = nullptr;
     pf::DisplayObject* getItemClose_ = nullptr;
     pf::DisplayObject* getItemTweet_ = nullptr;
+    pf::TextField* getItemTitle_ = nullptr;
+    pf::TextField* getItemDetail_ = nullptr;
+    pf::DisplayObjectContainer* getItemImage_ = nullptr;
+    pf::DisplayObject* getItemImage2_ = nullptr;
+    pf::DisplayObject* getItemAdBack_ = nullptr;
+    pf::DisplayObject* getItemAd_ = nullptr;  // optional
+    pf::DisplayObjectContainer* showItemImage_ = nullptr;
+    pf::DisplayObjectContainer* backImage_ = nullptr;
+    pf::DisplayObject* goFloorButton_ = nullptr;
+    pf::DisplayObjectContainer* phoneButton_ = nullptr;
+    pf::DisplayObject* phoneNewMark_ = nullptr;  // optional
+    pf::MovieClip* phoneIcon_ = nullptr;  // optional
 
     std::shared_ptr<pf::DisplayObjectContainer> picture_;
     std::unique_ptr<TalkManager> talk_;
