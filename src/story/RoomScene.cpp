@@ -103,16 +103,31 @@ void RoomScene::findParts() {
     phoneButton_ = parts_.get<pf::DisplayObjectContainer>("footer.phoneButton");
     phoneNewMark_ = phoneButton_->getChildByName("newMark");
     phoneIcon_ = dynamic_cast<pf::MovieClip*>(phoneButton_->getChildByName("phone"));
+    footerBack_ = parts_.get<pf::DisplayObject>("footer.back");
+    footerRecordButton_ = parts_.get<pf::DisplayObject>("footer.recordButton");
+    logAnime_ = parts_.get("logAnime");
+    recordView_ = parts_.optional("recordPop.recordView");
+    settingViewAnime_ = parts_.optional("settingViewAnime");
+    bodyText_ = parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText");
+    nameText_ = parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText");
+    tweetButton_ = parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton");
+    fadeInOutPop_ = parts_.get("fadeInOutPop");
+    charaAnime_ = parts_.get("charaAnime");
+    selectView_ = parts_.get("selectView");
+    skipView_ = parts_.get("skipView");
+    nextStoryAnime_ = parts_.get("nextStoryAnime");
+    emptyRoomAnime_ = parts_.get("emptyRoomAnime");
+    phoneAnime_ = parts_.optional("phoneAnime");
+    phoneView_ = phoneAnime_ ? phoneAnime_->findAs<pf::MovieClip>("phoneView") : nullptr;
 }
 
 void RoomScene::buildPopups() {
     Pro* pro = s_.pro;
     MyFileObjectManager* fo = s_.foManager;
 
-    headerMC_->_ini(parts_.get("logAnime"), popupView_, s_);
-    if (auto* rv = parts_.optional<pf::MovieClip>("recordPop.recordView"))
-        record_ = std::make_unique<RecordViewController>(rv, popupView_, s_);
-    setting_ = makeSettingController(s_, popupView_, parts_.optional<pf::MovieClip>("settingViewAnime"));
+    headerMC_->_ini(logAnime_, popupView_, s_);
+    if (recordView_) record_ = std::make_unique<RecordViewController>(recordView_, popupView_, s_);
+    setting_ = makeSettingController(s_, popupView_, settingViewAnime_);
     headerMC_->settingCon = setting_.get();
     roomNo = pro ? pro->roomNo : 0;
     dayCount = fo ? fo->getDayCount() : 0;
@@ -124,12 +139,12 @@ void RoomScene::fitDisplay() {
         parts_.get<pf::DisplayObject>(p)->visible = false;
     for (const char* p : {"settingViewAnime", "recordPop", "phoneAnime", "fadeInOutPop"})
         if (auto* o = parts_.optional<pf::DisplayObject>(p)) o->visible = false;
-    parts_.get<pf::DisplayObject>("footer.back")->mouseEnabled = false;
+    footerBack_->mouseEnabled = false;
     usingItemView_->mouseEnabled = false;
     usingItemView_->mouseChildren = false;
     if (dayCount == 0) {
-        parts_.get<pf::DisplayObject>("footer.phoneButton")->visible = false;
-        parts_.get<pf::DisplayObject>("footer.recordButton")->visible = false;
+        phoneButton_->visible = false;
+        footerRecordButton_->visible = false;
         headerMC_->visible = false;
     }
     popupView_->_init(this);
@@ -140,7 +155,6 @@ void RoomScene::fitDisplay() {
     talkAriaAnime_->y += shift;
     footer_->y += shift;
     skipButton_->y += shift;
-    phoneAnime_ = parts_.optional<pf::MovieClip>("phoneAnime");
     if (phoneAnime_) phoneAnime_->y += shift;
     // The room's popups may start any rectangle: have their pages ready (or fresh) by then.
     for (AdUnitFacade* unit : {s_.ad_rectan_360, s_.ad_rectan_420, s_.ad_rectan_450, s_.ad_rectan_540, s_.ad_rectan_600})
@@ -156,23 +170,21 @@ bool RoomScene::readRoomScript() {
 }
 
 void RoomScene::buildControllers() {
-    talk_ = std::make_unique<TalkManager>(parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
-                                          parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText"),
-                                          parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk());
+    talk_ = std::make_unique<TalkManager>(bodyText_, nameText_, tweetButton_, s_.talk());
     backController_ = std::make_unique<AnimationController>(this, backAnime_);
-    fadeController_ = std::make_unique<FadeController>(parts_.get("fadeInOutPop"), this);
-    if (s_.library) charaController_ = std::make_unique<CharacterController>(parts_.get("charaAnime"), this, *s_.library);
+    fadeController_ = std::make_unique<FadeController>(fadeInOutPop_, this);
+    if (s_.library) charaController_ = std::make_unique<CharacterController>(charaAnime_, this, *s_.library);
     if (s_.myClickManager)
-        selectController_ = std::make_unique<SelectController>(parts_.get("selectView"), talkAriaAnime_,
+        selectController_ = std::make_unique<SelectController>(selectView_, talkAriaAnime_,
                                                                *s_.myClickManager, s_.soundMaster);
     skipButtonController_ = std::make_unique<AnimationController>(this, skipButton_);
     skipViewController_ = std::make_unique<SkipViewController>(
-        popupView_, parts_.get("skipView"), s_.myClickManager,
+        popupView_, skipView_, s_.myClickManager,
         SkipViewController::Ads::forUnit(s_.adverts.sinsaCheck, s_.ad_rectan_360));
     NextStoryViewController::Services ns{s_.myClickManager, s_.soundMaster, s_.adverts.sinsaCheck, s_.marginY(),
                                          s_.ad_rectan_420};
-    nextStoryView_ = std::make_unique<NextStoryViewController>(parts_.get("nextStoryAnime"), popupView_, ns);
-    emptyRoomView_ = std::make_unique<NextStoryViewController>(parts_.get("emptyRoomAnime"), popupView_, ns);
+    nextStoryView_ = std::make_unique<NextStoryViewController>(nextStoryAnime_, popupView_, ns);
+    emptyRoomView_ = std::make_unique<NextStoryViewController>(emptyRoomAnime_, popupView_, ns);
 }
 
 void RoomScene::handTalkPresenters() {
@@ -197,8 +209,8 @@ void RoomScene::handTalkPresenters() {
 }
 
 void RoomScene::buildPhone() {
-    if (auto* phoneView = phoneAnime_ ? phoneAnime_->findAs<pf::MovieClip>("phoneView") : nullptr) {
-        phone_ = std::make_unique<PhoneController>(phoneView, popupView_, s_);
+    if (phoneView_) {
+        phone_ = std::make_unique<PhoneController>(phoneView_, popupView_, s_);
         phone_->parentTalkManager = talk_.get();
         phone_->selectCon = selectController_.get();
         // The scene ticks the shared choice view; a second tick would halve a timed choice.

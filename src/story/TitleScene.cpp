@@ -93,6 +93,9 @@ void TitleScene::build() {
     cautionAnime_ = parts_.get("daySelectCautionAnime");
     clearPop_ = parts_.get("clearPop");
     popupView_ = parts_.get<PopupView>("popupView");
+    for (int i = 1; i <= Pro::MAX_DAY_COUNT; ++i)
+        daySelectButtons_.push_back(
+            parts_.get<pf::DisplayObjectContainer>("daySelectAnime.daySelectView.daySelectButton" + std::to_string(i)));
     if (auto* black = parts_.optional<pf::DisplayObject>("titleAnime.blackMC")) black->mouseEnabled = false;
 
     for (pf::DisplayObject* o : {static_cast<pf::DisplayObject*>(resetAnime_), static_cast<pf::DisplayObject*>(daySelectAnime_),
@@ -151,8 +154,8 @@ void TitleScene::_start() {
     // Push registration above counts as the launch's own-app advert.
     if (s_.adManager && s_.adManager->getZengamenCnt() == 0) s_.adManager->_start_jishaZengamen();
 
-    for (int i = 1; i <= Pro::MAX_DAY_COUNT; ++i) {
-        auto* b = parts_.get<pf::DisplayObjectContainer>("daySelectAnime.daySelectView.daySelectButton" + std::to_string(i));
+    for (int i = 1; i <= static_cast<int>(daySelectButtons_.size()); ++i) {
+        pf::DisplayObjectContainer* b = daySelectButtons_[static_cast<std::size_t>(i - 1)];
         for (const char* c : {"dayMC", "titleMC"})
             if (auto* mc = dynamic_cast<pf::MovieClip*>(b->getChildByName(c))) mc->gotoAndStop(i);
         register_(b, [this, i] { onDaySelectButton(i); });
