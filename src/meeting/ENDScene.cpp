@@ -20,15 +20,13 @@
 
 ENDScene::ENDScene(const SceneServices& services) : s_(services), parts_(this, "ENDScene") {
     name = "ENDScene";
-    addEventListener(pf::ev::ADDED_TO_STAGE, {this, "ENDScene::build"}, [this](pf::Event&) { build(); });
 }
 
 ENDScene::~ENDScene() = default;
 
-// Construction: everything starts hidden; the close button sits lower on a taller display.
-void ENDScene::build() {
-    if (built_) return;
-    built_ = true;
+// The parts (the title's mask and advert places may be absent): everything starts hidden; the
+// close button sits lower on a taller display.
+void ENDScene::findParts() {
     badendImage_ = parts_.get<pf::DisplayObjectContainer>("badendImage");
     badImageEffect_ = parts_.get<pf::DisplayObject>("badImageEffect");
     badEndTextAnime_ = parts_.get("badEndTextAnime");
@@ -41,6 +39,9 @@ void ENDScene::build() {
     tapAria_ = parts_.get("tapAria");
     kamaboko_ = parts_.get("kamaboko");
     closeButton_ = parts_.get("closeButton");
+    titleMask_ = parts_.optional<pf::DisplayObject>("badEndTitle.titleMask");
+    titleAdBack_ = parts_.optional<pf::DisplayObject>("badEndTitle.adBack");
+    titleAd_ = parts_.optional<pf::DisplayObject>("badEndTitle.ad");
 
     tapAria_->visible = false;
     tapAria_->mouseChildren = false;
@@ -54,7 +55,7 @@ void ENDScene::build() {
 }
 
 void ENDScene::_start() {
-    build();
+    findParts();
     badEndTitleCon = std::make_unique<AnimationController>(this, badEndTitle_);
     badEndTextCon = std::make_unique<AnimationController>(this, badEndTextAnime_);
     badEndTextWrite = std::make_unique<TextWrite>(*badEndtext_);
@@ -159,9 +160,7 @@ void ENDScene::onTapAria() {
 
 void ENDScene::startTitleSequence() {
     badendTitleText_->setText(badendTitleString);
-    if (auto* mask = parts_.optional<pf::DisplayObject>("badEndTitle.titleMask")) {
-        badendTitleText_->mask = mask->self();
-    }
+    if (titleMask_) badendTitleText_->mask = titleMask_->self();
     badEndTextCon->finishFunc = [this] { onNarrativeClosed(); };
     badEndTextCon->startAnimationWithNumber(2);
 }
@@ -171,13 +170,13 @@ void ENDScene::onNarrativeClosed() {
     badEndTitleCon->startAnimationWithNumber(2);
     badEndTextAnime_->visible = false;
     sinsaCheck = s_.adverts.sinsaCheck && s_.adverts.sinsaCheck();
-    if (auto* adBack = parts_.optional<pf::DisplayObject>("badEndTitle.adBack")) adBack->visible = sinsaCheck;
+    if (titleAdBack_) titleAdBack_->visible = sinsaCheck;
 }
 
 void ENDScene::onTitleOpened() {
     badEndTitleCon->finishFunc = [this] { onTitleDone(); };
     badEndTitleCon->startAnimationWithNumber(badEndTitle_->currentFrame() + 1);
-    if (sinsaCheck && s_.ad_rectan_360) s_.ad_rectan_360->_start(parts_.optional<pf::DisplayObject>("badEndTitle.ad"));
+    if (sinsaCheck && s_.ad_rectan_360) s_.ad_rectan_360->_start(titleAd_);
 }
 
 void ENDScene::onTitleDone() {

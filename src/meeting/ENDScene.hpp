@@ -48,7 +48,7 @@ private:
     // What a share would send (the text), for the share button.
     std::string shareText() const;
 
-    void build();
+    void findParts();
     void startBadEnd();
     void startEnding(pf::MovieClip* effect, int imageFrame);
     void startTitleSequence();
@@ -59,8 +59,8 @@ private:
 
     SceneServices s_;
     SceneParts parts_;
-    bool built_ = false;
     bool leaving_ = false;
+    // The layout's parts, found at the top of _start.
     pf::DisplayObjectContainer* badendImage_ = nullptr;
     pf::DisplayObject* badImageEffect_ = nullptr;
     pf::MovieClip* badEndTextAnime_ = nullptr;
@@ -73,6 +73,9 @@ private:
     pf::MovieClip* tapAria_ = nullptr;
     pf::MovieClip* kamaboko_ = nullptr;
     pf::MovieClip* closeButton_ = nullptr;
+    pf::DisplayObject* titleMask_ = nullptr;
+    pf::DisplayObject* titleAdBack_ = nullptr;
+    pf::DisplayObject* titleAd_ = nullptr;
     std::uint64_t frameListener_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

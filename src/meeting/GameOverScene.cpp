@@ -14,6 +14,7 @@ GameOverScene::GameOverScene(const SceneServices& services) : s_(services) {
     name = SceneNames::GameOverScene;
     className = SceneNames::GameOverScene;
     adoptParts(*this, s_.library, "GameOverSceneParts");
+    // Their first state as they arrive: the scene is on the display, under the curtain, before _start.
     if (auto* a = parts_.get("gameoverAnime")) a->gotoAndStop(1);
     if (auto* b = parts_.get<pf::DisplayObject>("retyrButton")) {
         b->visible = false;
@@ -23,34 +24,39 @@ GameOverScene::GameOverScene(const SceneServices& services) : s_(services) {
 
 GameOverScene::~GameOverScene() = default;
 
+void GameOverScene::findParts() {
+    gameoverAnime_ = parts_.get("gameoverAnime");
+    adBack_ = parts_.get<pf::DisplayObject>("gameoverAnime.adBack");
+    ad_ = parts_.get<pf::DisplayObject>("gameoverAnime.ad");
+    charaTalkText_ = parts_.get<pf::TextField>("gameoverAnime.charaTalkAnime.charaTalk.charaTalkText");
+    retryButton_ = parts_.get<pf::DisplayObject>("retyrButton");
+}
+
 void GameOverScene::_start() {
+    findParts();
     if (s_.ad_fotter && s_.adverts.sinsaCheck && s_.adverts.sinsaCheck()) s_.ad_fotter->_start();
     if (s_.soundMaster) s_.soundMaster->playBGM("gameover");
     addEventListener(pf::ev::ENTER_FRAME, pf::ListenerKey{this, "play_loop"}, [this](pf::Event& e) { play_loop(e); });
     registerTaps<GameOverScene>(s_.myClickManager, parts_, this, alive_, {{"retyrButton", &GameOverScene::onRetry}});
-    animeController_ = std::make_unique<AnimationController>(this, parts_.get("gameoverAnime"));
+    animeController_ = std::make_unique<AnimationController>(this, gameoverAnime_);
     animeController_->finishFunc = [this] { finishFirstPart(); };
     animeController_->startAnimationWithNumber(2);
     ads_ = s_.adverts.sinsaCheck && s_.adverts.sinsaCheck();
-    if (auto* b = parts_.get<pf::DisplayObject>("gameoverAnime.adBack")) b->visible = ads_;
-    if (auto* t = parts_.get<pf::TextField>("gameoverAnime.charaTalkAnime.charaTalk.charaTalkText"); t && s_.pro) {
+    adBack_->visible = ads_;
+    if (s_.pro) {
         const auto& g = s_.pro->gameoverObject;
-        t->setText(g.is_array() && g.size() > 1 ? ScriptValue::text(g[1]).value_or("") : "");
+        charaTalkText_->setText(g.is_array() && g.size() > 1 ? ScriptValue::text(g[1]).value_or("") : "");
     }
 }
 
 void GameOverScene::finishFirstPart() {
-    auto* a = parts_.get("gameoverAnime");
-    if (!a) return;
-    animeController_->finishFunc = [this] {
-        if (auto* b = parts_.get<pf::DisplayObject>("retyrButton")) b->visible = true;
-    };
-    if (ads_ && s_.ad_rectan_600) s_.ad_rectan_600->_start(parts_.get<pf::DisplayObject>("gameoverAnime.ad"));
-    animeController_->startAnimationWithNumber(a->currentFrame() + 1);
+    animeController_->finishFunc = [this] { retryButton_->visible = true; };
+    if (ads_ && s_.ad_rectan_600) s_.ad_rectan_600->_start(ad_);
+    animeController_->startAnimationWithNumber(gameoverAnime_->currentFrame() + 1);
 }
 
 void GameOverScene::onRetry() {
-    if (auto* b = parts_.get<pf::DisplayObject>("retyrButton"); !b || !b->visible) return;
+    if (!retryButton_->visible) return;
     if (s_.soundMaster) s_.soundMaster->playSE("click");
     if (s_.sceneController) s_.sceneController->toScene(SceneNames::FloorScene);
 }

@@ -47,11 +47,6 @@ constexpr const char* kHiddenAtStart[] = {
 
 }  // namespace
 
-template <class T>
-T* GameScene::part(const char* path) const {
-    return parts_.get<T>(path);
-}
-
 GameScene::GameScene(const SceneServices& services) : s_(services) {
     name = SceneNames::GameScene;
     className = SceneNames::GameScene;
@@ -64,11 +59,9 @@ GameScene::GameScene(const SceneServices& services) : s_(services) {
     next_ = day.meetingPart("Next");
     item_ = day.meetingPart("Item");
     chara_ = day.meetingPart("Chara");
-    popupView_ = part<PopupView>("popupView");
-    if (popupView_) popupView_->_init(this);
+    // Hidden as they arrive: the scene is on the display, under the curtain, before _start.
     for (const char* n : kHiddenAtStart)
-        if (auto* p = find(n)) p->visible = false;
-    if (auto* h = part<pf::MovieClip>("startAnime.hitoAnime")) h->gotoAndStop(1);
+        if (auto* p = parts_.optional<pf::DisplayObject>(n)) p->visible = false;
 }
 
 GameScene::~GameScene() { *alive_ = false; }
@@ -77,41 +70,78 @@ VSController* GameScene::vsController() const { return kit_ ? kit_->vs.get() : n
 
 void GameScene::_start() {
     started_ = true;
+    findParts();
     buildControllers();
     buildTalk();
     buildHeader();
     fitDisplay();
-    for (const char* n : {"giwakuMeter", "giveupButton", "skipButton", "recordButton"})
-        if (auto* p = find(n)) charaSelectController_->visibleMC.push_back(p);
+    for (pf::DisplayObject* p : {static_cast<pf::DisplayObject*>(p_.giwakuMeter), p_.giveupButton,
+                                 static_cast<pf::DisplayObject*>(p_.skipButton), p_.recordButton})
+        charaSelectController_->visibleMC.push_back(p);
     if (s_.ad_fotter) s_.ad_fotter->_start();
     addEventListener(pf::ev::ENTER_FRAME, pf::ListenerKey{this, "play_loop"}, [this](pf::Event& e) { play_loop(e); });
     registerTaps();
     enter();
 }
 
+void GameScene::findParts() {
+    p_.popupView = parts_.get<PopupView>("popupView");
+    p_.startAnime = parts_.get("startAnime");
+    p_.hitoAnime = parts_.get("startAnime.hitoAnime");
+    p_.talkAriaAnime = parts_.get("talkAriaAnime");
+    p_.bodyText = parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText");
+    p_.nameText = parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText");
+    p_.tweetButton = parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton");
+    p_.backAnime = parts_.get("backAnime");
+    p_.backImage = parts_.get<pf::DisplayObjectContainer>("backAnime.image");
+    p_.fadeInOutPop = parts_.get("fadeInOutPop");
+    p_.giwakuMeter = parts_.get("giwakuMeter");
+    p_.giwakuUpAnime = parts_.get("giwakuUpAnime");
+    p_.giwakuDownAnime = parts_.get("giwakuDownAnime");
+    p_.selectView = parts_.get("selectView");
+    p_.charaSelectAnime = parts_.get("charaSelectAnime");
+    p_.charaSelectView = parts_.get("charaSelectAnime.charaSelectView");
+    p_.ikenAnime = parts_.get("ikenAnime");
+    p_.resultPop = parts_.get("resultPop");
+    p_.skipButton = parts_.get("skipButton");
+    p_.skipView = parts_.get("skipView");
+    p_.recordView = parts_.optional("recordPop.recordView");
+    p_.settingViewAnime = parts_.get("settingViewAnime");
+    p_.usingItemView = parts_.get("usingItemView");
+    p_.giveupButton = parts_.get<pf::DisplayObject>("giveupButton");
+    p_.giveupClip = parts_.optional("giveupButton");
+    p_.headerPart = parts_.optional<pf::DisplayObject>("headerManager");
+    p_.header = parts_.optional<SceneHeader>("headerManager");
+    p_.logAnime = parts_.get("logAnime");
+    p_.completeAnime = parts_.get("completeAnime");
+    p_.completeChara = parts_.get("completeAnime.charaImage");
+    p_.noTouchView = parts_.get<pf::DisplayObject>("noTouchView");
+    p_.recordButton = parts_.get<pf::DisplayObject>("recordButton");
+    p_.giveUpAnime = parts_.get("giveUpAnime");
+    p_.decideItemView = parts_.get("decideItemView");
+    p_.decideItemImage = parts_.get<pf::DisplayObjectContainer>("decideItemView.itemAria.image");
+    p_.obiL = parts_.optional<pf::DisplayObject>("obiL");
+    p_.obiR = parts_.optional<pf::DisplayObject>("obiR");
+    p_.hitoAnime->gotoAndStop(1);
+}
+
 void GameScene::buildControllers() {
-    auto* startAnime = part<pf::MovieClip>("startAnime");
-    auto* talkAriaAnime = part<pf::MovieClip>("talkAriaAnime");
-    auto* backAnime = part<pf::MovieClip>("backAnime");
-    hitoAnimeController_ = std::make_unique<AnimationController>(this, part<pf::MovieClip>("startAnime.hitoAnime"));
-    startAnimeController_ = std::make_unique<AnimationController>(this, startAnime);
-    talkAriaAnimeController_ = std::make_unique<AnimationController>(this, talkAriaAnime);
-    backAnimeController_ = std::make_unique<AnimationController>(this, backAnime);
-    fadeController_ = std::make_unique<FadeController>(part<pf::MovieClip>("fadeInOutPop"), this);
-    kit_ = std::make_unique<MeetingKit>(*this, popupView_, s_);
+    hitoAnimeController_ = std::make_unique<AnimationController>(this, p_.hitoAnime);
+    startAnimeController_ = std::make_unique<AnimationController>(this, p_.startAnime);
+    talkAriaAnimeController_ = std::make_unique<AnimationController>(this, p_.talkAriaAnime);
+    backAnimeController_ = std::make_unique<AnimationController>(this, p_.backAnime);
+    fadeController_ = std::make_unique<FadeController>(p_.fadeInOutPop, this);
+    kit_ = std::make_unique<MeetingKit>(*this, p_.popupView, s_);
     kit_->showItem->showDecideItemViewFunc = [this](const std::string& n) { startShowItem(n); };
     kit_->showItem->closeDecideItemViewFunc = [this] { closeShowItem(); };
-    giwakuController_ = std::make_unique<GiwakuController>(part<pf::MovieClip>("giwakuMeter"),
-                                                           part<pf::MovieClip>("giwakuUpAnime"),
-                                                           part<pf::MovieClip>("giwakuDownAnime"), dayCount, s_.library,
-                                                           s_.soundMaster);
-    if (s_.myClickManager && part<pf::MovieClip>("selectView"))
-        selectController_ = std::make_unique<SelectController>(part<pf::MovieClip>("selectView"), talkAriaAnime,
-                                                               *s_.myClickManager, s_.soundMaster);
+    giwakuController_ = std::make_unique<GiwakuController>(p_.giwakuMeter, p_.giwakuUpAnime, p_.giwakuDownAnime,
+                                                           dayCount, s_.library, s_.soundMaster);
+    if (s_.myClickManager)
+        selectController_ = std::make_unique<SelectController>(p_.selectView, p_.talkAriaAnime, *s_.myClickManager,
+                                                               s_.soundMaster);
     const PickerServices& ps = kit_->pickers;
-    charaSelectController_ = std::make_unique<CharaSelectController>(
-        part<pf::MovieClip>("charaSelectAnime"), part<pf::MovieClip>("charaSelectAnime.charaSelectView"), ps);
-    ikenController_ = std::make_unique<IkenController>(part<pf::MovieClip>("ikenAnime"), ps);
+    charaSelectController_ = std::make_unique<CharaSelectController>(p_.charaSelectAnime, p_.charaSelectView, ps);
+    ikenController_ = std::make_unique<IkenController>(p_.ikenAnime, ps);
     KaigiResultController::Services rs;
     rs.clickManager = s_.myClickManager;
     rs.soundMaster = s_.soundMaster;
@@ -134,26 +164,22 @@ void GameScene::buildControllers() {
     }
     rs.marginY = s_.marginY();
     if (s_.pro) rs.shareWords = s_.pro->tweetResultTexts();
-    kaigiResultController_ = std::make_unique<KaigiResultController>(part<pf::MovieClip>("resultPop"), rs);
+    kaigiResultController_ = std::make_unique<KaigiResultController>(p_.resultPop, rs);
 
-    skipButtonController_ = std::make_unique<AnimationController>(this, part<pf::MovieClip>("skipButton"));
+    skipButtonController_ = std::make_unique<AnimationController>(this, p_.skipButton);
     skipViewController_ = std::make_unique<SkipViewController>(
-        popupView_, part<pf::MovieClip>("skipView"), s_.myClickManager,
+        p_.popupView, p_.skipView, s_.myClickManager,
         SkipViewController::Ads::forUnit(s_.adverts.sinsaCheck, s_.ad_rectan_360));
-    if (auto* rv = parts_.optional<pf::MovieClip>("recordPop.recordView"); rv && s_.makeRecordView) recordView_ = s_.makeRecordView(rv, popupView_, s_);
-    settingController_ = makeSettingController(s_, popupView_, part<pf::MovieClip>("settingViewAnime"));
+    if (p_.recordView && s_.makeRecordView) recordView_ = s_.makeRecordView(p_.recordView, p_.popupView, s_);
+    settingController_ = makeSettingController(s_, p_.popupView, p_.settingViewAnime);
 }
 
 void GameScene::buildTalk() {
-    auto* talkAriaAnime = part<pf::MovieClip>("talkAriaAnime");
-    auto* backAnime = part<pf::MovieClip>("backAnime");
-    talkManager_ = std::make_unique<TalkManager>(part<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
-                                                 part<pf::TextField>("talkAriaAnime.talkAria.nameText"),
-                                                 part<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk());
+    talkManager_ = std::make_unique<TalkManager>(p_.bodyText, p_.nameText, p_.tweetButton, s_.talk());
     TalkManager& tm = *talkManager_;
-    tm.talkAriaAnime = talkAriaAnime;
-    tm.backgroundAnime = backAnime;
-    tm.usingItemView = part<pf::MovieClip>("usingItemView");
+    tm.talkAriaAnime = p_.talkAriaAnime;
+    tm.backgroundAnime = p_.backAnime;
+    tm.usingItemView = p_.usingItemView;
     tm.backgroundController = backAnimeController_.get();
     tm.fadeController = fadeController_.get();
     tm.giwakuController = giwakuController_.get();
@@ -164,48 +190,45 @@ void GameScene::buildTalk() {
     tm.itemTextObjectArray = item_;
     tm.charaSelectTextObject = chara_;
     tm.ikenController = ikenController_.get();
-    tm.giveupButton = part<pf::DisplayObject>("giveupButton");
-    tm.popupView = popupView_;
+    tm.giveupButton = p_.giveupButton;
+    tm.popupView = p_.popupView;
     tm.skipButtonController = skipButtonController_.get();
     tm.skipViewController = skipViewController_.get();
     kit_->handTo(tm);
 }
 
 void GameScene::buildHeader() {
-    header_ = parts_.optional<SceneHeader>("headerManager");
-    if (header_) {
-        header_->_ini(part<pf::MovieClip>("logAnime"), popupView_, s_);
-        header_->setSettingController(settingController_.get());
+    if (p_.header) {
+        p_.header->_ini(p_.logAnime, p_.popupView, s_);
+        p_.header->setSettingController(settingController_.get());
     }
     memberView_ = std::make_unique<MemberView>(this, s_.library, s_.soundMaster);
-    if (auto* c = part<pf::MovieClip>("completeAnime"))
-        c->addFrameScript(66, [this] {
-            if (s_.soundMaster) s_.soundMaster->playSE("don");
-        });
+    p_.completeAnime->addFrameScript(66, [this] {
+        if (s_.soundMaster) s_.soundMaster->playSE("don");
+    });
 }
 
 void GameScene::enter() {
-    auto* talkAriaAnime = part<pf::MovieClip>("talkAriaAnime");
-    auto* startAnime = part<pf::MovieClip>("startAnime");
     setBackgroundImageInRoom("KaigiBack1");
-    if (talkAriaAnime) talkAriaAnime->visible = false;
+    p_.talkAriaAnime->visible = false;
     memberView_->startShowMemberView(dayCount);
     memberView_->finishFunc = [this] { startShowStartAnimation(); };
-    for (const char* band : {"obiR", "obiL"})
-        if (auto* b = find(band)) setChildIndex(b, numChildren() - 1);
-    if (startAnime) startAnime->visible = false;
-    if (auto* n = part<pf::DisplayObject>("noTouchView")) n->visible = true;
+    for (pf::DisplayObject* band : {p_.obiR, p_.obiL})
+        if (band) setChildIndex(band, numChildren() - 1);
+    p_.startAnime->visible = false;
+    p_.noTouchView->visible = true;
     talkManager_->setBadEndNo("1");
 }
 
 void GameScene::fitDisplay() {
     const int extra = s_.displaynHeight - s_.stageHeight;
     const int shift = static_cast<int>(std::ceil(extra / 2.0));
-    for (const char* n : {"headerManager", "giveupButton", "giwakuMeter", "usingItemView"})
-        if (auto* p = find(n)) p->y -= shift;
-    for (const char* n : {"talkAriaAnime", "ikenAnime", "skipButton", "recordButton", "skipView", "giwakuUpAnime",
-                          "giwakuDownAnime", "charaSelectAnime"})
-        if (auto* p = find(n)) p->y += shift;
+    using Up = std::initializer_list<pf::DisplayObject*>;
+    for (pf::DisplayObject* p : Up{p_.headerPart, p_.giveupButton, p_.giwakuMeter, p_.usingItemView})
+        if (p) p->y -= shift;
+    for (pf::DisplayObject* p : Up{p_.talkAriaAnime, p_.ikenAnime, p_.skipButton, p_.recordButton, p_.skipView,
+                                   p_.giwakuUpAnime, p_.giwakuDownAnime, p_.charaSelectAnime})
+        p->y += shift;
 }
 
 void GameScene::registerTaps() {
@@ -221,20 +244,17 @@ void GameScene::registerTaps() {
 }
 
 void GameScene::setBackgroundImageInRoom(const std::string& backName) {
-    auto* back = part<pf::MovieClip>("backAnime");
-    auto* image = part<pf::DisplayObjectContainer>("backAnime.image");
-    if (!back || !image) return pf::trace("GameScene: no background holder");
-    image->removeChildren();
+    p_.backImage->removeChildren();
     try {
-        if (s_.library) image->addChild(s_.library->create(backName));
+        if (s_.library) p_.backImage->addChild(s_.library->create(backName));
     } catch (const std::exception& e) {
         pf::trace(std::string("GameScene: ") + e.what());
     }
-    back->gotoAndStop("scaleUp");
+    p_.backAnime->gotoAndStop("scaleUp");
 }
 
 void GameScene::startShowStartAnimation() {
-    if (auto* s = part<pf::DisplayObject>("startAnime")) s->visible = true;
+    p_.startAnime->visible = true;
     hitoAnimeController_->finishFunc = [this] { finishStartAnime(); };
     hitoAnimeController_->startAnimationWithNumber(2);
     if (s_.soundMaster) s_.soundMaster->playSE("complete");
@@ -246,15 +266,15 @@ void GameScene::finishStartAnime() {
 }
 
 void GameScene::finishStartAnimeFade() {
-    if (auto* n = part<pf::DisplayObject>("noTouchView")) n->visible = false;
-    if (auto* s = part<pf::DisplayObject>("startAnime")) s->visible = false;
+    p_.noTouchView->visible = false;
+    p_.startAnime->visible = false;
     talkAriaAnimeController_->finishFunc = [this] { finishFadeInTalkAria(); };
     talkAriaAnimeController_->startAnimation("startFadeIn");
     talkManager_->setTextObject(start_);
     backAnimeController_->finishFunc = [this] { finishBigBack(); };
     backAnimeController_->startAnimation("scaleUp");
-    if (auto* n = part<pf::DisplayObject>("noTouchView")) n->visible = true;
-    if (auto* r = part<pf::DisplayObject>("recordButton"); r && recordView_) r->visible = true;
+    p_.noTouchView->visible = true;
+    if (recordView_) p_.recordButton->visible = true;
 }
 
 void GameScene::onRecordButton() {
@@ -263,20 +283,16 @@ void GameScene::onRecordButton() {
 }
 
 void GameScene::finishBigBack() {
-    if (auto* n = part<pf::DisplayObject>("noTouchView")) n->visible = false;
-    if (auto* t = part<pf::DisplayObject>("talkAriaAnime")) t->visible = true;
+    p_.noTouchView->visible = false;
+    p_.talkAriaAnime->visible = true;
     talkManager_->shouldNextTalk();
 }
 
 void GameScene::finishFadeInTalkAria() {
     talkManager_->shouldNextTalk();
-    if (auto* g = parts_.optional<pf::MovieClip>("giveupButton")) {
-        g->gotoAndPlay(2);
-        g->visible = true;
-    } else if (auto* g2 = part<pf::DisplayObject>("giveupButton")) {
-        g2->visible = true;
-    }
-    if (auto* m = part<pf::DisplayObject>("giwakuMeter")) m->visible = true;
+    if (p_.giveupClip) p_.giveupClip->gotoAndPlay(2);
+    p_.giveupButton->visible = true;
+    p_.giwakuMeter->visible = true;
 }
 
 void GameScene::onTalkTap() {
@@ -293,8 +309,8 @@ void GameScene::onSkip() {
 
 void GameScene::onGiveup() {
     if (s_.soundMaster) s_.soundMaster->playSE("click");
-    if (auto* g = part<pf::MovieClip>("giveUpAnime"); g && popupView_) {
-        popupView_->pushNewView(g);
+    if (p_.popupView) {
+        p_.popupView->pushNewView(p_.giveUpAnime);
         giveUpOpen_ = true;
         if (giwakuController_) giwakuController_->setPaused(true);
         if (kit_) kit_->vs->setPaused(true);
@@ -303,7 +319,7 @@ void GameScene::onGiveup() {
 
 void GameScene::onContinue() {
     if (s_.soundMaster) s_.soundMaster->playSE("click");
-    if (popupView_) popupView_->popView();
+    if (p_.popupView) p_.popupView->popView();
     giveUpOpen_ = false;
     if (giwakuController_) giwakuController_->setPaused(false);
     if (kit_) kit_->vs->setPaused(false);
@@ -331,12 +347,11 @@ void GameScene::finishTalk(int returnValue) {
     if (returnValue != TALK_END || leaving_) return;
     leaving_ = true;
     MyFileObjectManager* fo = s_.foManager;
-    auto* complete = part<pf::MovieClip>("completeAnime");
-    if (popupView_ && complete) {
-        popupView_->finishAnimationFunction = guarded(alive_, [this] { finishCompleteAnime(); });
-        popupView_->pushNewView(complete);
+    if (p_.popupView) {
+        p_.popupView->finishAnimationFunction = guarded(alive_, [this] { finishCompleteAnime(); });
+        p_.popupView->pushNewView(p_.completeAnime);
     }
-    if (auto* img = part<pf::MovieClip>("completeAnime.charaImage")) img->gotoAndStop(dayCount);
+    p_.completeChara->gotoAndStop(dayCount);
     if (s_.soundMaster) s_.soundMaster->playSE("complete");
     if (!fo) return pf::trace("GameScene: no progress store; the clear is not saved");
     fo->setClearChapter(dayCount, true);
@@ -357,7 +372,7 @@ void GameScene::finishTalk(int returnValue) {
             fo->setEnding(1);
         }
     }
-    if (!popupView_ || !complete) finishCompleteAnime();
+    if (!p_.popupView) finishCompleteAnime();
 }
 
 void GameScene::finishCompleteAnime() {
@@ -370,33 +385,27 @@ void GameScene::finishCompleteAnime() {
 
 void GameScene::finishCompleteFadeIn() {
     const int rate = Pro::getSucceedVelue(dayCount, giwakuController_->getMissCount());
-    if (popupView_) {
-        popupView_->removeAllView();
-        if (auto* r = part<pf::MovieClip>("resultPop")) {
-            popupView_->finishAnimationFunction = guarded(alive_, [this] { kaigiResultController_->startShowNumber1(); });
-            popupView_->pushNewView(r);
-        }
+    if (p_.popupView) {
+        p_.popupView->removeAllView();
+        p_.popupView->finishAnimationFunction = guarded(alive_, [this] { kaigiResultController_->startShowNumber1(); });
+        p_.popupView->pushNewView(p_.resultPop);
     }
     kaigiResultController_->startShowResultView(rate, giwakuController_->giwakuValue);
 }
 
 void GameScene::startShowItem(const std::string& imageName) {
-    auto* v = part<pf::MovieClip>("decideItemView");
-    if (!v) return;
-    v->visible = true;
-    v->gotoAndPlay(2);
-    if (auto* holder = part<pf::DisplayObjectContainer>("decideItemView.itemAria.image")) {
-        holder->removeChildren();
-        try {
-            if (s_.library) holder->addChild(s_.library->create(imageName));
-        } catch (const std::exception& e) {
-            pf::trace(std::string("GameScene: ") + e.what());
-        }
+    p_.decideItemView->visible = true;
+    p_.decideItemView->gotoAndPlay(2);
+    p_.decideItemImage->removeChildren();
+    try {
+        if (s_.library) p_.decideItemImage->addChild(s_.library->create(imageName));
+    } catch (const std::exception& e) {
+        pf::trace(std::string("GameScene: ") + e.what());
     }
 }
 
 void GameScene::closeShowItem() {
-    if (auto* v = part<pf::DisplayObject>("decideItemView")) v->visible = false;
+    p_.decideItemView->visible = false;
 }
 
 void GameScene::play_loop(pf::Event&) {
@@ -404,13 +413,13 @@ void GameScene::play_loop(pf::Event&) {
     const bool held = overlayOpen();
     talkManager_->play_loop();
     if (!alive.lock()) return;
-    if (popupView_) popupView_->play_loop();
+    if (p_.popupView) p_.popupView->play_loop();
     hitoAnimeController_->play_loop();
     startAnimeController_->play_loop();
     talkAriaAnimeController_->play_loop();
     if (fadeController_) fadeController_->play_loop();
     if (!alive.lock()) return;
-    if (header_) header_->play_loop();
+    if (p_.header) p_.header->play_loop();
     if (!held) giwakuController_->play_loop();
     if (kit_->chara) kit_->chara->play_loop();
     // The reply countdown waits while the give-up popup is open.

@@ -12,6 +12,10 @@
 #include "scenario/ScriptValue.hpp"
 #include "system/IFScene.hpp"
 
+namespace pf {
+class TextField;
+}
+
 class AnimationController;
 class CharaSelectController;
 class CharacterController;
@@ -60,8 +64,6 @@ private:
     void closeShowItem();
     void setBackgroundImageInRoom(const std::string& backName);
     void startShowStartAnimation();
-    template <class T = pf::MovieClip>
-    T* part(const char* path) const;
     void finishStartAnime();
     void finishStartAnimeFade();
     void finishFadeInTalkAria();
@@ -77,6 +79,7 @@ private:
     // The give-up popup lies over the talk: countdowns, the roll and the meter hold still.
     bool overlayOpen() const;
     // The phases of _start, in order (the parts were adopted and hidden by the constructor).
+    void findParts();
     void buildControllers();
     // The talk engine with its presenters and the meeting's script parts.
     void buildTalk();
@@ -89,7 +92,48 @@ private:
 
     SceneServices s_;
     // A part the layout lacks is a trace line and a hidden stand-in, never a silent null.
-    mutable SceneParts parts_{this, "GameScene"};
+    SceneParts parts_{this, "GameScene"};
+    // The layout's parts, found once at the top of _start; the optional ones may be null.
+    struct Parts {
+        PopupView* popupView = nullptr;
+        pf::MovieClip* startAnime = nullptr;
+        pf::MovieClip* hitoAnime = nullptr;
+        pf::MovieClip* talkAriaAnime = nullptr;
+        pf::TextField* bodyText = nullptr;
+        pf::TextField* nameText = nullptr;
+        pf::DisplayObject* tweetButton = nullptr;
+        pf::MovieClip* backAnime = nullptr;
+        pf::DisplayObjectContainer* backImage = nullptr;
+        pf::MovieClip* fadeInOutPop = nullptr;
+        pf::MovieClip* giwakuMeter = nullptr;
+        pf::MovieClip* giwakuUpAnime = nullptr;
+        pf::MovieClip* giwakuDownAnime = nullptr;
+        pf::MovieClip* selectView = nullptr;
+        pf::MovieClip* charaSelectAnime = nullptr;
+        pf::MovieClip* charaSelectView = nullptr;
+        pf::MovieClip* ikenAnime = nullptr;
+        pf::MovieClip* resultPop = nullptr;
+        pf::MovieClip* skipButton = nullptr;
+        pf::MovieClip* skipView = nullptr;
+        pf::MovieClip* recordView = nullptr;  // optional
+        pf::MovieClip* settingViewAnime = nullptr;
+        pf::MovieClip* usingItemView = nullptr;
+        pf::DisplayObject* giveupButton = nullptr;
+        pf::MovieClip* giveupClip = nullptr;  // optional: the same part, when it has a timeline
+        pf::DisplayObject* headerPart = nullptr;  // optional
+        SceneHeader* header = nullptr;  // optional: the same part, when it is a header
+        pf::MovieClip* logAnime = nullptr;
+        pf::MovieClip* completeAnime = nullptr;
+        pf::MovieClip* completeChara = nullptr;
+        pf::DisplayObject* noTouchView = nullptr;
+        pf::DisplayObject* recordButton = nullptr;
+        pf::MovieClip* giveUpAnime = nullptr;
+        pf::MovieClip* decideItemView = nullptr;
+        pf::DisplayObjectContainer* decideItemImage = nullptr;
+        pf::DisplayObject* obiL = nullptr;  // optional
+        pf::DisplayObject* obiR = nullptr;  // optional
+    };
+    Parts p_;
     const Json* start_ = nullptr;
     const Json* selects_ = nullptr;
     const Json* next_ = nullptr;
@@ -99,7 +143,6 @@ private:
     bool leaving_ = false;
     bool started_ = false;
 
-    PopupView* popupView_ = nullptr;
     std::unique_ptr<AnimationController> hitoAnimeController_;
     std::unique_ptr<AnimationController> startAnimeController_;
     std::unique_ptr<AnimationController> talkAriaAnimeController_;
@@ -115,7 +158,6 @@ private:
     std::unique_ptr<SkipViewController> skipViewController_;
     std::unique_ptr<RecordView> recordView_;
     std::unique_ptr<SettingController> settingController_;
-    SceneHeader* header_ = nullptr;
     std::unique_ptr<TalkManager> talkManager_;
     std::unique_ptr<MemberView> memberView_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -15,6 +15,7 @@ SaveScene::SaveScene(const SceneServices& services) : s_(services) {
     name = SceneNames::SaveScene;
     className = SceneNames::SaveScene;
     adoptParts(*this, s_.library, "SaveSceneParts");
+    // Their first state as they arrive: the scene is on the display, under the curtain, before _start.
     if (auto* b = parts_.get<pf::DisplayObject>("startButton")) b->visible = false;
     const double lower = s_.marginY();
     for (const char* n : {"ad", "adBack", "charas"})
@@ -24,20 +25,31 @@ SaveScene::SaveScene(const SceneServices& services) : s_(services) {
 
 SaveScene::~SaveScene() = default;
 
+void SaveScene::findParts() {
+    startButton_ = parts_.get<pf::DisplayObject>("startButton");
+    meter_ = parts_.get("meter");
+    saveMC_ = parts_.get("saveMC");
+    titleMC_ = parts_.get("titleMC");
+    adBack_ = parts_.get<pf::DisplayObject>("adBack");
+    ad_ = parts_.get<pf::DisplayObject>("ad");
+    interText_ = parts_.get<pf::TextField>("charaTalk.interText");
+}
+
 void SaveScene::_start() {
+    findParts();
     addEventListener(pf::ev::ENTER_FRAME, pf::ListenerKey{this, "play_loop"}, [this](pf::Event& e) { play_loop(e); });
     registerTaps<SaveScene>(s_.myClickManager, parts_, this, alive_, {{"startButton", &SaveScene::onStart}});
-    meterController_ = std::make_unique<AnimationController>(this, parts_.get("meter"));
+    meterController_ = std::make_unique<AnimationController>(this, meter_);
     meterController_->finishFunc = [this] { finishMeter(); };
     meterController_->startAnimationWithNumber(2);
-    if (auto* m = parts_.get("saveMC")) m->gotoAndPlay(1);
+    saveMC_->gotoAndPlay(1);
     const bool ads = s_.adverts.sinsaCheck && s_.adverts.sinsaCheck();
-    if (auto* b = parts_.get<pf::DisplayObject>("adBack")) b->visible = ads;
+    adBack_->visible = ads;
     if (ads) {
         if (s_.ad_fotter) s_.ad_fotter->_start();
-        if (s_.ad_rectan_540) s_.ad_rectan_540->_start(parts_.get<pf::DisplayObject>("ad"));
+        if (s_.ad_rectan_540) s_.ad_rectan_540->_start(ad_);
     }
-    if (auto* t = parts_.get<pf::TextField>("charaTalk.interText"); t && s_.pro && s_.foManager) {
+    if (s_.pro && s_.foManager) {
         const auto& save = s_.pro->saveObject;
         const int d = s_.foManager->getDayCount();
         std::string line;
@@ -45,19 +57,19 @@ void SaveScene::_start() {
             line = ScriptValue::text(save[static_cast<std::size_t>(d)]).value_or("");
         else
             pf::trace("SaveScene: no save line for day " + std::to_string(d));
-        t->setText(line);
+        interText_->setText(line);
     }
 }
 
 void SaveScene::finishMeter() {
-    if (auto* b = parts_.get<pf::DisplayObject>("startButton")) b->visible = true;
-    if (auto* t = parts_.get("titleMC")) t->gotoAndStop(2);
-    if (auto* m = parts_.get("saveMC")) m->gotoAndStop(15);
+    startButton_->visible = true;
+    titleMC_->gotoAndStop(2);
+    saveMC_->gotoAndStop(15);
     if (s_.soundMaster) s_.soundMaster->playSE("save");
 }
 
 void SaveScene::onStart() {
-    if (auto* b = parts_.get<pf::DisplayObject>("startButton"); !b || !b->visible) return;
+    if (!startButton_->visible) return;
     if (s_.soundMaster) s_.soundMaster->playSE("click");
     if (s_.sceneController) s_.sceneController->toScene(SceneNames::GameScene, false);
 }

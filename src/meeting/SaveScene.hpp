@@ -7,6 +7,10 @@
 #include "scenario/SceneKit.hpp"
 #include "scenario/SceneServices.hpp"
 
+namespace pf {
+class TextField;
+}
+
 class AnimationController;
 
 class SaveScene : public InterludeScene {
@@ -18,11 +22,20 @@ public:
     void _remove() override;
 
 private:
+    void findParts();
     void finishMeter();
     void onStart();
     SceneServices s_;
     // A part the layout lacks is a trace line and a hidden stand-in, never a silent null.
-    mutable SceneParts parts_{this, "SaveScene"};
+    SceneParts parts_{this, "SaveScene"};
+    // The layout's parts, found at the top of _start.
+    pf::DisplayObject* startButton_ = nullptr;
+    pf::MovieClip* meter_ = nullptr;
+    pf::MovieClip* saveMC_ = nullptr;
+    pf::MovieClip* titleMC_ = nullptr;
+    pf::DisplayObject* adBack_ = nullptr;
+    pf::DisplayObject* ad_ = nullptr;
+    pf::TextField* interText_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<AnimationController> meterController_;
 };

@@ -36,22 +36,42 @@ const Json* kaigiPart(const Pro* pro, const char* key) {
 
 TrueEndScene::TrueEndScene(const SceneServices& services) : s_(services), parts_(this, "TrueEndScene") {
     name = "TrueEndScene";
-    addEventListener(pf::ev::ADDED_TO_STAGE, {this, "TrueEndScene::build"}, [this](pf::Event&) { build(); });
 }
 
 TrueEndScene::~TrueEndScene() = default;
 
-void TrueEndScene::build() {
-    if (built_) return;
-    built_ = true;
-    talkAriaAnime_ = parts_.get("talkAriaAnime");
-    backAnime_ = parts_.get("backAnime");
-    timeLimitView_ = parts_.get("timeLimitView");
-    showItemView_ = parts_.get("showItemView");
-    getItemView_ = parts_.get("getItemView");
-    skipButton_ = parts_.get("skipButton");
-    popupView_ = parts_.get<PopupView>("popupView");
-    timeLimitView_->stop();
+void TrueEndScene::findParts() {
+    p_.talkAriaAnime = parts_.get("talkAriaAnime");
+    p_.bodyText = parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText");
+    p_.nameText = parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText");
+    p_.tweetButton = parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton");
+    p_.backAnime = parts_.get("backAnime");
+    p_.backImage = parts_.get<pf::DisplayObjectContainer>("backAnime.image");
+    p_.timeLimitView = parts_.get("timeLimitView");
+    p_.timeMC = parts_.optional("timeLimitView.timeMC");
+    p_.showItemView = parts_.get("showItemView");
+    p_.showItemImage = parts_.get<pf::DisplayObjectContainer>("showItemView.itemAria.image");
+    p_.showItemBack1 = parts_.get<pf::DisplayObject>("showItemView.itemAria.back1");
+    p_.showItemBack2 = parts_.get<pf::DisplayObject>("showItemView.itemAria.back2");
+    p_.getItemView = parts_.get("getItemView");
+    p_.getItemClose = parts_.get<pf::DisplayObject>("getItemView.closeButton");
+    p_.getItemTweet = parts_.get<pf::DisplayObject>("getItemView.tweetButton");
+    p_.getItemTitle = parts_.get<pf::TextField>("getItemView.itemTexts.itemTitleText");
+    p_.getItemDetail = parts_.get<pf::TextField>("getItemView.itemTexts.itemDetailText");
+    p_.getItemImage = parts_.get<pf::DisplayObjectContainer>("getItemView.image");
+    p_.getItemImage2 = parts_.get<pf::DisplayObjectContainer>("getItemView.image2");
+    p_.getItemAdBack = parts_.get<pf::DisplayObject>("getItemView.adBack");
+    p_.getItemAd = parts_.optional<pf::DisplayObject>("getItemView.ad");
+    p_.skipButton = parts_.get("skipButton");
+    p_.skipView = parts_.get("skipView");
+    p_.fadeInOutPop = parts_.get("fadeInOutPop");
+    p_.selectView = parts_.get("selectView");
+    p_.usingItemView = parts_.get("usingItemView");
+    p_.header = parts_.optional<pf::DisplayObject>("headerManager");
+    p_.obiR = parts_.optional<pf::DisplayObject>("obiR");
+    p_.obiL = parts_.optional<pf::DisplayObject>("obiL");
+    p_.popupView = parts_.get<PopupView>("popupView");
+    p_.timeLimitView->stop();
     for (const char* p : {"fadeInOutPop", "popupView", "noTouchView", "charaAnime", "showItemAnime", "showItemView",
                           "skipButton", "biteButton", "selectView", "usingItemView", "biteAnime", "getItemView", "vsStart1",
                           "vsStart2", "vsStart3", "vsStart4", "ronpaAnime", "skipView", "fastButton", "timeLimitView"})
@@ -59,27 +79,25 @@ void TrueEndScene::build() {
 }
 
 void TrueEndScene::_start() {
-    build();
-    talkAriaCon_ = std::make_unique<AnimationController>(this, talkAriaAnime_);
-    backCon_ = std::make_unique<AnimationController>(this, backAnime_);
-    fade_ = std::make_unique<FadeController>(parts_.get("fadeInOutPop"), this);
+    findParts();
+    talkAriaCon_ = std::make_unique<AnimationController>(this, p_.talkAriaAnime);
+    backCon_ = std::make_unique<AnimationController>(this, p_.backAnime);
+    fade_ = std::make_unique<FadeController>(p_.fadeInOutPop, this);
     if (s_.myClickManager)
-        select_ = std::make_unique<SelectController>(parts_.get("selectView"), talkAriaAnime_, *s_.myClickManager, s_.soundMaster);
+        select_ = std::make_unique<SelectController>(p_.selectView, p_.talkAriaAnime, *s_.myClickManager, s_.soundMaster);
     // One picture view serves the talk's picture command and the presented evidence.
-    kit_ = std::make_unique<MeetingKit>(*this, popupView_, s_);
+    kit_ = std::make_unique<MeetingKit>(*this, p_.popupView, s_);
     kit_->showItem->showDecideItemViewFunc = guarded(alive_, [this](const std::string& n) { startShowItem(n); });
     kit_->showItem->closeDecideItemViewFunc = guarded(alive_, [this] { closeShowItem(); });
-    skipButtonCon_ = std::make_unique<AnimationController>(this, skipButton_);
-    popupView_->_init(this);
-    skipView_ = std::make_unique<SkipViewController>(popupView_, parts_.get("skipView"), s_.myClickManager,
+    skipButtonCon_ = std::make_unique<AnimationController>(this, p_.skipButton);
+    p_.popupView->_init(this);
+    skipView_ = std::make_unique<SkipViewController>(p_.popupView, p_.skipView, s_.myClickManager,
                                                      SkipViewController::Ads::forUnit(s_.adverts.sinsaCheck, s_.ad_rectan_360));
-    timeLimitCon_ = std::make_unique<AnimationController>(this, timeLimitView_);
-    talk_ = std::make_unique<TalkManager>(parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
-                                          parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText"),
-                                          parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk());
-    talk_->talkAriaAnime = talkAriaAnime_;
-    talk_->backgroundAnime = backAnime_;
-    talk_->usingItemView = parts_.get("usingItemView");
+    timeLimitCon_ = std::make_unique<AnimationController>(this, p_.timeLimitView);
+    talk_ = std::make_unique<TalkManager>(p_.bodyText, p_.nameText, p_.tweetButton, s_.talk());
+    talk_->talkAriaAnime = p_.talkAriaAnime;
+    talk_->backgroundAnime = p_.backAnime;
+    talk_->usingItemView = p_.usingItemView;
     talk_->backgroundController = backCon_.get();
     talk_->fadeController = fade_.get();
     talk_->selectController = select_.get();
@@ -87,7 +105,7 @@ void TrueEndScene::_start() {
     talk_->nextObjectArray = kaigiPart(s_.pro, "Next");
     talk_->itemTextObjectArray = kaigiPart(s_.pro, "Item");
     talk_->charaSelectTextObject = kaigiPart(s_.pro, "Chara");
-    talk_->popupView = popupView_;
+    talk_->popupView = p_.popupView;
     talk_->skipButtonController = skipButtonCon_.get();
     talk_->skipViewController = skipView_.get();
     talk_->timeLimitController = timeLimitCon_.get();
@@ -100,9 +118,9 @@ void TrueEndScene::_start() {
     // A taller display: the talk area and the popups go down into the lower margin, the used
     // item (and a header, where the layout has one) up into the upper.
     const double shift = s_.marginY();
-    for (const char* p : {"talkAriaAnime", "skipButton", "skipView", "getItemView"}) parts_.get<pf::DisplayObject>(p)->y += shift;
-    parts_.get<pf::DisplayObject>("usingItemView")->y -= shift;
-    if (auto* header = parts_.optional<pf::DisplayObject>("headerManager")) header->y -= shift;
+    for (pf::MovieClip* p : {p_.talkAriaAnime, p_.skipButton, p_.skipView, p_.getItemView}) p->y += shift;
+    p_.usingItemView->y -= shift;
+    if (p_.header) p_.header->y -= shift;
 
     if (s_.ad_fotter) s_.ad_fotter->_start();
     frameListener_ = addEventListener(pf::ev::ENTER_FRAME, [this](pf::Event& e) { play_loop(e); });
@@ -115,10 +133,10 @@ void TrueEndScene::_start() {
     setBackgroundImageInRoom("KaigiBack7");
     if (s_.foManager) s_.foManager->setItemVersion(7, 1, 2);
     if (s_.so) s_.so->flush();
-    for (const char* p : {"obiR", "obiL"})
-        if (pf::DisplayObject* o = parts_.optional<pf::DisplayObject>(p)) addChild(o->self());
+    for (pf::DisplayObject* o : {p_.obiR, p_.obiL})
+        if (o) addChild(o->self());
 
-    talkAriaAnime_->visible = false;
+    p_.talkAriaAnime->visible = false;
     const Json* start = kaigiPart(s_.pro, "Start");
     if (!start) pf::trace("TrueEndScene: day 7 has no Kaigi Start");
     talk_->setTextObject(start);
@@ -128,16 +146,16 @@ void TrueEndScene::_start() {
 void TrueEndScene::startTimeLimitAnime() {
     timeLimitCon_->finishFunc = guarded(alive_, [this] {
         if (s_.soundMaster) s_.soundMaster->stopSEAll();
-        timeLimitView_->visible = false;
+        p_.timeLimitView->visible = false;
         talkAriaCon_->finishFunc = guarded(alive_, [this] {
-            talkAriaAnime_->visible = true;
+            p_.talkAriaAnime->visible = true;
             stepDropped();
         });
         talkAriaCon_->startAnimation("startFadeIn");
     });
     timeLimitCon_->startAnimationWithNumber(2);
-    parts_.get<pf::DisplayObject>("fadeInOutPop")->visible = false;
-    if (auto* t = dynamic_cast<pf::MovieClip*>(timeLimitView_->getChildByName("timeMC"))) t->gotoAndStop(6);
+    p_.fadeInOutPop->visible = false;
+    if (p_.timeMC) p_.timeMC->gotoAndStop(6);
 }
 
 // A step made outside a tap: its result is not acted on.
@@ -148,7 +166,7 @@ void TrueEndScene::stepDropped() {
 void TrueEndScene::play_loop(pf::Event&) {
     if (timeLimitCon_) timeLimitCon_->play_loop();
     if (talk_) talk_->play_loop();
-    if (popupView_) popupView_->play_loop();
+    if (p_.popupView) p_.popupView->play_loop();
     if (talkAriaCon_) talkAriaCon_->play_loop();
     if (fade_) fade_->play_loop();
     if (kit_ && kit_->chara) kit_->chara->play_loop();
@@ -207,12 +225,12 @@ void TrueEndScene::startShowGetItem(const std::string& gettingItem) {
     const int n = args.empty() ? 0 : ScriptValue::toInt(ScriptValue::leadingInt(args[0]));
     const bool versioned = args.size() > 1;
     const int v = versioned ? ScriptValue::toInt(ScriptValue::leadingInt(args[1])) : 0;
-    showItemView_->visible = false;
-    talkAriaAnime_->visible = false;
-    getItemView_->visible = true;
-    popupView_->pushNewView(getItemView_);
-    pf::DisplayObject* close = parts_.get<pf::DisplayObject>("getItemView.closeButton");
-    pf::DisplayObject* tweet = parts_.get<pf::DisplayObject>("getItemView.tweetButton");
+    p_.showItemView->visible = false;
+    p_.talkAriaAnime->visible = false;
+    p_.getItemView->visible = true;
+    p_.popupView->pushNewView(p_.getItemView);
+    pf::DisplayObject* close = p_.getItemClose;
+    pf::DisplayObject* tweet = p_.getItemTweet;
     close->visible = false;
     if (s_.myClickManager) {
         s_.myClickManager->setClickFlg(close, false);
@@ -228,56 +246,53 @@ void TrueEndScene::startShowGetItem(const std::string& gettingItem) {
     }
     if (!record || !record->is_object()) pf::trace("TrueEndScene: day 7 has no item " + gettingItem);
     auto field = [&](const char* k) { return record && record->is_object() ? ScriptValue::text(*record, k).value_or("") : std::string(); };
-    if (auto* t = parts_.get<pf::TextField>("getItemView.itemTexts.itemTitleText")) t->setText(field("Name"));
-    if (auto* t = parts_.get<pf::TextField>("getItemView.itemTexts.itemDetailText")) t->setText(field("Body"));
+    p_.getItemTitle->setText(field("Name"));
+    p_.getItemDetail->setText(field("Body"));
     if (s_.soundMaster) s_.soundMaster->playSE("getItem");
     const std::string picture = field("Image");
-    replacePicture(parts_.get<pf::DisplayObjectContainer>("getItemView.image"), picture);
+    replacePicture(p_.getItemImage, picture);
     sinsaCheck = s_.adverts.sinsaCheck && s_.adverts.sinsaCheck();
-    pf::DisplayObject* adBack = parts_.get<pf::DisplayObject>("getItemView.adBack");
-    auto* image2 = parts_.get<pf::DisplayObjectContainer>("getItemView.image2");
-    adBack->visible = sinsaCheck;
-    image2->visible = !sinsaCheck;
-    if (!sinsaCheck) replacePicture(image2, picture);
-    popupView_->finishAnimationFunction = guarded(alive_, [this, close, tweet] {
+    p_.getItemAdBack->visible = sinsaCheck;
+    p_.getItemImage2->visible = !sinsaCheck;
+    if (!sinsaCheck) replacePicture(p_.getItemImage2, picture);
+    p_.popupView->finishAnimationFunction = guarded(alive_, [this, close, tweet] {
         close->visible = true;
         if (s_.myClickManager) {
             s_.myClickManager->setClickFlg(close, true);
             s_.myClickManager->setClickFlg(tweet, true);
         }
-        if (sinsaCheck && s_.ad_rectan_360) s_.ad_rectan_360->_start(parts_.optional<pf::DisplayObject>("getItemView.ad"));
+        if (sinsaCheck && s_.ad_rectan_360) s_.ad_rectan_360->_start(p_.getItemAd);
     });
 }
 
 void TrueEndScene::onItemCloseButton() {
-    popupView_->popView();
-    pf::DisplayObject* close = parts_.get<pf::DisplayObject>("getItemView.closeButton");
-    close->visible = false;
+    p_.popupView->popView();
+    p_.getItemClose->visible = false;
     if (s_.soundMaster) s_.soundMaster->playSE("click");
     if (s_.myClickManager) {
-        s_.myClickManager->setClickFlg(close, false);
-        s_.myClickManager->setClickFlg(parts_.get<pf::DisplayObject>("getItemView.tweetButton"), false);
+        s_.myClickManager->setClickFlg(p_.getItemClose, false);
+        s_.myClickManager->setClickFlg(p_.getItemTweet, false);
     }
-    talkAriaAnime_->visible = true;
+    p_.talkAriaAnime->visible = true;
     stepDropped();
     talk_->isInterceptItem = false;
     if (s_.ad_rectan_360) s_.ad_rectan_360->_stop();
 }
 
 void TrueEndScene::startShowItem(const std::string& imageName) {
-    showItemView_->visible = true;
-    showItemView_->gotoAndPlay(2);
-    replacePicture(parts_.get<pf::DisplayObjectContainer>("showItemView.itemAria.image"), imageName);
+    p_.showItemView->visible = true;
+    p_.showItemView->gotoAndPlay(2);
+    replacePicture(p_.showItemImage, imageName);
     const bool backs = imageName != "ItemB6_4";
-    parts_.get<pf::DisplayObject>("showItemView.itemAria.back1")->visible = backs;
-    parts_.get<pf::DisplayObject>("showItemView.itemAria.back2")->visible = backs;
+    p_.showItemBack1->visible = backs;
+    p_.showItemBack2->visible = backs;
 }
 
-void TrueEndScene::closeShowItem() { showItemView_->visible = false; }
+void TrueEndScene::closeShowItem() { p_.showItemView->visible = false; }
 
 void TrueEndScene::setBackgroundImageInRoom(const std::string& backName) {
-    backAnime_->gotoAndStop(1);
-    replacePicture(parts_.get<pf::DisplayObjectContainer>("backAnime.image"), backName);
+    p_.backAnime->gotoAndStop(1);
+    replacePicture(p_.backImage, backName);
 }
 
 void TrueEndScene::finishEnding() {

@@ -15,6 +15,10 @@
 #include "scenario/SceneServices.hpp"
 #include "system/IFScene.hpp"
 
+namespace pf {
+class TextField;
+}
+
 class AnimationController;
 class FadeController;
 class MeetingKit;
@@ -52,20 +56,46 @@ private:
     void onItemCloseButton();
     void onItemTweetButton() {}
 
-    void build();
+    void findParts();
     void replacePicture(pf::DisplayObjectContainer* holder, const std::string& cls);
     void stepDropped();
 
     SceneServices s_;
     SceneParts parts_;
-    bool built_ = false;
-    pf::MovieClip* talkAriaAnime_ = nullptr;
-    pf::MovieClip* backAnime_ = nullptr;
-    pf::MovieClip* timeLimitView_ = nullptr;
-    pf::MovieClip* showItemView_ = nullptr;
-    pf::MovieClip* getItemView_ = nullptr;
-    pf::MovieClip* skipButton_ = nullptr;
-    PopupView* popupView_ = nullptr;
+    // The layout's parts, found once at the top of _start; the optional ones may be null.
+    struct Parts {
+        pf::MovieClip* talkAriaAnime = nullptr;
+        pf::TextField* bodyText = nullptr;
+        pf::TextField* nameText = nullptr;
+        pf::DisplayObject* tweetButton = nullptr;  // optional
+        pf::MovieClip* backAnime = nullptr;
+        pf::DisplayObjectContainer* backImage = nullptr;
+        pf::MovieClip* timeLimitView = nullptr;
+        pf::MovieClip* timeMC = nullptr;  // optional
+        pf::MovieClip* showItemView = nullptr;
+        pf::DisplayObjectContainer* showItemImage = nullptr;
+        pf::DisplayObject* showItemBack1 = nullptr;
+        pf::DisplayObject* showItemBack2 = nullptr;
+        pf::MovieClip* getItemView = nullptr;
+        pf::DisplayObject* getItemClose = nullptr;
+        pf::DisplayObject* getItemTweet = nullptr;
+        pf::TextField* getItemTitle = nullptr;
+        pf::TextField* getItemDetail = nullptr;
+        pf::DisplayObjectContainer* getItemImage = nullptr;
+        pf::DisplayObjectContainer* getItemImage2 = nullptr;
+        pf::DisplayObject* getItemAdBack = nullptr;
+        pf::DisplayObject* getItemAd = nullptr;  // optional
+        pf::MovieClip* skipButton = nullptr;
+        pf::MovieClip* skipView = nullptr;
+        pf::MovieClip* fadeInOutPop = nullptr;
+        pf::MovieClip* selectView = nullptr;
+        pf::MovieClip* usingItemView = nullptr;
+        pf::DisplayObject* header = nullptr;  // optional
+        pf::DisplayObject* obiR = nullptr;  // optional
+        pf::DisplayObject* obiL = nullptr;  // optional
+        PopupView* popupView = nullptr;
+    };
+    Parts p_;
     std::unique_ptr<AnimationController> talkAriaCon_, backCon_, skipButtonCon_, timeLimitCon_;
     std::unique_ptr<FadeController> fade_;
     std::unique_ptr<SelectController> select_;

@@ -24,11 +24,9 @@ class TextManager;
 namespace pf {
 class Library;
 class MovieClip;
-class Runtime;
 }  // namespace pf
 
 struct SceneServices {
-    pf::Runtime* runtime = nullptr;
     const pf::Library* library = nullptr;
     MyFileObject* so = nullptr;
     MyFileObjectManager* foManager = nullptr;
@@ -94,7 +92,6 @@ struct SceneServices {
 template <class M>
 SceneServices SceneServices::fromMain(M& m) {
     SceneServices s;
-    s.runtime = m.runtime();
     s.library = &m.runtime()->library();
     s.so = m.so();
     s.foManager = m.foManager();

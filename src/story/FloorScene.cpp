@@ -38,11 +38,39 @@ FloorScene::FloorScene(const SceneServices& services) : s_(services) {
 
 FloorScene::~FloorScene() = default;
 
-pf::MovieClip* FloorScene::clip(const char* path) const { return parts_.get(path); }
+void FloorScene::findParts() {
+    map_ = findAs<MapScroll>("mapScroll");
+    if (!map_) pf::trace("FloorScene: no map mapScroll");
+    popup_ = parts_.get<PopupView>("popupView");
+    header_ = parts_.get<HeaderManager>("headerManager");
+    p_.mapScroll = parts_.get<pf::DisplayObjectContainer>("mapScroll");
+    p_.logAnime = parts_.get("logAnime");
+    p_.talkAriaAnime = parts_.get("talkAriaAnime");
+    auto* talkAria = parts_.get<pf::DisplayObjectContainer>("talkAriaAnime.talkAria");
+    p_.bodyText = talkAria->findAs<pf::TextField>("bodyText");
+    p_.nameText = talkAria->findAs<pf::TextField>("nameText");
+    p_.tweetButton = talkAria->find("tweetButton");
+    p_.talkAriaBackground = parts_.get("talkAriaAnime.talkAria.talkAriaBackground");
+    p_.fadeInOutPop = parts_.get("fadeInOutPop");
+    p_.startKaigiAnime = parts_.get("startKaigiAnime");
+    p_.selectView = parts_.get("selectView");
+    p_.phoneAnime = parts_.get("phoneAnime");
+    p_.phoneView = parts_.optional("phoneAnime.phoneView");
+    p_.settingViewAnime = parts_.get("settingViewAnime");
+    p_.recordView = parts_.optional("recordPop.recordView");
+    p_.startTitleView = parts_.get("startTitleView");
+    p_.footerMC = parts_.get("footerMC");
+    p_.finishButton = parts_.get("footerMC.finishButton");
+    p_.recordButton = parts_.get<pf::DisplayObject>("footerMC.recordButton");
+    p_.phoneButton = parts_.get<pf::DisplayObject>("footerMC.phoneButton");
+    p_.phoneNewMark = parts_.get<pf::DisplayObject>("footerMC.phoneButton.newMark");
+    p_.phoneIcon = parts_.get("footerMC.phoneButton.phone");
+    p_.footerLog = parts_.get<pf::DisplayObject>("footerLog");
+    p_.footerLogText1 = parts_.get<pf::TextField>("footerLog.footerLogText1");
+    p_.footerLogText2 = parts_.get<pf::TextField>("footerLog.footerLogText2");
+}
 
-void FloorScene::construct() {
-    if (constructed_) return;
-    constructed_ = true;
+void FloorScene::fitDisplay() {
     if (s_.adManager) {
         if (InterAdFacade* ia = s_.adManager->interAd()) {
             ia->setSceneChangeOn(true);
@@ -50,37 +78,35 @@ void FloorScene::construct() {
             ia->setChudanFukkiOn(true);
         }
     }
-    map_ = findAs<MapScroll>("mapScroll");
     if (map_) {
         map_->setup(s_);
         map_->visible = true;
-    } else {
-        pf::trace("FloorScene: no map mapScroll");
     }
     for (const char* n : {"talkAriaAnime", "footerLog", "fadeInOutPop", "settingViewAnime", "noTouchView",
                           "startTitleView", "startKaigiAnime", "recordPop", "phoneAnime", "selectView", "logAnime"})
         if (auto* o = parts_.get<pf::DisplayObject>(n)) o->visible = false;
     dayCount = s_.foManager ? s_.foManager->getDayCount() : 0;
     const double shift = s_.marginY();
-    if (auto* h = parts_.get<pf::DisplayObject>("headerManager")) h->y -= shift;
-    for (const char* n : {"talkAriaAnime", "footerMC", "footerLog", "phoneAnime"})
-        if (auto* o = parts_.get<pf::DisplayObject>(n)) o->y += shift;
+    header_->y -= shift;
+    for (pf::DisplayObject* o : {static_cast<pf::DisplayObject*>(p_.talkAriaAnime), static_cast<pf::DisplayObject*>(p_.footerMC),
+                                 p_.footerLog, static_cast<pf::DisplayObject*>(p_.phoneAnime)})
+        o->y += shift;
     // The footer's two frames: all buttons, or the phone button alone.
-    if (auto* footer = clip("footerMC")) {
-        auto setButtons = [footer](bool on) {
-            for (const char* b : {"finishButton", "recordButton"})
-                if (auto* o = footer->find(b)) o->mouseEnabled = on;
-        };
-        footer->addFrameScript(1, [setButtons, footer] {
-            footer->stop();
-            setButtons(true);
-        });
-        if (footer->totalFrames() >= 2) footer->addFrameScript(2, [setButtons] { setButtons(false); });
-    }
+    pf::MovieClip* footer = p_.footerMC;
+    auto setButtons = [finish = p_.finishButton, record = p_.recordButton](bool on) {
+        finish->mouseEnabled = on;
+        record->mouseEnabled = on;
+    };
+    footer->addFrameScript(1, [setButtons, footer] {
+        footer->stop();
+        setButtons(true);
+    });
+    if (footer->totalFrames() >= 2) footer->addFrameScript(2, [setButtons] { setButtons(false); });
 }
 
 void FloorScene::_start() {
-    construct();
+    findParts();
+    fitDisplay();
     buildHeader();
     buildPopups();
     buildMap();
@@ -95,13 +121,9 @@ void FloorScene::_start() {
 }
 
 void FloorScene::buildHeader() {
-    popup_ = parts_.get<PopupView>("popupView");
-    if (popup_) popup_->_init(this);
-    header_ = parts_.get<HeaderManager>("headerManager");
-    if (auto* header = header_) {
-        header->_ini(clip("logAnime"), popup_, s_);
-        header->setTitleMC(true);
-    }
+    popup_->_init(this);
+    header_->_ini(p_.logAnime, popup_, s_);
+    header_->setTitleMC(true);
 }
 
 void FloorScene::buildMap() {
@@ -112,24 +134,21 @@ void FloorScene::buildMap() {
 }
 
 void FloorScene::buildTalk() {
-    auto* talkAria = parts_.get<pf::DisplayObjectContainer>("talkAriaAnime.talkAria");
-    talk_ = std::make_unique<TalkManager>(talkAria ? talkAria->findAs<pf::TextField>("bodyText") : nullptr,
-                                          talkAria ? talkAria->findAs<pf::TextField>("nameText") : nullptr,
-                                          talkAria ? talkAria->find("tweetButton") : nullptr, s_.talk());
-    if (auto* fp = clip("fadeInOutPop")) fade_ = std::make_unique<FadeController>(fp, this);
+    talk_ = std::make_unique<TalkManager>(p_.bodyText, p_.nameText, p_.tweetButton, s_.talk());
+    fade_ = std::make_unique<FadeController>(p_.fadeInOutPop, this);
     talk_->fadeController = fade_.get();
-    talk_->talkAriaAnime = clip("talkAriaAnime");
+    talk_->talkAriaAnime = p_.talkAriaAnime;
     talk_->popupView = popup_;
 }
 
 void FloorScene::buildControllers() {
-    if (auto* ka = clip("startKaigiAnime")) startKaigi_ = std::make_unique<StartKaigiController>(ka, popup_, s_);
+    startKaigi_ = std::make_unique<StartKaigiController>(p_.startKaigiAnime, popup_, s_);
     if (s_.myClickManager) {
-        select_ = std::make_unique<SelectController>(clip("selectView"), clip("talkAriaAnime.talkAria.talkAriaBackground"),
-                                                     *s_.myClickManager, s_.soundMaster);
+        select_ = std::make_unique<SelectController>(p_.selectView, p_.talkAriaBackground, *s_.myClickManager,
+                                                     s_.soundMaster);
     }
-    if (auto* pv = parts_.optional("phoneAnime.phoneView")) {
-        phone_ = std::make_unique<PhoneController>(pv, popup_, s_);
+    if (p_.phoneView) {
+        phone_ = std::make_unique<PhoneController>(p_.phoneView, popup_, s_);
         phone_->selectCon = select_.get();
         phone_->parentTalkManager = talk_.get();
         phone_->parentTalkResultFunc = [this](int r) { onTalkResult(r); };
@@ -146,19 +165,15 @@ void FloorScene::registerTaps() {
         for (const char* b : {"footerMC.finishButton", "footerMC.recordButton", "footerMC.phoneButton"})
             if (auto* c = parts_.optional<pf::DisplayObjectContainer>(b)) c->mouseChildren = false;
         if (dayCount == 5) {
-            if (auto* phoneButton = parts_.get<pf::DisplayObject>("footerMC.phoneButton")) {
-                clicks->setClickFlg(phoneButton, false);
-                clicks->setDefaultMeido(phoneButton, -0.5);
-            }
+            clicks->setClickFlg(p_.phoneButton, false);
+            clicks->setDefaultMeido(p_.phoneButton, -0.5);
         }
     }
 }
 
 void FloorScene::showFloor() {
     if (map_) map_->initScroll();
-    if (dayCount == 0) {
-        if (auto* fb = clip("footerMC.finishButton")) fb->gotoAndPlay(1);
-    }
+    if (dayCount == 0) p_.finishButton->gotoAndPlay(1);
     setPhoneStatus();
     setMemberIcon();
     setFooterLog();
@@ -170,14 +185,11 @@ void FloorScene::enter() {
     if (s_.foManager && s_.foManager->getStartingChapter(dayCount) < 2) {
         s_.foManager->setStartingChapter(dayCount, 2);
         titleCardShown_ = true;
-        if (auto* card = clip("startTitleView")) {
-            if (popup_) {
-                popup_->pushNewView(card);
-                popup_->finishAnimationFunction = [this] { finishStartTitleViewAnime(); };
-            }
-            if (auto* c = card->findAs<pf::MovieClip>("charaImage")) c->gotoAndStop(dayCount);
-            if (auto* c = card->findAs<pf::MovieClip>("chapterTitle")) c->gotoAndStop(dayCount);
-        }
+        pf::MovieClip* card = p_.startTitleView;
+        popup_->pushNewView(card);
+        popup_->finishAnimationFunction = [this] { finishStartTitleViewAnime(); };
+        if (auto* c = card->findAs<pf::MovieClip>("charaImage")) c->gotoAndStop(dayCount);
+        if (auto* c = card->findAs<pf::MovieClip>("chapterTitle")) c->gotoAndStop(dayCount);
         if (s_.soundMaster) s_.soundMaster->playSE("limit");
     } else {
         finishStartTitleViewAnime();
@@ -200,10 +212,8 @@ void FloorScene::startAllItemTutorial() {
                 f->y = s_.marginY();
                 focus2 = addChild(f);
             }
-            if (auto* ta = clip("talkAriaAnime")) {
-                if (popup_) popup_->pushNewView(ta, false);
-                ta->gotoAndPlay("moveUpTalkAria");
-            }
+            popup_->pushNewView(p_.talkAriaAnime, false);
+            p_.talkAriaAnime->gotoAndPlay("moveUpTalkAria");
             isTutorial2 = true;
             if (popup_) popup_->alpha = 0;
         }
@@ -211,10 +221,10 @@ void FloorScene::startAllItemTutorial() {
 }
 
 void FloorScene::buildPopups() {
-    if (auto* rv = parts_.optional("recordPop.recordView")) record_ = std::make_unique<RecordViewController>(rv, popup_, s_);
+    if (p_.recordView) record_ = std::make_unique<RecordViewController>(p_.recordView, popup_, s_);
     else pf::trace("FloorScene: no record view recordPop.recordView");
-    setting_ = makeSettingController(s_, popup_, clip("settingViewAnime"));
-    if (header_) header_->settingCon = setting_.get();
+    setting_ = makeSettingController(s_, popup_, p_.settingViewAnime);
+    header_->settingCon = setting_.get();
     ReviewRequest::Services rs;
     rs.library = s_.library;
     rs.clickManager = s_.myClickManager;
@@ -265,28 +275,26 @@ void FloorScene::removeOverlay(pf::DisplayObject*& o) {
 }
 
 void FloorScene::setNoTouch(bool noTouch) {
-    for (const char* n : {"mapScroll", "footerMC"}) {
-        auto* o = parts_.get<pf::DisplayObjectContainer>(n);
-        if (!o) continue;
+    for (pf::DisplayObjectContainer* o : {p_.mapScroll, static_cast<pf::DisplayObjectContainer*>(p_.footerMC)}) {
         o->mouseEnabled = !noTouch;
         o->mouseChildren = !noTouch;
     }
 }
 
 void FloorScene::showTalkAria() {
-    if (auto* ta = parts_.get<pf::DisplayObject>("talkAriaAnime")) ta->visible = true;
+    p_.talkAriaAnime->visible = true;
 }
 
 void FloorScene::pushTalkAria() {
-    if (auto* ta = clip("talkAriaAnime"); ta && popup_) popup_->pushNewView(ta, false);
+    popup_->pushNewView(p_.talkAriaAnime, false);
 }
 
 void FloorScene::finishStartTitleViewAnime() {
     if (s_.soundMaster) s_.soundMaster->stopSE("limit");
     if (popup_) popup_->popView();
     if (phone_ && phone_->isNewMessage()) {
-        if (auto* m = parts_.get<pf::DisplayObject>("footerMC.phoneButton.newMark")) m->visible = true;
-        if (auto* p = clip("footerMC.phoneButton.phone")) p->gotoAndPlay(1);
+        p_.phoneNewMark->visible = true;
+        p_.phoneIcon->gotoAndPlay(1);
     }
     if (dayCount == 2 || dayCount == 4) {
         if (review_ && review_->isDue(dayCount)) {
@@ -310,10 +318,8 @@ void FloorScene::finishStartTitleViewAnime() {
             f->y = s_.marginY();
             phoneFocus = addChild(f);
         }
-        if (auto* footer = clip("footerMC")) {
-            if (popup_) popup_->pushNewView(footer);
-            footer->gotoAndStop(2);
-        }
+        popup_->pushNewView(p_.footerMC);
+        p_.footerMC->gotoAndStop(2);
         isFirstLine = true;
     }
     if (dayCount == 1 && s_.foManager && s_.foManager->getLineTutorial()) {
@@ -356,7 +362,7 @@ void FloorScene::onTalkAria() {
 
 void FloorScene::onTalkResult(int result) {
     if (result == TALK_END || result == TALK_NEXT_EVENT) {
-        if (auto* ta = parts_.get<pf::DisplayObject>("talkAriaAnime")) ta->visible = false;
+        p_.talkAriaAnime->visible = false;
         setNoTouch(false);
         if (popup_) popup_->popView(false);
     }
@@ -389,19 +395,17 @@ void FloorScene::onRecordButton() {
 
 void FloorScene::onPhoneButton() {
     if (s_.foManager && s_.foManager->isFirstLine()) {
-        auto* footer = clip("footerMC");
-        if (popup_ && !popup_->viewQueue.empty() && popup_->viewQueue.back().get() == footer) popup_->popView();
-        if (footer) {
-            footer->gotoAndStop(1);
-            footer->visible = true;
-        }
+        pf::MovieClip* footer = p_.footerMC;
+        if (!popup_->viewQueue.empty() && popup_->viewQueue.back().get() == footer) popup_->popView();
+        footer->gotoAndStop(1);
+        footer->visible = true;
         removeOverlay(phoneFocus);
     }
     if (s_.foManager && s_.foManager->getLineTutorial()) s_.foManager->finishLineTutorial();
     if (s_.soundMaster) s_.soundMaster->playSE("click");
     if (!phone_) return;
     phone_->finishCloseView = [this] { setFloorInfo(); };
-    if (auto* pa = clip("phoneAnime"); pa && popup_) popup_->pushNewView(pa);
+    popup_->pushNewView(p_.phoneAnime);
     phone_->setLineTextObject();
     phone_->setCellInfo();
 }
@@ -449,19 +453,18 @@ void FloorScene::startTalkManager() {
 void FloorScene::setFooterLog() {
     const int event = s_.foManager ? s_.foManager->getDayEvent() : 1;
     const std::string text = DayScript::of(s_.pro, dayCount, "FloorScene").eventText(event);
-    auto* log = parts_.get<pf::DisplayObject>("footerLog");
-    if (!log) return;
+    pf::DisplayObject* log = p_.footerLog;
     if (text.empty()) {
         log->visible = false;
         return;
     }
-    for (const char* n : {"footerLog.footerLogText1", "footerLog.footerLogText2"})
-        if (auto* t = parts_.get<pf::TextField>(n)) t->setText(text);
+    for (pf::TextField* t : {p_.footerLogText1, p_.footerLogText2}) t->setText(text);
     log->visible = true;
     log->mouseEnabled = false;
     if (auto* c = dynamic_cast<pf::DisplayObjectContainer*>(log)) c->mouseChildren = false;
 }
 
+// The icons and room buttons are the map's own parts, in the area it scrolls.
 void FloorScene::setMemberIcon() {
     if (!map_ || !map_->mapAria) return;
     pf::MovieClip* area = map_->mapAria;
@@ -496,11 +499,9 @@ void FloorScene::setMemberIcon() {
 
 void FloorScene::setPhoneStatus() {
     const bool mark = phone_ && (phone_->isNewMessage() || phone_->isUnreadMessage());
-    if (auto* m = parts_.get<pf::DisplayObject>("footerMC.phoneButton.newMark")) m->visible = mark;
-    if (auto* p = clip("footerMC.phoneButton.phone")) {
-        if (mark) p->gotoAndPlay(1);
-        else p->gotoAndStop(1);
-    }
+    p_.phoneNewMark->visible = mark;
+    if (mark) p_.phoneIcon->gotoAndPlay(1);
+    else p_.phoneIcon->gotoAndStop(1);
     setMemberIcon();
 }
 

@@ -16,6 +16,10 @@
 #include "scenario/SceneServices.hpp"
 #include "system/IFScene.hpp"
 
+namespace pf {
+class TextField;
+}
+
 class FadeController;
 class HeaderManager;
 class MapScroll;
@@ -70,8 +74,9 @@ private:
     void setMemberIcon();
     void startTalkManager();
 
-    // The phases of _start, in order: the parts found, hidden and moved for the display.
-    void construct();
+    // The phases of _start, in order: the parts found, then hidden and moved for the display.
+    void findParts();
+    void fitDisplay();
     // The popup stack and the header.
     void buildHeader();
     // The records, settings and review popups, made once the popup stack is known.
@@ -95,17 +100,42 @@ private:
     const ScriptValue::Json* dayKey(const char* key) const;
     pf::DisplayObjectPtr makeOverlay(const char* cls);
     void removeOverlay(pf::DisplayObject*& o);
-    pf::MovieClip* clip(const char* path) const;
 
     SceneServices s_;
     // Parts the layout must have; one it lacks is a trace line and a hidden stand-in.
-    mutable SceneParts parts_{this, "FloorScene"};
-    // Found once: the frame handler drives it every frame.
+    SceneParts parts_{this, "FloorScene"};
+    // The layout's parts, found once at the top of _start; the optional ones may be null.
     HeaderManager* header_ = nullptr;
-    bool constructed_ = false;
-    bool titleCardShown_ = false;
-    MapScroll* map_ = nullptr;
+    MapScroll* map_ = nullptr;  // optional
     PopupView* popup_ = nullptr;
+    struct Parts {
+        pf::DisplayObjectContainer* mapScroll = nullptr;
+        pf::MovieClip* logAnime = nullptr;
+        pf::MovieClip* talkAriaAnime = nullptr;
+        pf::TextField* bodyText = nullptr;  // optional
+        pf::TextField* nameText = nullptr;  // optional
+        pf::DisplayObject* tweetButton = nullptr;  // optional
+        pf::MovieClip* talkAriaBackground = nullptr;
+        pf::MovieClip* fadeInOutPop = nullptr;
+        pf::MovieClip* startKaigiAnime = nullptr;
+        pf::MovieClip* selectView = nullptr;
+        pf::MovieClip* phoneAnime = nullptr;
+        pf::MovieClip* phoneView = nullptr;  // optional
+        pf::MovieClip* settingViewAnime = nullptr;
+        pf::MovieClip* recordView = nullptr;  // optional
+        pf::MovieClip* startTitleView = nullptr;
+        pf::MovieClip* footerMC = nullptr;
+        pf::MovieClip* finishButton = nullptr;
+        pf::DisplayObject* recordButton = nullptr;
+        pf::DisplayObject* phoneButton = nullptr;
+        pf::DisplayObject* phoneNewMark = nullptr;
+        pf::MovieClip* phoneIcon = nullptr;
+        pf::DisplayObject* footerLog = nullptr;
+        pf::TextField* footerLogText1 = nullptr;
+        pf::TextField* footerLogText2 = nullptr;
+    };
+    Parts p_;
+    bool titleCardShown_ = false;
     std::unique_ptr<TalkManager> talk_;
     std::unique_ptr<FadeController> fade_;
     std::unique_ptr<StartKaigiController> startKaigi_;

@@ -22,30 +22,32 @@ using Json = ScriptValue::Json;
 
 OPScene::OPScene(const SceneServices& services) : s_(services), parts_(this, "OPScene") {
     name = "OPScene";
-    addEventListener(pf::ev::ADDED_TO_STAGE, {this, "OPScene::build"}, [this](pf::Event&) { build(); });
 }
 
 OPScene::~OPScene() = default;
 
-void OPScene::build() {
-    if (built_) return;
-    built_ = true;
+// The parts, and their place on this display: all under the curtain, before the first frame.
+void OPScene::findParts() {
     talkAriaAnime_ = parts_.get("talkAriaAnime");
     backAnime_ = parts_.get("backAnime");
     skipButton_ = parts_.get("skipButton");
     popupView_ = parts_.get<PopupView>("popupView");
+    fadePop_ = parts_.get("fadePop");
+    skipViewPart_ = parts_.get("skipView");
+    bodyText_ = parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText");
+    nameText_ = parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText");
+    tweetButton_ = parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton");
+    talkAriaBackground_ = parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground");
     for (const char* p : {"fadePop", "noTouchView", "skipView"}) parts_.get<pf::DisplayObject>(p)->visible = false;
     talkAriaAnime_->y += s_.marginY();
 }
 
 void OPScene::_start() {
-    build();
+    findParts();
     popupView_->_init(this);
-    skipView_ = std::make_unique<SkipViewController>(popupView_, parts_.get("skipView"), s_.myClickManager,
+    skipView_ = std::make_unique<SkipViewController>(popupView_, skipViewPart_, s_.myClickManager,
                                                      SkipViewController::Ads::forUnit(s_.adverts.sinsaCheck, s_.ad_rectan_360));
-    talk_ = std::make_unique<TalkManager>(parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
-                                          parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText"),
-                                          parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk());
+    talk_ = std::make_unique<TalkManager>(bodyText_, nameText_, tweetButton_, s_.talk());
     const Json* op = nullptr;
     if (s_.pro) {
         auto it = s_.pro->ObjectDayCount0.find("OP");
@@ -53,7 +55,7 @@ void OPScene::_start() {
     }
     if (!op) pf::trace("OPScene: the opening script has no OP talk");
     talk_->setTextObject(op);
-    fade_ = std::make_unique<FadeController>(parts_.get("fadePop"), this);
+    fade_ = std::make_unique<FadeController>(fadePop_, this);
     backController_ = std::make_unique<AnimationController>(this, backAnime_);
     talk_->fadeController = fade_.get();
     talk_->backgroundAnime = backAnime_;
@@ -79,7 +81,7 @@ void OPScene::_start() {
     if (s_.ad_fotter) s_.ad_fotter->_start();
     // A talk with nothing to play, or no talk area to play it in, ends the opening at once:
     // the player is never left waiting.
-    const bool noTalkArea = !parts_.optional("talkAriaAnime.talkAria.talkAriaBackground");
+    const bool noTalkArea = !talkAriaBackground_;
     if (noTalkArea) pf::trace("OPScene: the layout has no talk area; the opening ends");
     if (!op || !op->is_array() || op->empty() || noTalkArea) finishOP();
 }

@@ -12,6 +12,10 @@
 #include "scenario/SceneKit.hpp"
 #include "system/IFScene.hpp"
 
+namespace pf {
+class TextField;
+}
+
 class AnimationController;
 class FadeController;
 class PopupView;
@@ -36,16 +40,23 @@ private:
     void onTalkAria();
     void onSkipButton();
     void finishOP();
-    void build();
+    void findParts();
 
     SceneServices s_;
     SceneParts parts_;
-    bool built_ = false;
     bool finished_ = false;
+    // The layout's parts, found at the top of _start (the tweet button and the talk area's
+    // background may be absent).
     pf::MovieClip* talkAriaAnime_ = nullptr;
     pf::MovieClip* backAnime_ = nullptr;
     pf::MovieClip* skipButton_ = nullptr;
     PopupView* popupView_ = nullptr;
+    pf::MovieClip* fadePop_ = nullptr;
+    pf::MovieClip* skipViewPart_ = nullptr;
+    pf::TextField* bodyText_ = nullptr;
+    pf::TextField* nameText_ = nullptr;
+    pf::DisplayObject* tweetButton_ = nullptr;
+    pf::DisplayObject* talkAriaBackground_ = nullptr;
     std::unique_ptr<TalkManager> talk_;
     std::unique_ptr<FadeController> fade_;
     std::unique_ptr<AnimationController> backController_;

@@ -91,16 +91,43 @@ void RoomScene::findParts() {
     headerMC_ = parts_.get<HeaderManager>("headerMC");
     getItemClose_ = parts_.get<pf::DisplayObject>("getItemView.closeButton");
     getItemTweet_ = parts_.get<pf::DisplayObject>("getItemView.tweetButton");
+    getItemTitle_ = parts_.get<pf::TextField>("getItemView.itemTexts.itemTitleText");
+    getItemDetail_ = parts_.get<pf::TextField>("getItemView.itemTexts.itemDetailText");
+    getItemImage_ = parts_.get<pf::DisplayObjectContainer>("getItemView.image");
+    getItemImage2_ = parts_.get<pf::DisplayObject>("getItemView.image2");
+    getItemAdBack_ = parts_.get<pf::DisplayObject>("getItemView.adBack");
+    getItemAd_ = parts_.optional<pf::DisplayObject>("getItemView.ad");
+    showItemImage_ = parts_.get<pf::DisplayObjectContainer>("showItemView.itemAria.image");
+    backImage_ = parts_.get<pf::DisplayObjectContainer>("backAnime.image");
+    goFloorButton_ = parts_.get<pf::DisplayObject>("footer.goFloorButton");
+    phoneButton_ = parts_.get<pf::DisplayObjectContainer>("footer.phoneButton");
+    phoneNewMark_ = phoneButton_->getChildByName("newMark");
+    phoneIcon_ = dynamic_cast<pf::MovieClip*>(phoneButton_->getChildByName("phone"));
+    footerBack_ = parts_.get<pf::DisplayObject>("footer.back");
+    footerRecordButton_ = parts_.get<pf::DisplayObject>("footer.recordButton");
+    logAnime_ = parts_.get("logAnime");
+    recordView_ = parts_.optional("recordPop.recordView");
+    settingViewAnime_ = parts_.optional("settingViewAnime");
+    bodyText_ = parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText");
+    nameText_ = parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText");
+    tweetButton_ = parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton");
+    fadeInOutPop_ = parts_.get("fadeInOutPop");
+    charaAnime_ = parts_.get("charaAnime");
+    selectView_ = parts_.get("selectView");
+    skipView_ = parts_.get("skipView");
+    nextStoryAnime_ = parts_.get("nextStoryAnime");
+    emptyRoomAnime_ = parts_.get("emptyRoomAnime");
+    phoneAnime_ = parts_.optional("phoneAnime");
+    phoneView_ = phoneAnime_ ? phoneAnime_->findAs<pf::MovieClip>("phoneView") : nullptr;
 }
 
 void RoomScene::buildPopups() {
     Pro* pro = s_.pro;
     MyFileObjectManager* fo = s_.foManager;
 
-    headerMC_->_ini(parts_.get("logAnime"), popupView_, s_);
-    if (auto* rv = parts_.optional<pf::MovieClip>("recordPop.recordView"))
-        record_ = std::make_unique<RecordViewController>(rv, popupView_, s_);
-    setting_ = makeSettingController(s_, popupView_, parts_.optional<pf::MovieClip>("settingViewAnime"));
+    headerMC_->_ini(logAnime_, popupView_, s_);
+    if (recordView_) record_ = std::make_unique<RecordViewController>(recordView_, popupView_, s_);
+    setting_ = makeSettingController(s_, popupView_, settingViewAnime_);
     headerMC_->settingCon = setting_.get();
     roomNo = pro ? pro->roomNo : 0;
     dayCount = fo ? fo->getDayCount() : 0;
@@ -112,12 +139,12 @@ void RoomScene::fitDisplay() {
         parts_.get<pf::DisplayObject>(p)->visible = false;
     for (const char* p : {"settingViewAnime", "recordPop", "phoneAnime", "fadeInOutPop"})
         if (auto* o = parts_.optional<pf::DisplayObject>(p)) o->visible = false;
-    parts_.get<pf::DisplayObject>("footer.back")->mouseEnabled = false;
+    footerBack_->mouseEnabled = false;
     usingItemView_->mouseEnabled = false;
     usingItemView_->mouseChildren = false;
     if (dayCount == 0) {
-        parts_.get<pf::DisplayObject>("footer.phoneButton")->visible = false;
-        parts_.get<pf::DisplayObject>("footer.recordButton")->visible = false;
+        phoneButton_->visible = false;
+        footerRecordButton_->visible = false;
         headerMC_->visible = false;
     }
     popupView_->_init(this);
@@ -128,7 +155,6 @@ void RoomScene::fitDisplay() {
     talkAriaAnime_->y += shift;
     footer_->y += shift;
     skipButton_->y += shift;
-    phoneAnime_ = parts_.optional<pf::MovieClip>("phoneAnime");
     if (phoneAnime_) phoneAnime_->y += shift;
     // The room's popups may start any rectangle: have their pages ready (or fresh) by then.
     for (AdUnitFacade* unit : {s_.ad_rectan_360, s_.ad_rectan_420, s_.ad_rectan_450, s_.ad_rectan_540, s_.ad_rectan_600})
@@ -144,23 +170,21 @@ bool RoomScene::readRoomScript() {
 }
 
 void RoomScene::buildControllers() {
-    talk_ = std::make_unique<TalkManager>(parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText"),
-                                          parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText"),
-                                          parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton"), s_.talk());
+    talk_ = std::make_unique<TalkManager>(bodyText_, nameText_, tweetButton_, s_.talk());
     backController_ = std::make_unique<AnimationController>(this, backAnime_);
-    fadeController_ = std::make_unique<FadeController>(parts_.get("fadeInOutPop"), this);
-    if (s_.library) charaController_ = std::make_unique<CharacterController>(parts_.get("charaAnime"), this, *s_.library);
+    fadeController_ = std::make_unique<FadeController>(fadeInOutPop_, this);
+    if (s_.library) charaController_ = std::make_unique<CharacterController>(charaAnime_, this, *s_.library);
     if (s_.myClickManager)
-        selectController_ = std::make_unique<SelectController>(parts_.get("selectView"), talkAriaAnime_,
+        selectController_ = std::make_unique<SelectController>(selectView_, talkAriaAnime_,
                                                                *s_.myClickManager, s_.soundMaster);
     skipButtonController_ = std::make_unique<AnimationController>(this, skipButton_);
     skipViewController_ = std::make_unique<SkipViewController>(
-        popupView_, parts_.get("skipView"), s_.myClickManager,
+        popupView_, skipView_, s_.myClickManager,
         SkipViewController::Ads::forUnit(s_.adverts.sinsaCheck, s_.ad_rectan_360));
     NextStoryViewController::Services ns{s_.myClickManager, s_.soundMaster, s_.adverts.sinsaCheck, s_.marginY(),
                                          s_.ad_rectan_420};
-    nextStoryView_ = std::make_unique<NextStoryViewController>(parts_.get("nextStoryAnime"), popupView_, ns);
-    emptyRoomView_ = std::make_unique<NextStoryViewController>(parts_.get("emptyRoomAnime"), popupView_, ns);
+    nextStoryView_ = std::make_unique<NextStoryViewController>(nextStoryAnime_, popupView_, ns);
+    emptyRoomView_ = std::make_unique<NextStoryViewController>(emptyRoomAnime_, popupView_, ns);
 }
 
 void RoomScene::handTalkPresenters() {
@@ -185,8 +209,8 @@ void RoomScene::handTalkPresenters() {
 }
 
 void RoomScene::buildPhone() {
-    if (auto* phoneView = phoneAnime_ ? phoneAnime_->findAs<pf::MovieClip>("phoneView") : nullptr) {
-        phone_ = std::make_unique<PhoneController>(phoneView, popupView_, s_);
+    if (phoneView_) {
+        phone_ = std::make_unique<PhoneController>(phoneView_, popupView_, s_);
         phone_->parentTalkManager = talk_.get();
         phone_->selectCon = selectController_.get();
         // The scene ticks the shared choice view; a second tick would halve a timed choice.
@@ -215,9 +239,8 @@ void RoomScene::registerTaps() {
                               {"skipButton", &RoomScene::onSkipButton}});
     MyClickManager* cm = s_.myClickManager;
     if (dayCount == 5 && cm) {
-        pf::DisplayObject* phone = parts_.get<pf::DisplayObject>("footer.phoneButton");
-        cm->setClickFlg(phone, false);
-        cm->setDefaultMeido(phone, -0.5);
+        cm->setClickFlg(phoneButton_, false);
+        cm->setDefaultMeido(phoneButton_, -0.5);
     }
     if (pf::MovieClip* layer = itemLayer()) {
         for (int i = 1; i < 10; ++i) {
@@ -378,11 +401,9 @@ void RoomScene::onSkipButton() {
 
 void RoomScene::onTweetButtonForItem() {
     if (!s_.adverts.sendForImage) return;
-    auto* title = parts_.get<pf::TextField>("getItemView.itemTexts.itemTitleText");
-    auto* detail = parts_.get<pf::TextField>("getItemView.itemTexts.itemDetailText");
     pf::BitmapDataPtr picture;
     if (s_.library && s_.library->has("SNSImage0")) picture = s_.library->bitmapData("SNSImage0");
-    s_.adverts.sendForImage(title->text() + ":" + detail->text(), picture);
+    s_.adverts.sendForImage(getItemTitle_->text() + ":" + getItemDetail_->text(), picture);
 }
 
 // --- zoom -------------------------------------------------------------------------------------
@@ -557,18 +578,18 @@ void RoomScene::startShowGetItem(const std::string& itemString) {
         cm->setClickFlg(getItemTweet_, false);
     }
     getItemClose_->visible = false;
-    parts_.get<pf::TextField>("getItemView.itemTexts.itemTitleText")->setText(ScriptValue::text(*item.record, "Name").value_or(""));
-    parts_.get<pf::TextField>("getItemView.itemTexts.itemDetailText")->setText(ScriptValue::text(*item.record, "Body").value_or(""));
+    getItemTitle_->setText(ScriptValue::text(*item.record, "Name").value_or(""));
+    getItemDetail_->setText(ScriptValue::text(*item.record, "Body").value_or(""));
     playSE("getItem");
-    auto* image = parts_.get<pf::DisplayObjectContainer>("getItemView.image");
+    pf::DisplayObjectContainer* image = getItemImage_;
     image->removeChildren();
     const std::string cls = ScriptValue::text(*item.record, "Image").value_or("");
     if (s_.library && s_.library->has(cls)) image->addChild(s_.library->create(cls));
     else pf::trace("RoomScene: no item picture \"" + cls + "\"");
     gettingItemArray.push_back(itemString);
     getItemSinsa_ = s_.adverts.sinsaCheck && s_.adverts.sinsaCheck();
-    parts_.get<pf::DisplayObject>("getItemView.adBack")->visible = getItemSinsa_;
-    parts_.get<pf::DisplayObject>("getItemView.image2")->visible = !getItemSinsa_;
+    getItemAdBack_->visible = getItemSinsa_;
+    getItemImage2_->visible = !getItemSinsa_;
 }
 
 void RoomScene::finishShowGetItem() {
@@ -577,7 +598,7 @@ void RoomScene::finishShowGetItem() {
         cm->setClickFlg(getItemClose_, true);
         cm->setClickFlg(getItemTweet_, true);
     }
-    if (getItemSinsa_ && s_.ad_rectan_360) s_.ad_rectan_360->_start(parts_.optional<pf::DisplayObject>("getItemView.ad"));
+    if (getItemSinsa_ && s_.ad_rectan_360) s_.ad_rectan_360->_start(getItemAd_);
 }
 
 void RoomScene::onCloseButtonForGetItem() {
@@ -631,9 +652,8 @@ void RoomScene::setGettingTrueItem() {
 void RoomScene::startShowItem(const std::string& className) {
     showItemView_->visible = true;
     showItemView_->gotoAndPlay(2);
-    auto* image = parts_.get<pf::DisplayObjectContainer>("showItemView.itemAria.image");
-    image->removeChildren();
-    if (s_.library && s_.library->has(className)) image->addChild(s_.library->create(className));
+    showItemImage_->removeChildren();
+    if (s_.library && s_.library->has(className)) showItemImage_->addChild(s_.library->create(className));
     else pf::trace("RoomScene: no item picture \"" + className + "\"");
 }
 
@@ -653,13 +673,14 @@ void RoomScene::startShowPhone(int chatNo) {
     MyFileObjectManager* fo = s_.foManager;
     const int event = fo ? fo->getDayEvent() : 0;
     const bool hidePreview = (dayCount == 3 && event == 6) || (dayCount == 4 && event == 10);
+    // The chat list's first cell: the phone's own part, filled in by the phone.
     if (auto* cell = phone_->phoneView->findAs<pf::DisplayObjectContainer>("cell1")) {
         for (const char* n : {"lastText", "newMessage"})
             if (auto* o = cell->getChildByName(n)) o->visible = !hidePreview;
     }
     if (dayCount == 5 && event == 1) {
         popupView_->finishAnimationFunction = guarded(alive_, [this] { startClose2PhoneView(); });
-        parts_.get<pf::DisplayObject>("footer.goFloorButton")->visible = true;
+        goFloorButton_->visible = true;
         return;
     }
     // When the player closes this phone, the room's talk goes on from the command that
@@ -712,11 +733,10 @@ void RoomScene::setTitleText() {
 
 void RoomScene::setPhoneStatus() {
     const bool mark = phone_ && (phone_->isNewMessage() || phone_->isUnreadMessage());
-    auto* button = parts_.get<pf::DisplayObjectContainer>("footer.phoneButton");
-    if (auto* m = button->getChildByName("newMark")) m->visible = mark;
-    if (auto* phone = dynamic_cast<pf::MovieClip*>(button->getChildByName("phone"))) {
-        if (mark) phone->gotoAndPlay(1);
-        else phone->gotoAndStop(1);
+    if (phoneNewMark_) phoneNewMark_->visible = mark;
+    if (phoneIcon_) {
+        if (mark) phoneIcon_->gotoAndPlay(1);
+        else phoneIcon_->gotoAndStop(1);
     }
 }
 
@@ -774,8 +794,9 @@ void RoomScene::setBackgroundImageInRoom() {
     const int event = fo ? fo->getDayEvent() : 0;
     std::string cls = "RoomBack" + std::to_string(roomNo);
     if (roomNo == 1) cls = (dayCount == 2 && event == 7) ? "RoomBack1" : "RoomBack4";
-    auto* image = parts_.get<pf::DisplayObjectContainer>("backAnime.image");
-    image->removeChildren();
+    // The room's picture is made here, for this room: its hotspots, members and sub-image are
+    // found in it, not in the layout.
+    backImage_->removeChildren();
     if (s_.library && s_.library->has(cls)) picture_ = std::dynamic_pointer_cast<pf::DisplayObjectContainer>(s_.library->create(cls));
     if (!picture_) {
         pf::trace("RoomScene: no room picture \"" + cls + "\"");
@@ -783,7 +804,7 @@ void RoomScene::setBackgroundImageInRoom() {
     }
     // Its instance name is its class, so a path names the room it shows.
     picture_->name = cls;
-    image->addChild(picture_);
+    backImage_->addChild(picture_);
     backAnime_->gotoAndStop("scaleUp");
     backgroundCharacterController_.reset();
     if (auto* charas = dynamic_cast<pf::MovieClip*>(picture_->getChildByName("charas")))

@@ -138,6 +138,7 @@ private:
     // A step made by the scene itself: its end (if it reached one) is acted on.
     void stepAndActOnEnd();
     const Json* entryList(const char* key) const;
+    // The hotspots' layer of the room's picture (made for the room, not part of the layout).
     pf::MovieClip* itemLayer() const;
     void playSE(const char* name);
     void register_(pf::DisplayObject* o, std::function<void()> fn, bool darkens = true) {
@@ -164,6 +165,33 @@ private:
     HeaderManager* headerMC_ = nullptr;
     pf::DisplayObject* getItemClose_ = nullptr;
     pf::DisplayObject* getItemTweet_ = nullptr;
+    pf::TextField* getItemTitle_ = nullptr;
+    pf::TextField* getItemDetail_ = nullptr;
+    pf::DisplayObjectContainer* getItemImage_ = nullptr;
+    pf::DisplayObject* getItemImage2_ = nullptr;
+    pf::DisplayObject* getItemAdBack_ = nullptr;
+    pf::DisplayObject* getItemAd_ = nullptr;  // optional
+    pf::DisplayObjectContainer* showItemImage_ = nullptr;
+    pf::DisplayObjectContainer* backImage_ = nullptr;
+    pf::DisplayObject* goFloorButton_ = nullptr;
+    pf::DisplayObjectContainer* phoneButton_ = nullptr;
+    pf::DisplayObject* phoneNewMark_ = nullptr;  // optional
+    pf::MovieClip* phoneIcon_ = nullptr;  // optional
+    pf::DisplayObject* footerBack_ = nullptr;
+    pf::DisplayObject* footerRecordButton_ = nullptr;
+    pf::MovieClip* logAnime_ = nullptr;
+    pf::MovieClip* recordView_ = nullptr;  // optional
+    pf::MovieClip* settingViewAnime_ = nullptr;  // optional
+    pf::TextField* bodyText_ = nullptr;
+    pf::TextField* nameText_ = nullptr;
+    pf::DisplayObject* tweetButton_ = nullptr;  // optional
+    pf::MovieClip* fadeInOutPop_ = nullptr;
+    pf::MovieClip* charaAnime_ = nullptr;
+    pf::MovieClip* selectView_ = nullptr;
+    pf::MovieClip* skipView_ = nullptr;
+    pf::MovieClip* nextStoryAnime_ = nullptr;
+    pf::MovieClip* emptyRoomAnime_ = nullptr;
+    pf::MovieClip* phoneView_ = nullptr;  // optional
 
     std::shared_ptr<pf::DisplayObjectContainer> picture_;
     std::unique_ptr<TalkManager> talk_;
@@ -180,7 +208,7 @@ private:
     std::unique_ptr<RecordViewController> record_;
     std::unique_ptr<SettingController> setting_;
     std::unique_ptr<AnimationController> tempAnimation_;
-    pf::MovieClip* phoneAnime_ = nullptr;
+    pf::MovieClip* phoneAnime_ = nullptr;  // optional
     bool getItemSinsa_ = false;
     std::uint64_t frameListener_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -39,134 +39,140 @@ StartScene::StartScene(const SceneServices& services) : s_(services) {
 
 StartScene::~StartScene() = default;
 
-pf::MovieClip* StartScene::clip(const char* path) const { return parts_.get(path); }
+void StartScene::findParts() {
+    p_.popupView = parts_.get<PopupView>("popupView");
+    p_.header = parts_.get<HeaderManager>("headerManager");
+    p_.headerTitle = parts_.get<pf::DisplayObject>("headerManager.titleMC");
+    p_.logAnime = parts_.get("logAnime");
+    p_.settingViewAnime = parts_.get("settingViewAnime");
+    p_.talkAriaAnime = parts_.get("talkAriaAnime");
+    p_.talkAriaBackground = parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground");
+    auto* talkAria = parts_.get<pf::DisplayObjectContainer>("talkAriaAnime.talkAria");
+    p_.bodyText = talkAria->findAs<pf::TextField>("bodyText");
+    p_.nameText = talkAria->findAs<pf::TextField>("nameText");
+    p_.tweetButton = talkAria->find("tweetButton");
+    p_.timeLimitView = parts_.get("timeLimitView");
+    p_.timeMC = parts_.get("timeLimitView.timeMC");
+    p_.charaAnime = parts_.get("charaAnime");
+    p_.skipView = parts_.get("skipView");
+    p_.phonePop = parts_.get("phonePop");
+    p_.skipButtonAnime = parts_.get("skipButtonAnime");
+    p_.backAnime = parts_.get("backAnime");
+    p_.backImage = parts_.get<pf::DisplayObjectContainer>("backAnime.image");
+    p_.fadeInOutPop = parts_.get("fadeInOutPop");
+    p_.usingItemView = parts_.get("usingItemView");
+    p_.showItemView = parts_.get("showItemView");
+    p_.showItemImage = parts_.optional<pf::DisplayObjectContainer>("showItemView.itemAria.image");
+}
 
-void StartScene::construct() {
-    if (constructed_) return;
-    constructed_ = true;
-    if (auto* card = clip("timeLimitView")) card->gotoAndStop(1);
-    for (const char* n : {"charaAnime", "talkAriaAnime", "fadeInOutPop", "timeLimitView", "settingViewAnime",
-                          "skipButtonAnime", "showItemView", "usingItemView", "skipView", "phonePop",
-                          "logAnime"})
-        if (auto* o = parts_.get<pf::DisplayObject>(n)) o->visible = false;
-    if (auto* item = parts_.get<pf::DisplayObject>("showItemView")) {
-        item->mouseEnabled = false;
-        if (auto* c = dynamic_cast<pf::DisplayObjectContainer*>(item)) c->mouseChildren = false;
-    }
+// Hidden until used, the day's opening picture, and the parts moved for the display's height.
+void StartScene::fitDisplay() {
+    p_.timeLimitView->gotoAndStop(1);
+    for (pf::DisplayObject* o : std::initializer_list<pf::DisplayObject*>{
+             p_.charaAnime, p_.talkAriaAnime, p_.fadeInOutPop, p_.timeLimitView, p_.settingViewAnime, p_.skipButtonAnime,
+             p_.showItemView, p_.usingItemView, p_.skipView, p_.phonePop, p_.logAnime})
+        o->visible = false;
+    p_.showItemView->mouseEnabled = false;
+    p_.showItemView->mouseChildren = false;
 
     Pro* pro = s_.pro;
     day_ = (pro && pro->isPlayingAlbum) ? pro->albumPlayDay : (s_.foManager ? s_.foManager->getDayCount() : 0);
 
-    if (auto* image = parts_.get<pf::DisplayObjectContainer>("backAnime.image")) {
-        image->removeChildren();
-        const std::string cls = "Day" + std::to_string(day_) + "Start1";
-        try {
-            if (s_.library) {
-                auto pic = s_.library->create(cls);
-                imageMC_ = dynamic_cast<pf::MovieClip*>(pic.get());
-                image->addChild(pic);
-            }
-        } catch (const std::exception& e) {
-            pf::trace(std::string("StartScene: ") + e.what() + "; no opening picture");
+    p_.backImage->removeChildren();
+    const std::string cls = "Day" + std::to_string(day_) + "Start1";
+    try {
+        if (s_.library) {
+            auto pic = s_.library->create(cls);
+            imageMC_ = dynamic_cast<pf::MovieClip*>(pic.get());
+            p_.backImage->addChild(pic);
         }
+    } catch (const std::exception& e) {
+        pf::trace(std::string("StartScene: ") + e.what() + "; no opening picture");
     }
-    if (auto* back = clip("backAnime")) back->gotoAndStop("scaleUp");
+    p_.backAnime->gotoAndStop("scaleUp");
 
     const double e = s_.marginY();
-    for (const char* n : {"headerManager", "skipButtonAnime"})
-        if (auto* o = parts_.get<pf::DisplayObject>(n)) o->y -= e;
-    for (const char* n : {"talkAriaAnime", "skipView"})
-        if (auto* o = parts_.get<pf::DisplayObject>(n)) o->y += e;
+    p_.header->y -= e;
+    p_.skipButtonAnime->y -= e;
+    p_.talkAriaAnime->y += e;
+    p_.skipView->y += e;
 }
 
 void StartScene::_start() {
-    construct();
-    auto* popup = parts_.get<PopupView>("popupView");
-    if (popup) popup->_init(this);
-    if (auto* header = parts_.get<HeaderManager>("headerManager")) {
-        header->_ini(clip("logAnime"), popup, s_);
-        header->setTitleMC(false);
-        setting_ = makeSettingController(s_, popup, clip("settingViewAnime"));
-        header->settingCon = setting_.get();
-    }
+    findParts();
+    fitDisplay();
+    PopupView* popup = p_.popupView;
+    popup->_init(this);
+    p_.header->_ini(p_.logAnime, popup, s_);
+    p_.header->setTitleMC(false);
+    setting_ = makeSettingController(s_, popup, p_.settingViewAnime);
+    p_.header->settingCon = setting_.get();
 
-    auto* talkAria = parts_.get<pf::DisplayObjectContainer>("talkAriaAnime.talkAria");
-    talk_ = std::make_unique<TalkManager>(talkAria ? talkAria->findAs<pf::TextField>("bodyText") : nullptr,
-                                          talkAria ? talkAria->findAs<pf::TextField>("nameText") : nullptr,
-                                          talkAria ? talkAria->find("tweetButton") : nullptr, s_.talk());
-    cardAnime_ = std::make_unique<AnimationController>(this, clip("timeLimitView"));
-    talkAriaAnime_ = std::make_unique<AnimationController>(this, clip("talkAriaAnime"));
-    if (auto* chara = clip("charaAnime"); chara && s_.library) chara_ = std::make_unique<CharacterController>(chara, this, *s_.library);
-    if (auto* sv = clip("skipView"))
-        skipView_ = std::make_unique<SkipViewController>(
-            popup, sv, s_.myClickManager, SkipViewController::Ads::forUnit(s_.adverts.sinsaCheck, s_.ad_rectan_360));
-    if (auto* pp = clip("phonePop")) phone_ = std::make_unique<StartPhoneController>(pp, s_);
-    skipButtonAnime_ = std::make_unique<AnimationController>(this, clip("skipButtonAnime"));
+    talk_ = std::make_unique<TalkManager>(p_.bodyText, p_.nameText, p_.tweetButton, s_.talk());
+    cardAnime_ = std::make_unique<AnimationController>(this, p_.timeLimitView);
+    talkAriaAnime_ = std::make_unique<AnimationController>(this, p_.talkAriaAnime);
+    if (s_.library) chara_ = std::make_unique<CharacterController>(p_.charaAnime, this, *s_.library);
+    skipView_ = std::make_unique<SkipViewController>(
+        popup, p_.skipView, s_.myClickManager, SkipViewController::Ads::forUnit(s_.adverts.sinsaCheck, s_.ad_rectan_360));
+    phone_ = std::make_unique<StartPhoneController>(p_.phonePop, s_);
+    skipButtonAnime_ = std::make_unique<AnimationController>(this, p_.skipButtonAnime);
 
-    backAnime_ = std::make_unique<AnimationController>(this, clip("backAnime"));
-    if (auto* fp = clip("fadeInOutPop")) fade_ = std::make_unique<FadeController>(fp, this);
+    backAnime_ = std::make_unique<AnimationController>(this, p_.backAnime);
+    fade_ = std::make_unique<FadeController>(p_.fadeInOutPop, this);
     talk_->backgroundController = backAnime_.get();
-    talk_->backgroundAnime = clip("backAnime");
+    talk_->backgroundAnime = p_.backAnime;
     talk_->charaController = chara_.get();
     talk_->fadeController = fade_.get();
-    talk_->talkAriaAnime = clip("talkAriaAnime");
+    talk_->talkAriaAnime = p_.talkAriaAnime;
     talk_->finishFinalAnimation = [this] { gotoNextScene(); };
     talk_->skipViewController = skipView_.get();
     talk_->showItemViewFunc = [this](const std::string& n) { startShowItem(n); };
     talk_->closeItemViewFunc = [this] { closeShowItem(); };
-    talk_->usingItemView = clip("usingItemView");
+    talk_->usingItemView = p_.usingItemView;
     talk_->startPhoneController = phone_.get();
     talk_->skipButtonController = skipButtonAnime_.get();
     talk_->popupView = popup;
     // Nothing of the talk runs before the card and the talk area's entry are over.
     talk_->isEnabled = false;
 
-    // Found once: the frame handler drives them without a lookup by name.
-    header_ = parts_.get<HeaderManager>("headerManager");
-    popup_ = parts_.get<PopupView>("popupView");
     addEventListener(pf::ev::ENTER_FRAME, {this, kFrame.name}, [this](pf::Event& e) { play_loop(e); });
     registerTaps<StartScene>(s_.myClickManager, parts_, this, alive_,
                              {{"talkAriaAnime.talkAria.talkAriaBackground", &StartScene::onTalkAria, false},
                               {"skipButtonAnime", &StartScene::onSkipButton},
                               {"phonePop", &StartScene::onPhonePop, false}});
     // The list inside stays reachable, so its posts can be dragged.
-    if (s_.myClickManager) clip("phonePop")->mouseChildren = true;
+    if (s_.myClickManager) p_.phonePop->mouseChildren = true;
 
-    if (day_ > Pro::MAX_DAY_COUNT) {
-        if (auto* h = parts_.get<pf::DisplayObject>("headerManager")) h->visible = false;
-    } else if (s_.pro && s_.pro->isPlayingAlbum) {
-        if (auto* t = parts_.get<pf::DisplayObject>("headerManager.titleMC")) t->visible = false;
-    }
+    if (day_ > Pro::MAX_DAY_COUNT) p_.header->visible = false;
+    else if (s_.pro && s_.pro->isPlayingAlbum) p_.headerTitle->visible = false;
 
     startTimeLimit();
 
     MyFileObjectManager* fo = s_.foManager;
     bool skipShown = fo && fo->getStartingChapter(day_) != 0;
     if (fo && day_ == 6 && fo->getEnding(1) && fo->getFirstClear() == 2) skipShown = true;
-    if (skipShown && skipButtonAnime_->clip()) skipButtonAnime_->startAnimationWithNumber(2);
+    if (skipShown) skipButtonAnime_->startAnimationWithNumber(2);
     if (s_.ad_fotter) s_.ad_fotter->_start();
 }
 
 void StartScene::startTimeLimit() {
     cardAnime_->finishFunc = [this] { finishTimeLimit(); };
     cardAnime_->startAnimationWithNumber(2);
-    if (auto* f = parts_.get<pf::DisplayObject>("fadeInOutPop")) f->visible = false;
-    if (auto* t = parts_.get<pf::MovieClip>("timeLimitView.timeMC")) t->gotoAndStop(day_);
+    p_.fadeInOutPop->visible = false;
+    p_.timeMC->gotoAndStop(day_);
 }
 
 void StartScene::finishTimeLimit() {
     if (s_.soundMaster) s_.soundMaster->stopSEAll();
-    if (auto* card = parts_.get<pf::DisplayObject>("timeLimitView")) card->visible = false;
-    auto* bg = parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground");
-    if (bg && s_.myClickManager) s_.myClickManager->setClickFlg(bg, false);
+    p_.timeLimitView->visible = false;
+    if (s_.myClickManager) s_.myClickManager->setClickFlg(p_.talkAriaBackground, false);
     talkAriaAnime_->finishFunc = [this] { finishTalkAriaEntry(); };
     talkAriaAnime_->startAnimation("startFadeIn");
 }
 
 void StartScene::finishTalkAriaEntry() {
-    if (auto* ta = parts_.get<pf::DisplayObject>("talkAriaAnime")) ta->visible = true;
-    auto* bg = parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground");
-    if (bg && s_.myClickManager) s_.myClickManager->setClickFlg(bg, true);
+    p_.talkAriaAnime->visible = true;
+    if (s_.myClickManager) s_.myClickManager->setClickFlg(p_.talkAriaBackground, true);
     const Json* start = nullptr;
     if (s_.pro) {
         const auto& script = s_.pro->dayScript(day_);
@@ -186,8 +192,8 @@ void StartScene::play_loop(pf::Event&) {
     if (talk_) talk_->play_loop();
     if (chara_) chara_->play_loop();
     talkAriaAnime_->play_loop();
-    if (header_) header_->play_loop();
-    if (popup_) popup_->play_loop();
+    p_.header->play_loop();
+    p_.popupView->play_loop();
     if (phone_) phone_->play_loop();
     skipButtonAnime_->play_loop();
 }
@@ -243,11 +249,9 @@ void StartScene::gotoNextScene() {
 }
 
 void StartScene::startShowItem(const std::string& imageName) {
-    auto* view = clip("showItemView");
-    if (!view) return;
-    view->visible = true;
-    view->gotoAndPlay(2);
-    if (auto* image = view->findAs<pf::DisplayObjectContainer>("itemAria.image")) {
+    p_.showItemView->visible = true;
+    p_.showItemView->gotoAndPlay(2);
+    if (auto* image = p_.showItemImage) {
         image->removeChildren();
         try {
             if (s_.library) image->addChild(s_.library->create(imageName));
@@ -258,7 +262,7 @@ void StartScene::startShowItem(const std::string& imageName) {
 }
 
 void StartScene::closeShowItem() {
-    if (auto* view = parts_.get<pf::DisplayObject>("showItemView")) view->visible = false;
+    p_.showItemView->visible = false;
 }
 
 void StartScene::_remove() {

@@ -13,6 +13,10 @@
 #include "scenario/SceneServices.hpp"
 #include "system/IFScene.hpp"
 
+namespace pf {
+class TextField;
+}
+
 class AnimationController;
 class CharacterController;
 class FadeController;
@@ -46,8 +50,9 @@ private:
     void gotoNextScene();
     void startShowItem(const std::string& imageName);
     void closeShowItem();
-    // The construction steps; run once the layout's children are in.
-    void construct();
+    // The phases of _start that come before the controllers.
+    void findParts();
+    void fitDisplay();
     void startTimeLimit();
     void finishTimeLimit();
     void finishTalkAriaEntry();
@@ -56,18 +61,40 @@ private:
     void onSkipButton();
     void onTap(int result);
     void onTalkResult(int result);
-    pf::MovieClip* clip(const char* path) const;
 
     SceneServices s_;
     // Parts the layout must have; one it lacks is a trace line and a hidden stand-in.
-    mutable SceneParts parts_{this, "StartScene"};
-    bool constructed_ = false;
+    SceneParts parts_{this, "StartScene"};
+    // The layout's parts, found once at the top of _start; the optional ones may be null.
+    struct Parts {
+        PopupView* popupView = nullptr;
+        HeaderManager* header = nullptr;
+        pf::DisplayObject* headerTitle = nullptr;
+        pf::MovieClip* logAnime = nullptr;
+        pf::MovieClip* settingViewAnime = nullptr;
+        pf::MovieClip* talkAriaAnime = nullptr;
+        pf::DisplayObject* talkAriaBackground = nullptr;
+        pf::TextField* bodyText = nullptr;  // optional
+        pf::TextField* nameText = nullptr;  // optional
+        pf::DisplayObject* tweetButton = nullptr;  // optional
+        pf::MovieClip* timeLimitView = nullptr;
+        pf::MovieClip* timeMC = nullptr;
+        pf::MovieClip* charaAnime = nullptr;
+        pf::MovieClip* skipView = nullptr;
+        pf::MovieClip* phonePop = nullptr;
+        pf::MovieClip* skipButtonAnime = nullptr;
+        pf::MovieClip* backAnime = nullptr;
+        pf::DisplayObjectContainer* backImage = nullptr;
+        pf::MovieClip* fadeInOutPop = nullptr;
+        pf::MovieClip* usingItemView = nullptr;
+        pf::MovieClip* showItemView = nullptr;
+        pf::DisplayObjectContainer* showItemImage = nullptr;  // optional
+    };
+    Parts p_;
     int day_ = 0;
     bool handedOver_ = false;
     bool leaving_ = false;
     pf::MovieClip* imageMC_ = nullptr;
-    HeaderManager* header_ = nullptr;
-    PopupView* popup_ = nullptr;
 
     std::unique_ptr<TalkManager> talk_;
     std::unique_ptr<AnimationController> cardAnime_;

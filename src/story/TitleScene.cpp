@@ -72,7 +72,9 @@ TitleScene::TitleScene(const SceneServices& services) : s_(services), parts_(thi
     // The day scripts 2 to 5 load while the curtain holds.
     if (s_.pro && !s_.pro->loadedFile && s_.textManager)
         for (const std::string& f : ScriptFiles::parsedAt(ScriptFiles::When::Title)) s_.textManager->addFile(f);
-    // The layout's parts exist once the scene is placed.
+    // The library fills in the layout's parts after this constructor. They are read as the
+    // scene joins the display, not at _start, because the shown buttons start their fade-in
+    // then: the curtain may lift a few frames later, and the fade must be as far along by then.
     addEventListener(pf::ev::ADDED_TO_STAGE, {this, "TitleScene::build"}, [this](pf::Event&) { build(); });
 }
 
@@ -91,6 +93,9 @@ void TitleScene::build() {
     cautionAnime_ = parts_.get("daySelectCautionAnime");
     clearPop_ = parts_.get("clearPop");
     popupView_ = parts_.get<PopupView>("popupView");
+    for (int i = 1; i <= Pro::MAX_DAY_COUNT; ++i)
+        daySelectButtons_.push_back(
+            parts_.get<pf::DisplayObjectContainer>("daySelectAnime.daySelectView.daySelectButton" + std::to_string(i)));
     if (auto* black = parts_.optional<pf::DisplayObject>("titleAnime.blackMC")) black->mouseEnabled = false;
 
     for (pf::DisplayObject* o : {static_cast<pf::DisplayObject*>(resetAnime_), static_cast<pf::DisplayObject*>(daySelectAnime_),
@@ -149,8 +154,8 @@ void TitleScene::_start() {
     // Push registration above counts as the launch's own-app advert.
     if (s_.adManager && s_.adManager->getZengamenCnt() == 0) s_.adManager->_start_jishaZengamen();
 
-    for (int i = 1; i <= Pro::MAX_DAY_COUNT; ++i) {
-        auto* b = parts_.get<pf::DisplayObjectContainer>("daySelectAnime.daySelectView.daySelectButton" + std::to_string(i));
+    for (int i = 1; i <= static_cast<int>(daySelectButtons_.size()); ++i) {
+        pf::DisplayObjectContainer* b = daySelectButtons_[static_cast<std::size_t>(i - 1)];
         for (const char* c : {"dayMC", "titleMC"})
             if (auto* mc = dynamic_cast<pf::MovieClip*>(b->getChildByName(c))) mc->gotoAndStop(i);
         register_(b, [this, i] { onDaySelectButton(i); });

@@ -7,6 +7,7 @@
 // continue picks its scene by an ordered list of tests of the save.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display/movie_clip.hpp"
 #include "scenario/SceneServices.hpp"
@@ -75,7 +76,8 @@ private:
     void onCautionYes();
     void onClearClose();
 
-    // Construction, once the layout's parts exist.
+    // The parts, read as the scene joins the display (see the constructor), and the buttons'
+    // first state.
     void build();
     // The new-game resets of start (and of a continue before the tutorial was finished).
     void newGame();
@@ -98,6 +100,8 @@ private:
     pf::MovieClip* cautionAnime_ = nullptr;
     pf::MovieClip* clearPop_ = nullptr;
     PopupView* popupView_ = nullptr;
+    // The chapter select's buttons, day 1 first.
+    std::vector<pf::DisplayObjectContainer*> daySelectButtons_;
     std::unique_ptr<AnimationController> titleController_;
     std::unique_ptr<ClearPopController> clearPopController_;
     std::uint64_t frameListener_ = 0;

@@ -343,7 +343,9 @@ TEST(TalkServicesTest, ComeFromTheApplicationObject) {
 TEST(SceneServicesTest, ComeFromTheApplicationObject) {
     App app;
     SceneServices s = SceneServices::fromMain(*app.main);
-    EXPECT_EQ(s.runtime, app.main->runtime());
+    // What the scenes use of the runtime is handed in as its parts, not the runtime itself.
+    EXPECT_EQ(s.library, &app.main->runtime()->library());
+    EXPECT_EQ(s.manufacturer, app.main->runtime()->device().manufacturer);
     EXPECT_EQ(s.so, app.main->so());
     EXPECT_EQ(s.foManager, app.main->foManager());
     EXPECT_EQ(s.pro, app.main->pro());

@@ -56,7 +56,6 @@ protected:
 
     SceneServices services() {
         SceneServices s;
-        s.runtime = &h.runtime();
         s.library = &lib();
         s.foManager = fo.get();
         s.pro = pro.get();

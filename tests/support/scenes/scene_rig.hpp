@@ -96,7 +96,6 @@ public:
 
     SceneServices services() {
         SceneServices s;
-        s.runtime = &h.runtime();
         s.library = &h.runtime().library();
         s.foManager = fo.get();
         s.pro = pro.get();
