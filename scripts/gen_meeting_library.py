@@ -248,13 +248,14 @@ for n, (who, col) in opponents.items():
                      "actions": {"1": ["stop", {"do": "move", "x": -100, "y": -100}], "2": [{"do": "move", "x": 0, "y": 0}],
                                  "32": ["stop"], "70": ["stop"], "110": ["stop"], "117": ["stop"]},
                      "children": [
-                         # Below the give-up button and the meter, which stay in sight.
+                         # Below the give-up button and the meter, which stay in sight; the statements
+                         # leave the right-hand column to the record button (lower on tall screens).
                          {"kind": "sprite", "x": 40, "y": 194, "width": 220, "height": 226, "color": col, "caption": who},
                          {"kind": "sprite", "x": 380, "y": 194, "width": 220, "height": 226, "color": "#999999", "caption": "Sora"},
-                         {"kind": "shape", "x": 20, "y": 430, "width": 600, "height": 130, "color": "#f4efe6"},
-                         text("bodyText1", 36, 440, 568, 110, 28, "#202020", "", multiline=True, wordWrap=True),
-                         {"kind": "shape", "x": 20, "y": 580, "width": 600, "height": 130, "color": "#e8eef6"},
-                         text("bodyText2", 36, 590, 568, 110, 28, "#202020", "", multiline=True, wordWrap=True),
+                         {"kind": "shape", "x": 20, "y": 430, "width": 464, "height": 130, "color": "#f4efe6"},
+                         text("bodyText1", 36, 440, 432, 110, 28, "#202020", "", multiline=True, wordWrap=True),
+                         {"kind": "shape", "x": 20, "y": 580, "width": 464, "height": 130, "color": "#e8eef6"},
+                         text("bodyText2", 36, 590, 432, 110, 28, "#202020", "", multiline=True, wordWrap=True),
                      ] + [{"name": f"mark{m}", "kind": "clip", "frames": 2, "actions": stops(1, 2), "x": 250 + (m - 1) * 50, "y": 100,
                            "children": [{"kind": "shape", "from": 1, "to": 1, "width": 36, "height": 24, "color": "#404040"},
                                         {"kind": "shape", "from": 2, "to": 2, "width": 36, "height": 24, "color": "#f0c020"}]}
