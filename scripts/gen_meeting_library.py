@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-# Writes the placeholder library of the meeting screens (assets/library/meeting.json).
-import os
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "library", "meeting.json")
+# Writes the placeholder library of the meeting screens (assets/library/meeting.json, or the
+# file named as its argument). The file is this script's output byte for byte: edit the script,
+# run it, and commit both (the library test compares the two).
 import json
+import os
+import sys
+OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "library", "meeting.json")
 lib = {}
 def stops(*fr): return {str(f): ["stop"] for f in fr}
 # An advert unit's placement: invisible, exactly the unit's size.
@@ -198,10 +201,24 @@ lib["StartAnime"] = {
 del lib["StartAnime"]["keys"]
 lib["GiveupButtonAnime"] = {"kind": "clip", "frames": 8, "actions": stops(1, 8), "width": 150, "height": 56,
                             "color": "#8e2a3a", "caption": "Give up"}
-lib["BackAnime"] = {"kind": "clip", "frames": 6, "labels": {"scaleUp": 2}, "actions": stops(1, 6),
+# The meeting's picture: "scaleUp" zooms in; "moveLeftBack" and "moveRightBack" pan the
+# zoomed picture 20 px one way and back.
+def zoomed(frame, x, **kw): return {"frame": frame, "scaleX": 1.08, "scaleY": 1.08, "y": -38, "x": x, **kw}
+lib["BackAnime"] = {"kind": "clip", "frames": 18, "labels": {"scaleUp": 2, "moveLeftBack": 7, "moveRightBack": 13},
+                    "actions": stops(1, 6, 12, 18),
                     "children": [{"name": "image", "kind": "sprite", "x": 0, "y": 0, "tween": True,
                                   "keys": [{"frame": 1, "scaleX": 1, "scaleY": 1}, {"frame": 2, "scaleX": 1, "scaleY": 1, "x": 0, "y": 0, "tween": True},
-                                           {"frame": 6, "scaleX": 1.08, "scaleY": 1.08, "x": -26, "y": -38}]}]}
+                                           zoomed(6, -26), zoomed(7, -26, tween=True), zoomed(12, -46),
+                                           zoomed(13, -46, tween=True), zoomed(18, -26)]}]}
+# The item shown to all: a plate that fades in, holds and fades out by itself.
+lib["KaigiUsingItemView"] = {
+    "kind": "clip", "frames": 72, "actions": {"1": ["stop"], "72": ["stop", "hide"]},
+    "children": [{"name": "usingItem", "kind": "sprite", "x": 24, "y": 190, "alpha": 0, "tween": True,
+                  "keys": [{"frame": 2, "alpha": 0, "tween": True}, {"frame": 8, "alpha": 1}, {"frame": 66, "alpha": 1, "tween": True}, {"frame": 72, "alpha": 0}],
+                  "children": [
+                      {"kind": "shape", "width": 164, "height": 194, "color": "#f0e6d0"},
+                      {"name": "image", "kind": "sprite", "x": 10, "y": 10, "scaleX": 0.6, "scaleY": 0.6},
+                      {"kind": "shape", "x": 10, "y": 158, "width": 144, "height": 28, "color": "#5a4030", "caption": "Shown to all"}]}]}
 
 def card(caption, color, y):
     return {"kind": "clip", "frames": 12, "actions": stops(1, 12), "children": [
@@ -231,13 +248,14 @@ for n, (who, col) in opponents.items():
                      "actions": {"1": ["stop", {"do": "move", "x": -100, "y": -100}], "2": [{"do": "move", "x": 0, "y": 0}],
                                  "32": ["stop"], "70": ["stop"], "110": ["stop"], "117": ["stop"]},
                      "children": [
-                         # Below the give-up button and the meter, which stay in sight.
+                         # Below the give-up button and the meter, which stay in sight; the statements
+                         # leave the right-hand column to the record button (lower on tall screens).
                          {"kind": "sprite", "x": 40, "y": 194, "width": 220, "height": 226, "color": col, "caption": who},
                          {"kind": "sprite", "x": 380, "y": 194, "width": 220, "height": 226, "color": "#999999", "caption": "Sora"},
-                         {"kind": "shape", "x": 20, "y": 430, "width": 600, "height": 130, "color": "#f4efe6"},
-                         text("bodyText1", 36, 440, 568, 110, 28, "#202020", "", multiline=True, wordWrap=True),
-                         {"kind": "shape", "x": 20, "y": 580, "width": 600, "height": 130, "color": "#e8eef6"},
-                         text("bodyText2", 36, 590, 568, 110, 28, "#202020", "", multiline=True, wordWrap=True),
+                         {"kind": "shape", "x": 20, "y": 430, "width": 464, "height": 130, "color": "#f4efe6"},
+                         text("bodyText1", 36, 440, 432, 110, 28, "#202020", "", multiline=True, wordWrap=True),
+                         {"kind": "shape", "x": 20, "y": 580, "width": 464, "height": 130, "color": "#e8eef6"},
+                         text("bodyText2", 36, 590, 432, 110, 28, "#202020", "", multiline=True, wordWrap=True),
                      ] + [{"name": f"mark{m}", "kind": "clip", "frames": 2, "actions": stops(1, 2), "x": 250 + (m - 1) * 50, "y": 100,
                            "children": [{"kind": "shape", "from": 1, "to": 1, "width": 36, "height": 24, "color": "#404040"},
                                         {"kind": "shape", "from": 2, "to": 2, "width": 36, "height": 24, "color": "#f0c020"}]}
@@ -249,7 +267,7 @@ lib["GameSceneParts"] = {"kind": "sprite", "children": [
     {"name": "giwakuDownAnime", "class": "GiwakuDownAnime"},
     {"name": "giwakuUpAnime", "class": "GiwakuUpAnime"},
     {"name": "giwakuMeter", "class": "GiwakuMeter", "x": 396, "y": 86},
-    {"name": "usingItemView", "kind": "clip", "frames": 1},
+    {"name": "usingItemView", "class": "KaigiUsingItemView"},
     {"name": "talkAriaAnime", "class": "TalkAriaAnime"},
     {"name": "recordButton", "kind": "sprite", "x": 500, "y": 550, "width": 120, "height": 44, "color": "#305070", "caption": "Record"},
     {"name": "skipButton", "class": "SkipButtonAnime", "x": 16, "y": 550},
@@ -315,4 +333,6 @@ lib["GameOverSceneParts"] = {"kind": "sprite", "children": [
          {"name": "ad", **guide(20, 276, 600, 500)}]},
     button("retyrButton", 170, 786, 300, 70, "#3a6a8a", "Try again"),
 ]}
-json.dump(lib, open(OUT, "w"), indent=1, ensure_ascii=False)
+with open(OUT, "w", encoding="utf-8") as out:
+    json.dump(lib, out, indent=1, ensure_ascii=False)
+    out.write("\n")

@@ -151,7 +151,8 @@ void RoomScene::fitDisplay() {
     const int shift = s_.marginY();
     headerMC_->y -= shift;
     titleAnime_->y -= shift;
-    getItemView_->y += shift;
+    // The get-item popup keeps its place, between the raised header and the lowered footer:
+    // moved down too, its plate would leave the top of the room's name peeking out above it.
     talkAriaAnime_->y += shift;
     footer_->y += shift;
     skipButton_->y += shift;

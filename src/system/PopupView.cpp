@@ -25,6 +25,13 @@ void PopupView::resetBackground() {
     if (pf::MovieClip* bg = background()) bg->gotoAndStop(1);
 }
 
+void PopupView::shadeBackground() {
+    // A view over another keeps the one below readable (it often holds what the top one asks
+    // about): the backdrop's frame 2, a lighter shade, when it has one.
+    pf::MovieClip* bg = background();
+    if (bg && bg->totalFrames() >= 2) bg->gotoAndStop(viewQueue.size() > 1 ? 2 : 1);
+}
+
 void PopupView::raise(pf::DisplayObject* o) {
     pf::DisplayObjectContainer* p = parent();
     if (!p || !o) return;
@@ -40,6 +47,7 @@ void PopupView::restack(bool showTop) {
     pf::MovieClip* top = viewQueue.back().get();
     raise(top);
     if (showTop) top->visible = true;
+    shadeBackground();
 }
 
 void PopupView::finishPendingClose() {
@@ -71,6 +79,7 @@ void PopupView::pushNewView(pf::MovieClip* newView, bool startAnimation) {
     raise(view.get());
     std::erase(viewQueue, view);
     viewQueue.push_back(view);
+    shadeBackground();
     popupViewStatus = PopupViewStatus::SHOWING;
     if (startAnimation && view->totalFrames() > 1) {
         popupViewStatus = PopupViewStatus::START_ANIMATION;

@@ -2,7 +2,8 @@
 // The popup stack of a scene: views (clips beside the popup in the same scene) shown over
 // a shared backdrop, each opening with frames 2 up to its opening stop and closing with the
 // frames after it up to its last frame. One segment is tracked at a time; its end is
-// reported through a one-shot callback.
+// reported through a one-shot callback. A view over another shades the one below more lightly
+// than the scene (the backdrop's frame 2, when it has one).
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +50,8 @@ public:
 private:
     pf::MovieClip* background() const;
     void resetBackground();
+    // The backdrop's shade for the number of views shown.
+    void shadeBackground();
     // Hides the popup when the stack is empty, else raises it and the top view above it.
     void restack(bool showTop);
     void raise(pf::DisplayObject* o);

@@ -399,6 +399,10 @@ inline void playFloorOfDayOne(Player& p, const std::function<void(const char*)>&
     // item of the day.
     ASSERT_TRUE(p.waitForScene("FloorScene"));
     EXPECT_FALSE(current<FloorScene>(p)->isTutorial2);
+    // With the photo in hand the objective moves on from the camera.
+    auto* objective = current<FloorScene>(p)->findAs<pf::TextField>("footerLog.footerLogText1");
+    ASSERT_NE(objective, nullptr);
+    EXPECT_EQ(objective->text().find("camera"), std::string::npos) << objective->text();
     playFloorChat(p);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     enterRoom(p, 18, [&] { atScreen("interstitial"); });

@@ -328,15 +328,17 @@ TEST_F(Meeting, Day2DebateBiteOnTheRightExchangeThenEvidenceClears) {
     ASSERT_TRUE(h.stepUntil([&] { return vs->vsTextRollCon()->getTalkNo() == 2 && part("biteButton")->visible; }, 600));
     h.step(30);
     shot("meeting_debate");
-    // The opponent's pictures and marks leave the meter and the give-up button in sight.
+    // The opponent's pictures, statements and marks leave the meter, the give-up button and the
+    // record button whole; the record button also where a tall phone moves it (89 px lower).
     {
         auto* opponent = dynamic_cast<pf::DisplayObjectContainer*>(part("vsStart4"))->getChildAt(1);
         ASSERT_NE(opponent, nullptr);
-        for (const char* kept : {"giwakuMeter", "giveupButton"}) {
-            const pf::Rect k = part(kept)->getBounds(&h.stage());
+        for (auto [kept, lower] : {std::pair{"giwakuMeter", 0}, {"giveupButton", 0}, {"recordButton", 0}, {"recordButton", 89}}) {
+            pf::Rect k = part(kept)->getBounds(&h.stage());
+            k.y += lower;
             for (int i = 0; i < static_cast<pf::DisplayObjectContainer*>(opponent)->numChildren(); ++i) {
                 const pf::Rect c = static_cast<pf::DisplayObjectContainer*>(opponent)->getChildAt(i)->getBounds(&h.stage());
-                EXPECT_TRUE(c.intersected(k).empty()) << kept << " under child " << i << " at " << c.x << "," << c.y;
+                EXPECT_TRUE(c.intersected(k).empty()) << kept << " (" << lower << " px lower) under child " << i << " at " << c.x << "," << c.y;
             }
         }
     }

@@ -45,6 +45,15 @@ TEST_P(ScreenGallery, DayOneScreensAndPopups) {
             const pf::Rect header = p.h.stage().find("main.RoomScene.headerMC.plate")->getBounds(&p.h.stage());
             const pf::Rect plate = p.h.stage().find("main.RoomScene.getItemView.plate")->getBounds(&p.h.stage());
             EXPECT_GE(plate.y, header.bottom()) << name;
+            // and it hides the room's words wholly or not at all.
+            const vt::sight::Frame frame(p.h.stage());
+            const pf::DisplayObject* back = p.h.stage().find("main.RoomScene.backAnime");
+            for (const vt::sight::Drawn& d : frame.items()) {
+                const pf::Rect under = d.box.intersected(plate);
+                if (vt::sight::Frame::isText(d) && vt::sight::inside(d.owner, back))
+                    EXPECT_TRUE(under.empty() || under == d.box)
+                        << "\"" << d.text << "\" " << d.box.y << " to " << d.box.bottom() << ", plate from " << plate.y;
+            }
         }
     };
 
@@ -139,6 +148,15 @@ TEST_P(ScreenGallery, DayOneScreensAndPopups) {
         };
         ASSERT_TRUE(p.readUntil(*room->talkManager(), open));
         shot("room_reply_timed");
+        // The timer bar runs clear of the room's words, zoomed in as the room is for the reply.
+        {
+            const vt::sight::Frame frame(p.h.stage());
+            const pf::Rect bar = room->find("selectView.timeLimit")->getBounds(&p.h.stage());
+            for (const vt::sight::Drawn& d : frame.items())
+                if (vt::sight::Frame::isText(d) && vt::sight::inside(d.owner, room->find("backAnime")))
+                    EXPECT_TRUE(d.box.intersected(bar).empty()) << "\"" << d.text << "\" " << d.box.y << " to " << d.box.bottom()
+                                                                << ", timer bar " << bar.y << " to " << bar.bottom();
+        }
         ASSERT_TRUE(p.tap("selectView.select1.aSelect"));
         ASSERT_TRUE(p.h.stepUntil([&] { return !selectView->visible; }, 120));
         ASSERT_TRUE(p.readUntil(*room->talkManager(), open)) << room->talkManager()->lastLine();

@@ -100,6 +100,13 @@ TEST(TitleScreen, ChapterSelectWithItsCaution) {
     EXPECT_EQ(select->y, 660);
     if (const char* dir = std::getenv("VELMORA_SHOTS")) p.savePng(std::string(dir) + "/title_clear.png");
     ASSERT_TRUE(p.tap("titleAnime.selectButton"));
+    ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.TitleScene.daySelectAnime.daySelectView.closeButton"); }, 40));
+    // The list's panel hides each title button wholly or not at all: no piece of one pokes out.
+    const pf::Rect panel = p.h.stage().find("main.TitleScene.daySelectAnime.daySelectView")->getBounds(&p.h.stage());
+    for (const pf::DisplayObject* b : {cont, reset, select}) {
+        const pf::Rect r = b->getBounds(&p.h.stage()), under = r.intersected(panel);
+        EXPECT_TRUE(under.empty() || under == r) << b->name << " " << r.y << " to " << r.bottom() << ", panel to " << panel.bottom();
+    }
     ASSERT_TRUE(p.tapWhenReady("daySelectAnime.daySelectView.daySelectButton3"));
     ASSERT_TRUE(p.h.stepUntil([&] { return p.hittable("main.TitleScene.daySelectCautionAnime.daySelectCautionView.noButton"); }, 40));
     p.h.step(12);

@@ -2,6 +2,9 @@
 // reports, when, and the tables of the result (stars, mask positions, rolled text).
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "meeting/KaigiResultController.hpp"
 #include "meeting/MeetingPickers.hpp"
 #include "meeting/MemberView.hpp"
@@ -10,6 +13,7 @@
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
 #include "support/harness/harness.hpp"
+#include "support/player/sight.hpp"
 #include "system/MyClickManager.hpp"
 
 namespace {
@@ -138,6 +142,26 @@ TEST_F(Controllers, WitnessRingTurnsReportsTheCentreAndRestoresWhatWasShown) {
     until(pick, [&] { return anime->currentFrame() == 10 && !anime->isPlaying(); });
     auto* name = anime->findAs<pf::TextField>("charaSelectView.nameMC.nameText");
     EXPECT_EQ(name->text(), "Midori");
+    {
+        // Each member's name in the ring reads at 18 px or more, on its plate above the portrait.
+        SCOPED_TRACE("names in the ring");
+        const vt::sight::Frame frame(h.stage());
+        auto* ring = anime->find("charaSelectView.charaList");
+        std::set<std::string> named;
+        for (const vt::sight::Drawn& d : frame.items()) {
+            if (!vt::sight::Frame::isText(d) || !vt::sight::inside(d.owner, ring) || d.box.intersected(frame.display()).empty()) continue;
+            named.insert(d.text);
+            EXPECT_GE(d.size, 18) << d.text;
+            const pf::DisplayObject* plate = d.owner;
+            while (plate && plate->name != "namePlate") plate = plate->parent();
+            ASSERT_TRUE(plate) << d.text << " is not on a name plate";
+            const pf::Rect on = plate->getBounds(&h.stage());
+            EXPECT_TRUE(on.intersected(d.box) == d.box) << d.text << " reaches past its plate: " << d.box.y << " to " << d.box.bottom() << " on " << on.y << " to " << on.bottom();
+        }
+        EXPECT_EQ(named, (std::set<std::string>{"Hinata", "Ryo", "Midori", "Shion", "Yuki"}));
+        for (const vt::sight::Fault& f : vt::sight::readerFaults(frame))
+            if (f.path.find("charaList") != std::string::npos) ADD_FAILURE() << f.kind << ": " << f.path << ": " << f.text;
+    }
     const std::string base = "scene.charaSelectAnime.charaSelectView.";
     auto turn = [&](const char* arrow) {
         ASSERT_TRUE(h.tap(base + arrow));

@@ -133,6 +133,21 @@ INSTANTIATE_TEST_SUITE_P(
                       LabelCase{{"-", "Yes", "No", "Maybe", "Never"}, {true, true, true}}),
     [](const auto& info) { return "Labels" + std::to_string(info.param.labels.size()); });
 
+// Open, the three choices and the timer bar stand apart inside the view's shade, the last with
+// shade to spare below it: on a tall phone the meeting background shows between the shade and
+// the lowered talk area, and a choice flush on that edge would look cut off.
+TEST_F(SelectControllerTest, ChoicesAndTimerBarStandApartInsideTheShade) {
+    openAndWait({"0", "a", "b", "c"}, true);
+    const pf::Rect shade = view->getChildAt(0)->getBounds(scene.get()), bar = view->find("timeLimit")->getBounds(scene.get());
+    pf::Rect above = bar;
+    for (int no = 1; no <= 3; ++no) {
+        const pf::Rect r = choice(no)->getBounds(scene.get());
+        EXPECT_GE(r.y, above.bottom()) << no;
+        above = r;
+    }
+    EXPECT_LE(above.bottom() + 12, shade.bottom());
+}
+
 TEST_F(SelectControllerTest, TapDuringOpeningIsIgnoredAndTapAfterItAnswers) {
     ctl->startShowSelectView({"-", "Yes", "No", "Maybe"}, false);
     // Not ready yet, and shown so: greyed as a disabled button is.

@@ -117,6 +117,25 @@ TEST_F(PopupTest, OpenAndCloseInOrderWithCallbacksThatStartTheNextSegment) {
     EXPECT_TRUE(h.traces().contains(PopupView::TRACE_ANIMATION_END));
 }
 
+// The backdrop shades the scene under one view, and more lightly a view under another, so
+// what the lower view shows (a chat's question under its reply choices) stays readable.
+TEST_F(PopupTest, AViewOverAnotherShadesTheOneBelowLightly) {
+    auto* bg = dynamic_cast<pf::MovieClip*>(popup->getChildByName("background"));
+    ASSERT_NE(bg, nullptr);
+    popup->pushNewView(a.get(), false);
+    EXPECT_EQ(bg->currentFrame(), 1);
+    popup->pushNewView(b.get());
+    EXPECT_EQ(bg->currentFrame(), 2);
+    ASSERT_TRUE(h.stepUntil([&] { return popup->popupViewStatus == PopupViewStatus::SHOWING; }, 60));
+    popup->popView();  // b closes with its segment
+    EXPECT_EQ(bg->currentFrame(), 2);
+    ASSERT_TRUE(h.stepUntil([&] { return popup->viewQueue.size() == 1; }, 60));
+    EXPECT_EQ(bg->currentFrame(), 1);
+    popup->pushNewView(b.get(), false);
+    popup->popView(false);
+    EXPECT_EQ(bg->currentFrame(), 1);
+}
+
 struct ImmediateCase {
     const char* name;
     // Brings the stack to the state under test; the views are a (20 frames) and one (1 frame).

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
@@ -40,6 +43,31 @@ struct Panel : MovieClip {
 
 TEST_F(LibraryFixture, TheShippedLibraryDefinesEachClassOnce) {
     EXPECT_EQ(lib.definedAgain(), std::vector<std::string>{});
+}
+
+// The meeting screens' library is written by a script; an edit made in the file alone would be
+// lost the next time the script runs.
+TEST(LibraryData, TheMeetingLibraryIsWhatItsScriptWrites) {
+    const std::filesystem::path root(VELMORA_PACKAGE_DIR), out = std::filesystem::path(::testing::TempDir()) / "meeting.json";
+    const std::string command = "python3 \"" + (root / "scripts/gen_meeting_library.py").string() + "\" \"" + out.string() + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const std::string written = read(out), committed = read(root / "assets/library/meeting.json");
+    std::filesystem::remove(out);
+    ASSERT_FALSE(written.empty());
+    if (written == committed) return;
+    std::istringstream a(written), b(committed);
+    std::string la, lb;
+    int line = 0;
+    while (++line, std::getline(a, la) && std::getline(b, lb) && la == lb) {
+    }
+    ADD_FAILURE() << "assets/library/meeting.json differs from what scripts/gen_meeting_library.py writes, from line " << line
+                  << ":\n  script: " << la << "\n  file:   " << lb;
 }
 
 TEST(LibraryData, AClassDefinedAgainIsNamedWithTheFileThatDidIt) {

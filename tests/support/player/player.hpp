@@ -322,8 +322,9 @@ public:
         return "\n(frame saved as " + file.string() + ")";
     }
 
-    // An answer is chosen with its question in sight: for a press in a choice view, the
-    // scene's talk line and speaker, when its talk area is up.
+    // An answer is chosen with its question in sight: for a press in a choice view, the talk
+    // line and speaker of the talk area that asks it: the phone's while the phone is up and
+    // talking, else the scene's.
     std::string questionUnseen(const sight::Frame& frame, const pf::DisplayObject& target) {
         const pf::DisplayObject* scene = nullptr;
         bool choice = false;
@@ -332,7 +333,10 @@ public:
             if (o->parent() == main.get()) scene = o;
         }
         auto* root = dynamic_cast<const pf::DisplayObjectContainer*>(scene);
-        const pf::DisplayObject* area = choice && root ? root->find("talkAriaAnime") : nullptr;
+        if (!choice || !root) return "";
+        const pf::DisplayObject* phone = root->find("phoneAnime");
+        const pf::DisplayObject* area = phone && phone->visible ? root->find("phoneAnime.phoneView.talkAnime") : nullptr;
+        if (!area || !area->visible) area = root->find("talkAriaAnime");
         if (!area || !area->visible) return "";
         for (const char* part : {"talkAria.bodyText", "talkAria.nameText"}) {
             auto* field = dynamic_cast<const pf::TextField*>(static_cast<const pf::DisplayObjectContainer*>(area)->find(part));

@@ -6,7 +6,7 @@
 // On top of that: whether an object's text or drawing shows (not hidden, faded, off the
 // display or under something opaque), and the reader's checks of a frame: contrast of each
 // shown text against the pixels behind it, text boxes of two fields crossing, and text cut
-// off by its field, a mask or the display edge.
+// off by its field, a mask, the display edge or something opaque drawn over part of it.
 // Header-only; only the platform layer is needed.
 #include <algorithm>
 #include <cmath>
@@ -298,12 +298,6 @@ public:
 
     static bool isText(const Drawn& d) { return d.kind == Drawn::Kind::Text || d.kind == Drawn::Kind::Caption; }
 
-private:
-    static void collectMasks(const pf::DisplayObject& o, std::unordered_set<const pf::DisplayObject*>& out) {
-        if (o.mask) out.insert(o.mask.get());
-        if (auto* c = dynamic_cast<const pf::DisplayObjectContainer*>(&o))
-            for (auto& child : c->children()) collectMasks(*child, out);
-    }
     // The alpha a drawing lays on a point (0 outside it).
     double coverage(int i, pf::Point p) const {
         const Drawn& d = items_[i];
@@ -312,6 +306,13 @@ private:
         std::uint32_t px;
         if (!texel(d, p, px)) return 0;
         return (px >> 24) / 255.0 * d.alpha;
+    }
+
+private:
+    static void collectMasks(const pf::DisplayObject& o, std::unordered_set<const pf::DisplayObject*>& out) {
+        if (o.mask) out.insert(o.mask.get());
+        if (auto* c = dynamic_cast<const pf::DisplayObjectContainer*>(&o))
+            for (auto& child : c->children()) collectMasks(*child, out);
     }
     Colour colourAt(int i, pf::Point p) const {
         const Drawn& d = items_[i];
@@ -430,10 +431,28 @@ inline std::vector<Fault> readerFaults(const Frame& f, const std::function<bool(
         std::vector<Frame::Look> looks;
         for (const pf::Point& p : pts) looks.push_back(f.lookAt(i, p, list)), shows += looks.back().shows;
         shows /= pts.size();
+        const std::string path = pathOf(d.owner);
+        // Part of it under something opaque drawn later (a panel, a bar) while the rest is in
+        // plain sight: a reader sees a torn-off piece of it. A scrolled list runs on under what
+        // stands over its edges, as under its mask.
+        double clearest = 0, covered = 1;
+        int coveredAt = -1;
+        for (std::size_t k = 0; k < looks.size(); ++k) {
+            clearest = std::max(clearest, looks[k].shows);
+            if (looks[k].shows < covered) covered = looks[k].shows, coveredAt = static_cast<int>(k);
+        }
+        if (!d.scrollClip && clearest >= 0.55 && covered < 0.1) {
+            const pf::Point at = pts[static_cast<std::size_t>(coveredAt)];
+            int by = -1;
+            double most = 0;
+            for (int j : list)
+                if (j > i && !Frame::isText(items[j]) && f.coverage(j, at) > most) most = f.coverage(j, at), by = j;
+            const std::string cover = by < 0 ? "something" : items[by].webView ? "a web view" : "\"" + pathOf(items[by].owner) + "\"";
+            add({"cut off", path, "\"" + fieldText(d.owner, d.text) + "\" by " + cover + " drawn over part of it"});
+        }
         // Faded, or under something (half dimmed behind a popup's backdrop): not read.
         if (shows < 0.55) continue;
         for (const auto& l : looks) worst = std::min(worst, contrast(l.ink, l.behind));
-        const std::string path = pathOf(d.owner);
         const double need = d.size >= 24 ? 3.0 : 4.5;
         if (worst < need && !(greyed && greyed(d.owner))) {
             std::snprintf(fig, sizeof fig, "%.2f:1 (needs %.1f:1 at %.0f px)", worst, need, d.size);
