@@ -120,7 +120,9 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
         for (std::size_t i = 0; i < tiles.size(); ++i) {
             EXPECT_NEAR(tiles[i].width, tiles[0].width, 0.5) << "icon" << i + 1;
             EXPECT_NEAR(tiles[i].height, tiles[0].height, 0.5) << "icon" << i + 1;
-            if (i % 5 != 4) EXPECT_GE(tiles[i + 1].x - tiles[i].right(), 6) << "icon" << i + 1 << " and the next";
+            if (i % 5 != 4) {
+                EXPECT_GE(tiles[i + 1].x - tiles[i].right(), 6) << "icon" << i + 1 << " and the next";
+            }
         }
     }
     ASSERT_TRUE(tap("showItemAnime.showItemView.itemList.icon3"));  // Hinata's photo
@@ -427,7 +429,9 @@ TEST_F(Meeting, ClearingWritesTheDayAndTheEndingRoute) {
         EXPECT_EQ(fo().getFirstClear(), c.firstClear);
         EXPECT_EQ(fo().getEnding(1), c.ending1);
         EXPECT_EQ(fo().getEnding(2), c.ending2);
-        if (c.day == 1) EXPECT_EQ(data()["review"], c.review);
+        if (c.day == 1) {
+            EXPECT_EQ(data()["review"], c.review);
+        }
         // The meter's start value with no rise: the stored score of the day.
         EXPECT_EQ(fo().getClearScore(c.day), (std::array<int, 2>{Pro::giwakuStartValue[c.day], 100}));
     }

@@ -39,7 +39,9 @@ TEST_P(ScreenGallery, DayOneScreensAndPopups) {
         // A second moment of a kind (the bath gives two items) gets a number.
         if (std::count(taken.begin(), taken.end(), name) > 0) name += "_2";
         if (name != "interstitial" && name != "interstitial_2") taken.push_back(name);
-        if (dir) EXPECT_TRUE(p.savePng(std::filesystem::path(dir) / (name + "_" + sc.name + ".png"))) << name;
+        if (dir) {
+            EXPECT_TRUE(p.savePng(std::filesystem::path(dir) / (name + "_" + sc.name + ".png"))) << name;
+        }
         // A popup's plate stays clear of the header bar, which keeps its own buttons up.
         if (name == "room_item_popup") {
             const pf::Rect header = p.h.stage().find("main.RoomScene.headerMC.plate")->getBounds(&p.h.stage());
@@ -50,9 +52,10 @@ TEST_P(ScreenGallery, DayOneScreensAndPopups) {
             const pf::DisplayObject* back = p.h.stage().find("main.RoomScene.backAnime");
             for (const vt::sight::Drawn& d : frame.items()) {
                 const pf::Rect under = d.box.intersected(plate);
-                if (vt::sight::Frame::isText(d) && vt::sight::inside(d.owner, back))
+                if (vt::sight::Frame::isText(d) && vt::sight::inside(d.owner, back)) {
                     EXPECT_TRUE(under.empty() || under == d.box)
                         << "\"" << d.text << "\" " << d.box.y << " to " << d.box.bottom() << ", plate from " << plate.y;
+                }
             }
         }
     };
@@ -153,9 +156,10 @@ TEST_P(ScreenGallery, DayOneScreensAndPopups) {
             const vt::sight::Frame frame(p.h.stage());
             const pf::Rect bar = room->find("selectView.timeLimit")->getBounds(&p.h.stage());
             for (const vt::sight::Drawn& d : frame.items())
-                if (vt::sight::Frame::isText(d) && vt::sight::inside(d.owner, room->find("backAnime")))
+                if (vt::sight::Frame::isText(d) && vt::sight::inside(d.owner, room->find("backAnime"))) {
                     EXPECT_TRUE(d.box.intersected(bar).empty()) << "\"" << d.text << "\" " << d.box.y << " to " << d.box.bottom()
                                                                 << ", timer bar " << bar.y << " to " << bar.bottom();
+                }
         }
         ASSERT_TRUE(p.tap("selectView.select1.aSelect"));
         ASSERT_TRUE(p.h.stepUntil([&] { return !selectView->visible; }, 120));

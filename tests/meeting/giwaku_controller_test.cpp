@@ -53,7 +53,7 @@ struct Meter : ::testing::Test {
 TEST(MeterBands, BandColourFrameAndTextColourByValue) {
     struct Row {
         int value, band, frame;
-        std::uint32_t color;
+        std::uint32_t color = 0;  // 0: not checked
     };
     for (auto r : {Row{0, 0, 1}, Row{5, 0, 1, 0x39FFD8}, Row{29, 20, 2, 0x39FFD8}, Row{30, 30, 3, 0x88FF39},
                    Row{59, 50, 5, 0x88FF39}, Row{60, 60, 6, 0xDE39FF}, Row{89, 80, 8, 0xDE39FF},
@@ -61,7 +61,9 @@ TEST(MeterBands, BandColourFrameAndTextColourByValue) {
         SCOPED_TRACE(r.value);
         EXPECT_EQ(GiwakuController::bandOf(r.value), r.band);
         EXPECT_EQ(GiwakuController::colorFrameOf(r.value), r.frame);
-        if (r.color) EXPECT_EQ(GiwakuController::textColorOf(r.value), r.color);
+        if (r.color) {
+            EXPECT_EQ(GiwakuController::textColorOf(r.value), r.color);
+        }
     }
     EXPECT_EQ(GiwakuController::textColorOf(0), 0x39FFD8u);
 }

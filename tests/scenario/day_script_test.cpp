@@ -89,7 +89,9 @@ TEST(ScriptFilesTest, TheTableNamesEveryShippedScriptOnce) {
     std::set<int> days;
     for (const ScriptFiles::File& f : ScriptFiles::kAll) {
         EXPECT_TRUE(listed.insert(f.name).second) << f.name << " twice";
-        if (f.kind == ScriptFiles::Kind::Day) EXPECT_TRUE(days.insert(f.day).second) << "day " << f.day << " twice";
+        if (f.kind == ScriptFiles::Kind::Day) {
+            EXPECT_TRUE(days.insert(f.day).second) << "day " << f.day << " twice";
+        }
     }
     EXPECT_EQ(listed, shipped);
     EXPECT_EQ(days, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7}));

@@ -273,7 +273,9 @@ TEST_F(Meeting, BadEndsStoreTheirIndexIgnoreTapsAndChangeSceneAfterTheFade) {
             frame();
         }
         EXPECT_EQ(sceneChanges, std::vector<std::string>{c.change});
-        if (!c.album) EXPECT_EQ(tap(), TALK_IGNORED);
+        if (!c.album) {
+            EXPECT_EQ(tap(), TALK_IGNORED);
+        }
         EXPECT_EQ(pro.endingStatus, EndingStatus::BADEND);
         EXPECT_NE(tm->lastLine(), "after");
     }

@@ -148,9 +148,9 @@ TEST_F(LocalServerTest, EchoPagesShowWhatTheyWereSentEscaped) {
 }
 
 TEST_F(LocalServerTest, ScriptedRepliesOverrideThePathUntilUnscripted) {
-    server.script("/ad/vexa/vexa_fotter.php", Reply{503, "<title>Notice</title>", "text/html", 0});
-    server.script("/api_v1/ad_ng_list.php", Reply{200, "a\nb", std::nullopt, 0});
-    server.script("/prof/index.php", Reply{500, std::nullopt, std::nullopt, 0});
+    server.script("/ad/vexa/vexa_fotter.php", Reply{503, "<title>Notice</title>", "text/html", 0, false, {}});
+    server.script("/api_v1/ad_ng_list.php", Reply{200, "a\nb", std::nullopt, 0, false, {}});
+    server.script("/prof/index.php", Reply{500, std::nullopt, std::nullopt, 0, false, {}});
 
     auto footer = get("/ad/vexa/vexa_fotter.php?app_id=108&v_no=1.1.0&xram=1");
     ASSERT_TRUE(footer);
@@ -169,7 +169,7 @@ TEST_F(LocalServerTest, ScriptedRepliesOverrideThePathUntilUnscripted) {
     EXPECT_EQ(titleOf(wall->body), "Velmora app list");
 
     pf::TraceCapture trace;
-    server.script("/api_v1/review.php", Reply{1000, "x", std::nullopt, 0});
+    server.script("/api_v1/review.php", Reply{1000, "x", std::nullopt, 0, false, {}});
     EXPECT_TRUE(trace.contains("1000 is no HTTP status"));
     auto review = get("/api_v1/review.php?app_id=108");
     ASSERT_TRUE(review);
@@ -187,7 +187,7 @@ TEST_F(LocalServerTest, ScriptedRepliesOverrideThePathUntilUnscripted) {
 }
 
 TEST_F(LocalServerTest, ScriptedDelayHoldsTheReplyAndStopCutsItShort) {
-    server.script("/install/vexa_install.php", Reply{200, "late", std::nullopt, 60'000});
+    server.script("/install/vexa_install.php", Reply{200, "late", std::nullopt, 60'000, false, {}});
     client->set_read_timeout(0, 300'000);
     auto res = get("/install/vexa_install.php?ram=1&os=2");
     EXPECT_FALSE(res);  // nothing within the client's time-out

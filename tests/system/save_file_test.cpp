@@ -357,7 +357,9 @@ TEST_F(SaveFileTest, AppendedFlushesWriteTheWholeLog) {
     // Past the point where the kept bytes are given back, with two lines in some frames.
     for (int i = 0; i < 150; ++i) {
         EXPECT_TRUE(addLine(i, 50));
-        if (i % 7 == 0) EXPECT_FALSE(addLine(1000 + i, 50));
+        if (i % 7 == 0) {
+            EXPECT_FALSE(addLine(1000 + i, 50));
+        }
         writeWholeFrame();
     }
     // Told otherwise: replaced, changed in place with a plain keyed flush, or untold; then
