@@ -13,7 +13,7 @@ namespace {
 
 void collectSubtree(const DisplayObjectPtr& o, std::vector<DisplayObjectPtr>& out) {
     out.push_back(o);
-    if (auto* c = dynamic_cast<DisplayObjectContainer*>(o.get()))
+    if (auto* c = o->asContainer())
         for (auto& ch : c->children()) collectSubtree(ch, out);
 }
 
@@ -28,7 +28,7 @@ void notifySubtree(const DisplayObjectPtr& o, const char* type) {
 void unionBounds(const DisplayObject& o, const Matrix& m, Rect& acc) {
     Rect own = o.ownBounds();
     if (!own.empty()) acc = acc.united(m.applyBounds(own));
-    if (auto* c = dynamic_cast<const DisplayObjectContainer*>(&o))
+    if (auto* c = o.asContainer())
         for (auto& ch : c->children()) unionBounds(*ch, m * ch->localMatrix(), acc);
 }
 
@@ -142,7 +142,7 @@ DisplayObject* DisplayObjectContainer::addChildAt(const DisplayObjectPtr& child,
         trace("display: an object cannot be its own child");
         return nullptr;
     }
-    if (auto* c = dynamic_cast<DisplayObjectContainer*>(child.get()); c && c->contains(this)) {
+    if (auto* c = child->asContainer(); c && c->contains(this)) {
         trace("display: an object cannot be added below itself");
         return nullptr;
     }
@@ -231,7 +231,7 @@ DisplayObject* DisplayObjectContainer::find(const std::string& path) const {
         std::size_t dot = path.find('.', start);
         found = at->getChildByName(path.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
         if (!found || dot == std::string::npos) return found;
-        at = dynamic_cast<const DisplayObjectContainer*>(found);
+        at = found->asContainer();
         start = dot + 1;
     }
 }

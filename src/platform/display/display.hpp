@@ -30,6 +30,10 @@ public:
 
     // What kind of object this is, for code that asks "is it a clip / text field".
     virtual const char* kind() const { return "DisplayObject"; }
+    // The container this is, if it is one: the tree walks (hit tests, drawing, masks) ask it
+    // of every object, where a dynamic_cast cost more than the rest of the step.
+    virtual DisplayObjectContainer* asContainer() { return nullptr; }
+    virtual const DisplayObjectContainer* asContainer() const { return nullptr; }
     // The library class the object was created from ("" when made in code).
     std::string className;
 
@@ -94,6 +98,8 @@ class DisplayObjectContainer : public DisplayObject {
 public:
     ~DisplayObjectContainer() override;
     const char* kind() const override { return "Sprite"; }
+    DisplayObjectContainer* asContainer() override { return this; }
+    const DisplayObjectContainer* asContainer() const override { return this; }
 
     bool mouseChildren = true;
 

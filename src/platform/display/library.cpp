@@ -463,7 +463,7 @@ DisplayObjectPtr Library::create(const std::string& className) const {
         DisplayObject* d = stack.back();
         stack.pop_back();
         if (auto* mc = dynamic_cast<MovieClip*>(d)) clips.push_back(mc);
-        if (auto* c = dynamic_cast<DisplayObjectContainer*>(d))
+        if (auto* c = d->asContainer())
             for (auto it = c->children().rbegin(); it != c->children().rend(); ++it) stack.push_back(it->get());
     }
     std::vector<std::weak_ptr<DisplayObject>> alive;

@@ -264,6 +264,8 @@ bool MovieClip::runPendingActions() {
     int f = pendingFrame_;
     pendingFrame_ = 0;
     fresh_ = false;
+    // Most frames have nothing to run: then nothing can change, and nothing is copied.
+    if (actions_[f - 1].empty() && !scripts_[f - 1]) return false;
     // An action may remove this clip from its last owner; keep it alive to the end.
     auto keep = weak_from_this().lock();
     std::vector<FrameAction> acts = actions_[f - 1];

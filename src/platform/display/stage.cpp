@@ -19,7 +19,7 @@ struct Hit {
 bool regionHit(const DisplayObject& o, const Matrix& toStage, Point p) {
     Point l = toStage.inverted().apply(p);
     if (o.hitTestOwn(l.x, l.y)) return true;
-    if (auto* c = dynamic_cast<const DisplayObjectContainer*>(&o))
+    if (auto* c = o.asContainer())
         for (auto& ch : c->children())
             if (regionHit(*ch, toStage * ch->localMatrix(), p)) return true;
     return false;
@@ -29,11 +29,11 @@ Hit hitIn(DisplayObject& o, const Matrix& toStage, Point p) {
     if (!o.visible) return {};
     if (o.mask && !o.maskStageRect().contains(p.x, p.y)) return {};
     bool any = false;
-    if (auto* c = dynamic_cast<DisplayObjectContainer*>(&o)) {
+    if (auto* c = o.asContainer()) {
         const auto& kids = c->children();
         for (int i = static_cast<int>(kids.size()) - 1; i >= 0; --i) {
             DisplayObject& ch = *kids[i];
-            if (&ch == o.hitArea.get()) continue;
+            if (!ch.visible || &ch == o.hitArea.get()) continue;
             Hit h = hitIn(ch, toStage * ch.localMatrix(), p);
             if (!h.hit) continue;
             if (c->mouseChildren && h.target) return h;

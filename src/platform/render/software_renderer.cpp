@@ -139,7 +139,7 @@ private:
 
 void collectMasks(const DisplayObject& o, std::unordered_set<const DisplayObject*>& out) {
     if (o.mask) out.insert(o.mask.get());
-    if (auto* c = dynamic_cast<const DisplayObjectContainer*>(&o))
+    if (auto* c = o.asContainer())
         for (auto& child : c->children()) collectMasks(*child, out);
 }
 
