@@ -350,7 +350,7 @@ void LocalAppServer::clearScripts() {
 
 std::vector<RecordedRequest> LocalAppServer::requests() const {
     std::lock_guard lock(mutex_);
-    return requests_;
+    return {requests_.begin(), requests_.end()};
 }
 
 std::vector<RecordedRequest> LocalAppServer::requestsTo(std::string_view path) const {
@@ -369,6 +369,7 @@ void LocalAppServer::clearRequests() {
 void LocalAppServer::record(RecordedRequest req) {
     std::lock_guard lock(mutex_);
     requests_.push_back(std::move(req));
+    if (requests_.size() > kRecordLimit) requests_.pop_front();
 }
 
 std::optional<Reply> LocalAppServer::scriptFor(const std::string& path) const {

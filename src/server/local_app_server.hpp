@@ -4,6 +4,7 @@
 // ping, the push registration, the share and review pages) and can be scripted by tests.
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -99,6 +100,9 @@ public:
     void unscript(const std::string& path);
     void clearScripts();
 
+    // The record keeps the latest kRecordLimit requests: the game's server runs all session
+    // long and nothing there reads it.
+    static constexpr std::size_t kRecordLimit = 1000;
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(std::string_view path) const;
     void clearRequests();
@@ -122,7 +126,7 @@ private:
     std::condition_variable stopped_;
     bool stopping_ = false;
     std::map<std::string, Reply, std::less<>> scripts_;
-    std::vector<RecordedRequest> requests_;
+    std::deque<RecordedRequest> requests_;
 };
 
 // What the runner calls: a started server on an ephemeral port, or null (traced) when

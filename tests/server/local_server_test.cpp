@@ -221,6 +221,17 @@ TEST_F(LocalServerTest, RecordsEveryRequestWithRawAndDecodedQuery) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// The game's server runs all session long: a record of every request grew without end.
+TEST_F(LocalServerTest, RecordKeepsOnlyTheLatestRequests) {
+    const std::size_t extra = 5;
+    for (std::size_t i = 0; i < LocalAppServer::kRecordLimit + extra; ++i) get("/nowhere?n=" + std::to_string(i));
+    auto all = server.requests();
+    ASSERT_EQ(all.size(), LocalAppServer::kRecordLimit);
+    EXPECT_EQ(all.front().param("n"), std::to_string(extra));
+    EXPECT_EQ(all.back().param("n"), std::to_string(LocalAppServer::kRecordLimit + extra - 1));
+    EXPECT_EQ(server.requestsTo("/nowhere").size(), LocalAppServer::kRecordLimit);
+}
+
 TEST(QueryText, DecodesPercentOnlyAndKeepsMalformedText) {
     struct Case {
         const char* raw;

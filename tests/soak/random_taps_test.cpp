@@ -163,6 +163,7 @@ TEST(Soak, RandomTapsOverTheWholeGameWithAHostileAdvertServer) {
         if (t % spell == 0) {
             hostile = (t / spell) % 2 == 1;
             server->clearScripts();
+            p.h.traces().clear();  // the soak reads none; a million taps' lines held megabytes
             if (hostile)
                 for (auto path : kAdvertPaths) server->script(std::string(path), hostileReply(rng, server->host()));
         }
