@@ -112,6 +112,14 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     ASSERT_TRUE(tap("ikenAnime.select2.button"));  // oppose
     ASSERT_TRUE(talkUntil([&] { return openAt("showItemAnime", 10); }));
     shot("meeting_evidence");
+    // The picker's panel leaves the give-up button and the meter whole: both stay up meanwhile.
+    {
+        const pf::Rect plate = part("showItemAnime.showItemView.plate")->getBounds(&h.stage());
+        for (const char* p : {"giveupButton", "giwakuMeter"}) {
+            ASSERT_TRUE(part(p)->visible) << p;
+            EXPECT_TRUE(plate.intersected(part(p)->getBounds(&h.stage())).empty()) << p;
+        }
+    }
     // Item pictures and empty slots are one size, with a gap between neighbours.
     {
         std::vector<pf::Rect> tiles;
