@@ -143,6 +143,15 @@ TEST(EndSceneScreens, EachKindOnBothDisplays) {
                 ASSERT_TRUE(rig.until([&] { return !s->isTextStart; }, 2000));
                 rig.h.step();
                 rig.shot("end_bad_narrative" + size);
+                // The picture and its tint reach the display's edges: no bare band on a tall phone.
+                {
+                    pf::Stage& st = rig.h.stage();
+                    const double top = -st.designOffsetY(), bottom = top + st.displayHeight();
+                    EXPECT_LE(rig.find("badendImage")->getBounds(&st).y, top) << size;
+                    const pf::Rect tint = rig.find("badImageEffect")->getBounds(&st);
+                    EXPECT_LE(tint.y, top) << size;
+                    EXPECT_GE(tint.bottom(), bottom) << size;
+                }
                 ASSERT_TRUE(rig.tap("tapAria"));
                 ASSERT_TRUE(rig.until([&] { return rig.find("closeButton")->visible; }));
                 EXPECT_TRUE(rig.hittable("closeButton"));
