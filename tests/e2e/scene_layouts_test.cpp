@@ -75,6 +75,19 @@ INSTANTIATE_TEST_SUITE_P(Meetings, MeetingBackgroundTest,
                                             ::testing::Values("640x960", "1080x1920")),
                          caseName);
 
+// The black picture (a talk's dark background, the debate's dimmer, centred on the design
+// box) reaches every edge of a tall display.
+TEST(BlackBackground, CoversATallDisplayCentred) {
+    vt::StoryApp app(vt::tallPhone());
+    pf::Stage& stage = app.h.stage();
+    const pf::Rect display{-stage.designOffsetX(), -stage.designOffsetY(), stage.displayWidth(), stage.displayHeight()};
+    auto dim = app.h.runtime().library().create("BlackBackground");
+    const pf::Rect b = dim->getBounds(dim.get());
+    const pf::Rect centred{320 - b.width / 2, 480 - b.height / 2, b.width, b.height};
+    EXPECT_TRUE(centred.intersected(display) == display) << "picture " << centred.y << " to " << centred.bottom();
+    EXPECT_LE(b.y, display.y) << "as a background, at the origin";
+}
+
 // On a tall phone the floor's map floor runs on down to the objective line, with no dark
 // band between them where the map's window ends.
 TEST(FloorLayout, TheMapFloorReachesTheObjectiveLineOnATallPhone) {
