@@ -90,8 +90,9 @@ for day in range(1, 6):
 lib["ItemSelectPop"] = {
     "kind": "clip", "frames": 14, "labels": {"showItemView": 2, "closeItemView": 11}, "actions": stops(1, 10, 14),
     "children": [{"name": "showItemView", "kind": "clip", "frames": 1, "children": [
-        # Below the give-up button and the meter (86 to 182), which stay up while it is open.
-        {"name": "plate", "kind": "shape", "x": 20, "y": 190, "width": 600, "height": 640, "color": "#f2ece0"},
+        # Below the give-up button and the meter (86 to 182), which stay up while it is open; the
+        # whole width, so nothing of the talk area shows beside it.
+        {"name": "plate", "kind": "shape", "x": 0, "y": 190, "width": 640, "height": 640, "color": "#f2ece0"},
         text("pickTitle", 40, 206, 560, 40, 28, "#402020", "Present the evidence", align="center"),
         {"name": "itemList", "kind": "sprite", "children": [
             # The size of an item picture as the list shows it (240 x 240 at 0.45), 10 apart.
