@@ -88,6 +88,24 @@ TEST(BlackBackground, CoversATallDisplayCentred) {
     EXPECT_LE(b.y, display.y) << "as a background, at the origin";
 }
 
+// On a tall phone the final meeting's bands above and below the design box are of its
+// night hall's colour: no lighter bar over the scene's edges.
+TEST(FinalMeetingLayout, TheBandsOfATallPhoneMatchTheHall) {
+    vt::StoryApp app(vt::tallPhone());
+    dayUnderWay(app);
+    app.go(SceneNames::TrueEndScene);
+    app.h.step(30);
+    pf::Stage& stage = app.h.stage();
+    const auto png = std::filesystem::path(::testing::TempDir()) / "final_tall.png";
+    ASSERT_TRUE(pf::savePng(stage, png, 1080, 1920));
+    const double scale = 1080 / stage.displayWidth();
+    auto at = [&](double designY) { return vt::pngPixel(png, 40, static_cast<int>((designY + stage.designOffsetY()) * scale)); };
+    const std::uint32_t hall = at(120);
+    EXPECT_EQ(at(-40), hall) << "above the design box";
+    EXPECT_EQ(at(1000), hall) << "below it";
+    std::filesystem::remove(png);
+}
+
 // On a tall phone the floor's map floor runs on down to the objective line, with no dark
 // band between them where the map's window ends.
 TEST(FloorLayout, TheMapFloorReachesTheObjectiveLineOnATallPhone) {
