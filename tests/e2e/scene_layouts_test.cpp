@@ -88,39 +88,41 @@ TEST(BlackBackground, CoversATallDisplayCentred) {
     EXPECT_LE(b.y, display.y) << "as a background, at the origin";
 }
 
-// On a tall phone the final meeting's bands above and below the design box are of its
-// night hall's colour: no lighter bar over the scene's edges.
+// A scene of day 1 on a tall phone, settled, drawn at 1080 x 1920: the colour at a point in
+// design coordinates.
+class TallScene {
+public:
+    explicit TallScene(const char* scene) : app(vt::tallPhone()) {
+        dayUnderWay(app);
+        app.go(scene);
+        app.h.step(30);
+        EXPECT_TRUE(pf::savePng(app.h.stage(), png, 1080, 1920));
+    }
+    ~TallScene() { std::filesystem::remove(png); }
+    std::uint32_t at(double x, double y) {
+        pf::Stage& stage = app.h.stage();
+        const double scale = 1080 / stage.displayWidth();
+        return vt::pngPixel(png, static_cast<int>((x + stage.designOffsetX()) * scale), static_cast<int>((y + stage.designOffsetY()) * scale));
+    }
+    vt::StoryApp app;
+    const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) / "tall_scene.png";
+};
+
+// The final meeting's bands above and below the design box are of its night hall's colour:
+// no lighter bar over the scene's edges.
 TEST(FinalMeetingLayout, TheBandsOfATallPhoneMatchTheHall) {
-    vt::StoryApp app(vt::tallPhone());
-    dayUnderWay(app);
-    app.go(SceneNames::TrueEndScene);
-    app.h.step(30);
-    pf::Stage& stage = app.h.stage();
-    const auto png = std::filesystem::path(::testing::TempDir()) / "final_tall.png";
-    ASSERT_TRUE(pf::savePng(stage, png, 1080, 1920));
-    const double scale = 1080 / stage.displayWidth();
-    auto at = [&](double designY) { return vt::pngPixel(png, 40, static_cast<int>((designY + stage.designOffsetY()) * scale)); };
-    const std::uint32_t hall = at(120);
-    EXPECT_EQ(at(-40), hall) << "above the design box";
-    EXPECT_EQ(at(1000), hall) << "below it";
-    std::filesystem::remove(png);
+    TallScene t(SceneNames::TrueEndScene);
+    const std::uint32_t hall = t.at(40, 120);
+    EXPECT_EQ(t.at(40, -40), hall) << "above the design box";
+    EXPECT_EQ(t.at(40, 1000), hall) << "below it";
 }
 
-// On a tall phone the floor's map floor runs on down to the objective line, with no dark
-// band between them where the map's window ends.
+// The floor's map floor runs on down to the objective line, with no dark band between them
+// where the map's window ends.
 TEST(FloorLayout, TheMapFloorReachesTheObjectiveLineOnATallPhone) {
-    vt::StoryApp app(vt::tallPhone());
-    dayUnderWay(app);
-    app.go(SceneNames::FloorScene);
-    app.h.step(30);
-    pf::Stage& stage = app.h.stage();
-    const pf::Rect log = app.part("footerLog")->getBounds(&stage);
-    const auto png = std::filesystem::path(::testing::TempDir()) / "floor_tall.png";
-    ASSERT_TRUE(pf::savePng(stage, png, 1080, 1920));
-    const double scale = 1080 / stage.displayWidth();
-    const int y = static_cast<int>((log.y - 20 + stage.designOffsetY()) * scale);
-    EXPECT_EQ(vt::pngPixel(png, 540, y), 0x3d3328u) << "above the objective line at " << y;
-    std::filesystem::remove(png);
+    TallScene t(SceneNames::FloorScene);
+    const pf::Rect log = t.app.part("footerLog")->getBounds(&t.app.h.stage());
+    EXPECT_EQ(t.at(320, log.y - 20), 0x3d3328u) << "above the objective line at " << log.y - 20;
 }
 
 struct MissingPart {
