@@ -90,19 +90,21 @@ for day in range(1, 6):
 lib["ItemSelectPop"] = {
     "kind": "clip", "frames": 14, "labels": {"showItemView": 2, "closeItemView": 11}, "actions": stops(1, 10, 14),
     "children": [{"name": "showItemView", "kind": "clip", "frames": 1, "children": [
-        {"kind": "shape", "x": 20, "y": 120, "width": 600, "height": 640, "color": "#f2ece0"},
-        text("pickTitle", 40, 136, 560, 40, 28, "#402020", "Present the evidence", align="center"),
+        # Below the give-up button and the meter (86 to 182), which stay up while it is open; the
+        # whole width, so nothing of the talk area shows beside it.
+        {"name": "plate", "kind": "shape", "x": 0, "y": 190, "width": 640, "height": 640, "color": "#f2ece0"},
+        text("pickTitle", 40, 206, 560, 40, 28, "#402020", "Present the evidence", align="center"),
         {"name": "itemList", "kind": "sprite", "children": [
             # The size of an item picture as the list shows it (240 x 240 at 0.45), 10 apart.
-            button(f"icon{i}", 28 + ((i - 1) % 5) * 118, 200 + ((i - 1) // 5) * 130, 108, 108, "#d8ccb8", "")
+            button(f"icon{i}", 28 + ((i - 1) % 5) * 118, 270 + ((i - 1) // 5) * 130, 108, 108, "#d8ccb8", "")
             for i in range(1, 11)]},
         {"name": "itemDetail", "kind": "sprite", "visible": False, "children": [
-            {"kind": "shape", "x": 40, "y": 190, "width": 560, "height": 540, "color": "#fffaf0"},
-            {"name": "itemIcon", "kind": "sprite", "x": 230, "y": 210, "children": [{"name": "dummy", "kind": "shape", "width": 180, "height": 160, "color": "#cccccc"}]},
-            text("titleText", 60, 400, 520, 40, 28, "#302020", "", align="center"),
-            text("detailText", 60, 450, 520, 140, 24, "#403030", "", multiline=True, wordWrap=True),
-            button("decideButton", 340, 640, 220, 70, "#b03040", "Present this"),
-            button("closeButton", 80, 640, 220, 70, "#606070", "Back")]}]}]}
+            {"kind": "shape", "x": 40, "y": 260, "width": 560, "height": 540, "color": "#fffaf0"},
+            {"name": "itemIcon", "kind": "sprite", "x": 230, "y": 280, "children": [{"name": "dummy", "kind": "shape", "width": 180, "height": 160, "color": "#cccccc"}]},
+            text("titleText", 60, 470, 520, 40, 28, "#302020", "", align="center"),
+            text("detailText", 60, 520, 520, 140, 24, "#403030", "", multiline=True, wordWrap=True),
+            button("decideButton", 340, 710, 220, 70, "#b03040", "Present this"),
+            button("closeButton", 80, 710, 220, 70, "#606070", "Back")]}]}]}
 charaSlots = []
 # Neighbours 130 apart: slots 2 to 6 stand whole on the display, 1 and 7 wholly off it.
 RING_STEP = 130

@@ -112,6 +112,18 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     ASSERT_TRUE(tap("ikenAnime.select2.button"));  // oppose
     ASSERT_TRUE(talkUntil([&] { return openAt("showItemAnime", 10); }));
     shot("meeting_evidence");
+    // The picker's panel leaves the give-up button and the meter whole: both stay up meanwhile.
+    {
+        const pf::Rect plate = part("showItemAnime.showItemView.plate")->getBounds(&h.stage());
+        for (const char* p : {"giveupButton", "giwakuMeter"}) {
+            ASSERT_TRUE(part(p)->visible) << p;
+            EXPECT_TRUE(plate.intersected(part(p)->getBounds(&h.stage())).empty()) << p;
+        }
+        // and hides the talk area's share button wholly or not at all.
+        const pf::Rect share = part("talkAriaAnime.talkAria.tweetButton")->getBounds(&h.stage());
+        const pf::Rect under = share.intersected(plate);
+        EXPECT_TRUE(under.empty() || under == share) << "share " << share.x << " to " << share.right() << ", panel to " << plate.right();
+    }
     // Item pictures and empty slots are one size, with a gap between neighbours.
     {
         std::vector<pf::Rect> tiles;

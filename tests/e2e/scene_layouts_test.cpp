@@ -75,21 +75,54 @@ INSTANTIATE_TEST_SUITE_P(Meetings, MeetingBackgroundTest,
                                             ::testing::Values("640x960", "1080x1920")),
                          caseName);
 
-// On a tall phone the floor's map floor runs on down to the objective line, with no dark
-// band between them where the map's window ends.
-TEST(FloorLayout, TheMapFloorReachesTheObjectiveLineOnATallPhone) {
+// The black picture (a talk's dark background, the debate's dimmer, centred on the design
+// box) reaches every edge of a tall display.
+TEST(BlackBackground, CoversATallDisplayCentred) {
     vt::StoryApp app(vt::tallPhone());
-    dayUnderWay(app);
-    app.go(SceneNames::FloorScene);
-    app.h.step(30);
     pf::Stage& stage = app.h.stage();
-    const pf::Rect log = app.part("footerLog")->getBounds(&stage);
-    const auto png = std::filesystem::path(::testing::TempDir()) / "floor_tall.png";
-    ASSERT_TRUE(pf::savePng(stage, png, 1080, 1920));
-    const double scale = 1080 / stage.displayWidth();
-    const int y = static_cast<int>((log.y - 20 + stage.designOffsetY()) * scale);
-    EXPECT_EQ(vt::pngPixel(png, 540, y), 0x3d3328u) << "above the objective line at " << y;
-    std::filesystem::remove(png);
+    const pf::Rect display{-stage.designOffsetX(), -stage.designOffsetY(), stage.displayWidth(), stage.displayHeight()};
+    auto dim = app.h.runtime().library().create("BlackBackground");
+    const pf::Rect b = dim->getBounds(dim.get());
+    const pf::Rect centred{320 - b.width / 2, 480 - b.height / 2, b.width, b.height};
+    EXPECT_TRUE(centred.intersected(display) == display) << "picture " << centred.y << " to " << centred.bottom();
+    EXPECT_LE(b.y, display.y) << "as a background, at the origin";
+}
+
+// A scene of day 1 on a tall phone, settled, drawn at 1080 x 1920: the colour at a point in
+// design coordinates.
+class TallScene {
+public:
+    explicit TallScene(const char* scene) : app(vt::tallPhone()) {
+        dayUnderWay(app);
+        app.go(scene);
+        app.h.step(30);
+        EXPECT_TRUE(pf::savePng(app.h.stage(), png, 1080, 1920));
+    }
+    ~TallScene() { std::filesystem::remove(png); }
+    std::uint32_t at(double x, double y) {
+        pf::Stage& stage = app.h.stage();
+        const double scale = 1080 / stage.displayWidth();
+        return vt::pngPixel(png, static_cast<int>((x + stage.designOffsetX()) * scale), static_cast<int>((y + stage.designOffsetY()) * scale));
+    }
+    vt::StoryApp app;
+    const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) / "tall_scene.png";
+};
+
+// The final meeting's bands above and below the design box are of its night hall's colour:
+// no lighter bar over the scene's edges.
+TEST(FinalMeetingLayout, TheBandsOfATallPhoneMatchTheHall) {
+    TallScene t(SceneNames::TrueEndScene);
+    const std::uint32_t hall = t.at(40, 120);
+    EXPECT_EQ(t.at(40, -40), hall) << "above the design box";
+    EXPECT_EQ(t.at(40, 1000), hall) << "below it";
+}
+
+// The floor's map floor runs on down to the objective line, with no dark band between them
+// where the map's window ends.
+TEST(FloorLayout, TheMapFloorReachesTheObjectiveLineOnATallPhone) {
+    TallScene t(SceneNames::FloorScene);
+    const pf::Rect log = t.app.part("footerLog")->getBounds(&t.app.h.stage());
+    EXPECT_EQ(t.at(320, log.y - 20), 0x3d3328u) << "above the objective line at " << log.y - 20;
 }
 
 struct MissingPart {

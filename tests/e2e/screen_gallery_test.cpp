@@ -42,6 +42,20 @@ TEST_P(ScreenGallery, DayOneScreensAndPopups) {
         if (dir) {
             EXPECT_TRUE(p.savePng(std::filesystem::path(dir) / (name + "_" + sc.name + ".png"))) << name;
         }
+        // The room's title plate lies on the picture zoomed in for the entry talk: none of the
+        // picture's words under it.
+        if (name == "room_entry_talk") {
+            const pf::DisplayObject* title = p.h.stage().find("main.RoomScene.titleAnime.titleForRoom");
+            ASSERT_TRUE(title && title->visible);
+            const pf::Rect plate = title->getBounds(&p.h.stage());
+            const vt::sight::Frame frame(p.h.stage());
+            for (const vt::sight::Drawn& d : frame.items())
+                if (vt::sight::Frame::isText(d) && vt::sight::inside(d.owner, p.h.stage().find("main.RoomScene.backAnime"))) {
+                    // A caption with the plate it stands on.
+                    const pf::Rect words = d.kind == vt::sight::Drawn::Kind::Caption ? d.frame : d.box;
+                    EXPECT_TRUE(words.intersected(plate).empty()) << "\"" << d.text << "\" under the room's title";
+                }
+        }
         // A popup's plate stays clear of the header bar, which keeps its own buttons up.
         if (name == "room_item_popup") {
             const pf::Rect header = p.h.stage().find("main.RoomScene.headerMC.plate")->getBounds(&p.h.stage());

@@ -73,8 +73,14 @@ TEST_P(StoryRoad, FromTheTitleToDayOne) {
     readTalk(p, opTalk, [&] {
         // A picture of a line written out, a few lines in.
         if (!op->finished() && opTalk.textWrite && !opTalk.textWrite->isStart() && !opTalk.lastLine().empty() &&
-            p.hittable("main.OPScene.talkAriaAnime.talkAria.talkAriaBackground") && ++lines == 40)
+            p.hittable("main.OPScene.talkAriaAnime.talkAria.talkAriaBackground") && ++lines == 40) {
             shot(p, "opening" + tag);
+            // The opening's picture fills the display, a tall one too: no bare band above or below.
+            pf::Stage& st = p.h.stage();
+            const pf::Rect back = st.find("main.OPScene.backAnime")->getBounds(&st);
+            EXPECT_LE(back.y, -st.designOffsetY()) << tag;
+            EXPECT_GE(back.bottom(), st.displayHeight() - st.designOffsetY()) << tag;
+        }
         return op->finished();
     }, 120);
     ASSERT_TRUE(p.waitForScene("RoomScene"));

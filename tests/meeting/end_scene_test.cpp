@@ -5,6 +5,7 @@
 #include "meeting/ENDScene.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/EndingStatus.hpp"
+#include "support/player/sight.hpp"
 #include "support/scenes/scene_rig.hpp"
 #include "system/SoundManager.hpp"
 
@@ -142,10 +143,27 @@ TEST(EndSceneScreens, EachKindOnBothDisplays) {
                 ASSERT_TRUE(rig.until([&] { return !s->isTextStart; }, 2000));
                 rig.h.step();
                 rig.shot("end_bad_narrative" + size);
+                // The picture and its tint reach the display's edges: no bare band on a tall phone.
+                {
+                    pf::Stage& st = rig.h.stage();
+                    const double top = -st.designOffsetY(), bottom = top + st.displayHeight();
+                    EXPECT_LE(rig.find("badendImage")->getBounds(&st).y, top) << size;
+                    const pf::Rect tint = rig.find("badImageEffect")->getBounds(&st);
+                    EXPECT_LE(tint.y, top) << size;
+                    EXPECT_GE(tint.bottom(), bottom) << size;
+                }
                 ASSERT_TRUE(rig.tap("tapAria"));
                 ASSERT_TRUE(rig.until([&] { return rig.find("closeButton")->visible; }));
                 EXPECT_TRUE(rig.hittable("closeButton"));
                 rig.shot("end_bad_title" + size);
+                // The picture's words under the strip are hidden, not a ghost beside its title.
+                const vt::sight::Frame frame(rig.h.stage());
+                for (int i = 0; i < static_cast<int>(frame.items().size()); ++i) {
+                    const vt::sight::Drawn& d = frame.items()[i];
+                    if (!vt::sight::Frame::isText(d) || !vt::sight::inside(d.owner, rig.find("badendImage"))) continue;
+                    const double shows = frame.shows(i);
+                    EXPECT_TRUE(shows < 0.02 || shows >= 0.55) << "\"" << d.text << "\" shows " << shows << size;
+                }
             } else {
                 rig.h.step(8);
                 rig.shot(std::string(status == EndingStatus::TRUEEND ? "end_true" : "end_normal") + "_effect" + size);

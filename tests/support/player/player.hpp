@@ -213,8 +213,8 @@ public:
 
     // Whether a press can reach the object and a person would see it there: not faded below
     // half on the way up to the stage (the whole look waits for the tap itself).
-    bool hittable(const std::string& fullPath) {
-        pf::DisplayObject* t = h.stage().find(fullPath);
+    bool hittable(const std::string& fullPath) { return hittable(h.stage().find(fullPath)); }
+    bool hittable(pf::DisplayObject* t) {
         if (!t) return false;
         double alpha = 1;
         for (const pf::DisplayObject* o = t; o; o = o->parent()) alpha *= std::clamp(o->alpha, 0.0, 1.0);
@@ -374,11 +374,32 @@ public:
                 if (const MyClick* c = main->myClickManager()->recordOf(o)) return !c->clickFlg && c->defMeido < 0;
             return false;
         };
-        for (const sight::Fault& f : sight::readerFaults(frame, greyed)) {
+        std::vector<sight::Fault> faults = sight::readerFaults(frame, greyed);
+        for (sight::Fault& f : smallControls(frame)) faults.push_back(std::move(f));
+        for (const sight::Fault& f : faults) {
             const std::string scene = main && main->sceneController() ? scenes().currentClass() : "";
             if (reported_.insert(f.kind + " " + scene + " " + f.path).second)
                 ADD_FAILURE() << f.kind << ": " << scene << ": \"" << f.path << "\": " << f.text << shotOfFault();
         }
+    }
+
+    // A finger needs about 44 x 44 design px: every control a press reaches now (registered,
+    // enabled, seen), smaller than that on either side.
+    static constexpr double kFingerPx = 44;
+    std::vector<sight::Fault> smallControls(const sight::Frame& frame) {
+        std::vector<sight::Fault> out;
+        if (!main || !main->myClickManager()) return out;
+        for (const auto& rec : main->myClickManager()->myClickArr) {
+            std::shared_ptr<pf::DisplayObject> o = rec ? rec->obj.lock() : nullptr;
+            if (!o || !rec->clickFlg || !(rec->func1Flg || rec->func2Flg) || !hittable(o.get())) continue;
+            if (!meantTransparent(*o) && !sight::unseen(frame, o.get()).empty()) continue;
+            const pf::Rect b = o->getBounds(&h.stage());
+            if (b.width >= kFingerPx && b.height >= kFingerPx) continue;
+            char fig[96];
+            std::snprintf(fig, sizeof fig, "%.0f x %.0f px (a finger needs %.0f x %.0f)", b.width, b.height, kFingerPx, kFingerPx);
+            out.push_back({"too small", sight::pathOf(o.get()), fig});
+        }
+        return out;
     }
 
     Harness h;
