@@ -135,7 +135,8 @@ bool EventDispatcher::dispatchEvent(Event& e) {
     for (auto& [d, alive] : path) {
         if (alive.expired()) continue;
         e.currentTarget = d;
-        d->stageToLocal(e.stageX, e.stageY, e.localX, e.localY);
+        // Only a listener reads the local position, and each is a walk up to the stage.
+        if (d->hasEventListener(e.type)) d->stageToLocal(e.stageX, e.stageY, e.localX, e.localY);
         d->runListeners(e);
         if (e.propagationStopped()) break;
     }
