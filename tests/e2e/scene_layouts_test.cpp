@@ -89,23 +89,26 @@ TEST(BlackBackground, CoversATallDisplayCentred) {
 }
 
 // A scene of day 1 on a tall phone, settled, drawn at 1080 x 1920: the colour at a point in
-// design coordinates.
+// design coordinates. Drawn in memory, as a PNG of the same size would be (tests run side by
+// side, and a file of one name is theirs to share).
 class TallScene {
 public:
-    explicit TallScene(const char* scene) : app(vt::tallPhone()) {
+    explicit TallScene(const char* scene) : app(vt::tallPhone()), frame(1080, 1920) {
         dayUnderWay(app);
         app.go(scene);
         app.h.step(30);
-        EXPECT_TRUE(pf::savePng(app.h.stage(), png, 1080, 1920));
+        pf::renderStage(app.h.stage(), frame);
     }
-    ~TallScene() { std::filesystem::remove(png); }
     std::uint32_t at(double x, double y) {
         pf::Stage& stage = app.h.stage();
         const double scale = 1080 / stage.displayWidth();
-        return vt::pngPixel(png, static_cast<int>((x + stage.designOffsetX()) * scale), static_cast<int>((y + stage.designOffsetY()) * scale));
+        const int px = static_cast<int>((x + stage.designOffsetX()) * scale);
+        const int py = static_cast<int>((y + stage.designOffsetY()) * scale);
+        if (px < 0 || py < 0 || px >= frame.width() || py >= frame.height()) return 0;
+        return frame.getPixel32(px, py) & 0xFFFFFF;
     }
     vt::StoryApp app;
-    const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) / "tall_scene.png";
+    pf::BitmapData frame;
 };
 
 // The final meeting's bands above and below the design box are of its night hall's colour:
