@@ -100,7 +100,14 @@ public:
     // loads is read meanwhile and the first picture does not wait for it.
     Mixer& mixer() override {
         if (!mixer_)
-            mixer_ = makeDeferredMixer([] { return makeSdlMixer(); }, SoundLibrary::load(SoundLibrary::defaultPath()));
+            // SDL starts no two subsystems at once: a sound played before the first frame
+            // waits for the window's opening to end before the audio device opens.
+            mixer_ = makeDeferredMixer(
+                [this] {
+                    windowOpen();
+                    return makeSdlMixer();
+                },
+                SoundLibrary::load(SoundLibrary::defaultPath()));
         return *mixer_;
     }
     bool quitRequested() const override { return quit_; }
