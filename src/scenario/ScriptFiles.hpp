@@ -1,7 +1,9 @@
 #pragma once
 // The script files of textfile/ and when each is parsed: the start-up files are queued by the
 // application object and parsed by Pro::setText1 before the first scene; the title files are
-// queued by the title scene and parsed by Pro::setText2 when it starts. Adding a day is one row.
+// queued by the title scene and parsed by Pro::setText2 just before it starts (the application
+// object does it, to stop on a damaged one; the title parses them itself only where no
+// application object did, as in scene tests). Adding a day is one row.
 #include <array>
 #include <string>
 #include <vector>

@@ -46,10 +46,9 @@ void FloorScene::findParts() {
     p_.mapScroll = parts_.get<pf::DisplayObjectContainer>("mapScroll");
     p_.logAnime = parts_.get("logAnime");
     p_.talkAriaAnime = parts_.get("talkAriaAnime");
-    auto* talkAria = parts_.get<pf::DisplayObjectContainer>("talkAriaAnime.talkAria");
-    p_.bodyText = talkAria->findAs<pf::TextField>("bodyText");
-    p_.nameText = talkAria->findAs<pf::TextField>("nameText");
-    p_.tweetButton = talkAria->find("tweetButton");
+    p_.bodyText = parts_.get<pf::TextField>("talkAriaAnime.talkAria.bodyText");
+    p_.nameText = parts_.get<pf::TextField>("talkAriaAnime.talkAria.nameText");
+    p_.tweetButton = parts_.optional<pf::DisplayObject>("talkAriaAnime.talkAria.tweetButton");
     p_.talkAriaBackground = parts_.get("talkAriaAnime.talkAria.talkAriaBackground");
     p_.fadeInOutPop = parts_.get("fadeInOutPop");
     p_.startKaigiAnime = parts_.get("startKaigiAnime");

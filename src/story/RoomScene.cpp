@@ -78,7 +78,6 @@ void RoomScene::_start() {
 void RoomScene::findParts() {
     backAnime_ = parts_.get("backAnime");
     talkAriaAnime_ = parts_.get("talkAriaAnime");
-    talkAriaBackground_ = parts_.get<pf::DisplayObject>("talkAriaAnime.talkAria.talkAriaBackground");
     titleAnime_ = parts_.get("titleAnime");
     titleText_ = parts_.get<pf::TextField>("titleAnime.titleForRoom.titleText");
     footer_ = parts_.get<pf::DisplayObjectContainer>("footer");

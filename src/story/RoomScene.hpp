@@ -152,7 +152,6 @@ private:
 
     pf::MovieClip* backAnime_ = nullptr;
     pf::MovieClip* talkAriaAnime_ = nullptr;
-    pf::DisplayObject* talkAriaBackground_ = nullptr;
     pf::MovieClip* titleAnime_ = nullptr;
     pf::TextField* titleText_ = nullptr;
     pf::DisplayObjectContainer* footer_ = nullptr;

@@ -83,7 +83,6 @@ void StartScene::fitDisplay() {
     try {
         if (s_.library) {
             auto pic = s_.library->create(cls);
-            imageMC_ = dynamic_cast<pf::MovieClip*>(pic.get());
             p_.backImage->addChild(pic);
         }
     } catch (const std::exception& e) {

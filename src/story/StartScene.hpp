@@ -94,7 +94,6 @@ private:
     int day_ = 0;
     bool handedOver_ = false;
     bool leaving_ = false;
-    pf::MovieClip* imageMC_ = nullptr;
 
     std::unique_ptr<TalkManager> talk_;
     std::unique_ptr<AnimationController> cardAnime_;

@@ -126,6 +126,7 @@ void TitleScene::build() {
 
 void TitleScene::_start() {
     build();
+    // The application object has parsed the title's files already; a scene built alone has not.
     if (s_.pro && !s_.pro->loadedFile) s_.pro->setText2();
     titleController_ = std::make_unique<AnimationController>(this, titleAnime_);
     clearPopController_ = std::make_unique<ClearPopController>(popupView_, clearPop_, s_);
