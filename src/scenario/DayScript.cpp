@@ -54,3 +54,9 @@ int DayScript::membersInRoom(int room, int event) const {
     const Json* at = ScriptValue::member(r, std::to_string(event));
     return at ? ScriptValue::toInt(ScriptValue::integer(*at)) : 0;
 }
+
+bool DayScript::roomClosed(int room, int day, int event) {
+    if (day == 2 && event == 7 && room > 1) return true;
+    if (day == 2 && event == 8 && room > 1 && room != 10) return true;
+    return room == kStaffRoom;
+}

@@ -34,6 +34,13 @@ public:
     // 0 when the event names none.
     int membersInRoom(int room, int event) const;
 
+    // The room no one may enter: the staff room, always.
+    static constexpr int kStaffRoom = 7;
+    // Whether the floor map keeps the room shut at that event of that day: the staff room
+    // always, and on day 2 everything past the baths at event 7 and past the baths and Pine at
+    // event 8. The floor and the story check both ask here.
+    static bool roomClosed(int room, int day, int event);
+
 private:
     void trace(const std::string& what) const;
     const Json* script_;

@@ -2,6 +2,7 @@
 
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
+#include "scenario/DayScript.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
 #include "scenario/TextIDs.hpp"
@@ -73,11 +74,7 @@ void MapScroll::initScroll() {
     if (s_.pro && s_.pro->lastMapPositionY != 0) mapAria->y = s_.pro->lastMapPositionY;
 }
 
-bool MapScroll::isClosed(int room, int day, int event) const {
-    if (day == 2 && event == 7 && room > 1) return true;
-    if (day == 2 && event == 8 && room > 1 && room != 10) return true;
-    return room == STAFF_ROOM;
-}
+bool MapScroll::isClosed(int room, int day, int event) const { return DayScript::roomClosed(room, day, event); }
 
 void MapScroll::onRoomButton(int room) {
     MyFileObjectManager* fo = s_.foManager;

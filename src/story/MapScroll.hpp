@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "scenario/DayScript.hpp"
 #include "scenario/SceneServices.hpp"
 #include "system/Base_pop.hpp"
 
@@ -14,7 +15,7 @@ class MapScroll : public Base_pop {
 public:
     static constexpr int ROOM_COUNT = 19;
     static constexpr int ICON_COUNT = 7;
-    static constexpr int STAFF_ROOM = 7;
+    static constexpr int STAFF_ROOM = DayScript::kStaffRoom;
 
     MapScroll();
     ~MapScroll() override;

@@ -6,6 +6,7 @@
 
 #include "platform/core/clock.hpp"
 #include "platform/sound/sound.hpp"
+#include "scenario/DayScript.hpp"
 #include "scenario/Pro.hpp"
 #include "system/SoundMaster.hpp"
 
@@ -655,14 +656,6 @@ bool entryTalkPlays(const json& start, int event) {
     return false;
 }
 
-// Rooms the floor map keeps shut: the staff room always, and on day 2 everything past the
-// baths at event 7 and past the baths and Pine at event 8.
-bool closedRoom(int day, size_t room, int event) {
-    if (room == 7) return true;
-    if (day != 2 || room <= 1) return false;
-    return event == 7 || (event == 8 && room != 10);
-}
-
 }  // namespace
 
 void checkRoomsOffer(Checker& c, const std::string& file, const json& s, const json& itemList, int day) {
@@ -672,7 +665,7 @@ void checkRoomsOffer(Checker& c, const std::string& file, const json& s, const j
     const json spots = static_cast<size_t>(day) < allSpots.size() ? allSpots[static_cast<size_t>(day)] : json::array();
     for (size_t r = 0; r < rooms.size(); ++r)
         for (size_t e = 1; e < events.size(); ++e) {
-            if (textOf(events[e]).empty() || closedRoom(day, r, static_cast<int>(e))) continue;  // never stood in
+            if (textOf(events[e]).empty() || DayScript::roomClosed(static_cast<int>(r), day, static_cast<int>(e))) continue;  // never stood in
             const std::string key = std::to_string(e);
             if (cell(spots, r, key) > 0 || cell(charas, r, key) != 0 ||
                 (rooms[r].is_object() && entryTalkPlays(orEmpty(rooms[r], "Start"), static_cast<int>(e))))
