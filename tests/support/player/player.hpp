@@ -78,13 +78,15 @@ public:
     // With `closeInterstitials`, an interstitial that comes with the change is closed by its
     // button on the way, as a player does.
     bool waitForScene(const std::string& cls, int maxFrames = 600) {
+        bool refused = false;  // a press the player could not make ends the wait (said once)
         bool ok = h.stepUntil(
             [&] {
-                if (closeInterstitials && hittable(kInterstitialClose)) h.tap(kInterstitialClose);
-                return scenes().currentClass() == cls && !scenes().changing() && scenes().started() &&
-                       !scenes().curtain().parent();
+                if (closeInterstitials && hittable(kInterstitialClose) && !h.tap(kInterstitialClose)) refused = true;
+                return refused || (scenes().currentClass() == cls && !scenes().changing() && scenes().started() &&
+                                   !scenes().curtain().parent());
             },
             maxFrames);
+        if (refused) return false;
         if (!ok) ADD_FAILURE() << "scene " << cls << " never started; current " << scenes().currentClass();
         return ok;
     }
@@ -282,15 +284,21 @@ public:
         if (looked_) return true;
         sight::Frame frame(h.stage());
         std::string why;
+        // A talk area with a line is pressed for that line, which must be seen; one without a
+        // line (or anything else) must itself be seen where the finger goes.
+        bool line = false;
         if (pf::DisplayObjectContainer* area = talkAreaOf(target)) {
             for (const char* part : {"bodyText", "nameText"}) {
                 auto* field = area ? dynamic_cast<pf::TextField*>(area->getChildByName(part)) : nullptr;
-                if (field && !field->text().empty() && !(why = sight::unseen(frame, field)).empty()) {
+                if (!field || field->text().empty()) continue;
+                line = true;
+                if (!(why = sight::unseen(frame, field)).empty()) {
                     why = "the line \"" + field->text() + "\" is not on the screen: \"" + sight::pathOf(field) + "\": " + why;
                     break;
                 }
             }
-        } else {
+        }
+        if (!line) {
             why = questionUnseen(frame, target);
             if (why.empty() && !meantTransparent(target) && !(why = sight::unseen(frame, &target, &at)).empty()) {
                 // A finger goes for a part of it that shows.

@@ -1,6 +1,7 @@
 // The reader's check of text that something drawn later covers in part: a caption half under
 // an opaque panel is cut off; under a see-through panel, or dimmed as a whole behind a popup's
-// backdrop (not read), it is not.
+// backdrop (not read), it is not. And what the player counts as a line seen before it reads
+// or taps it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -56,5 +57,49 @@ INSTANTIATE_TEST_SUITE_P(Sight, CoveredCaption,
                          ::testing::Values(CoverCase{"OpaquePanel", 1, 0, true}, CoverCase{"SeeThroughPanel", 0.5, 0, false},
                                            CoverCase{"AllBehindABackdrop", 1, 0.6, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the player counts as seen: a line on a plate, then the one change each case makes.
+struct SeenCase {
+    const char* name;
+    void (*change)(pf::Stage& stage, pf::DisplayObject& line);
+    const char* why;  // the start of the reason, "" when seen
+};
+
+void PrintTo(const SeenCase& c, std::ostream* os) { *os << c.name; }
+
+class SeenLine : public ::testing::TestWithParam<SeenCase> {};
+
+TEST_P(SeenLine, IsSeenOnlyWhenShownOnTheDisplayAndUncovered) {
+    vt::Harness h;
+    auto pixels = std::make_shared<pf::BitmapData>(300, 60, 0xFF20304A);
+    pixels->caption = "Where were you at ten?";
+    pixels->captionColor = 0xFFFFFF;
+    auto line = std::make_shared<pf::Bitmap>(pixels);
+    line->name = "line";
+    line->x = 100;
+    line->y = 400;
+    h.stage().addChild(line);
+    GetParam().change(h.stage(), *line);
+    const std::string why = vt::sight::unseen(vt::sight::Frame(h.stage()), line.get());
+    if (*GetParam().why) EXPECT_EQ(why.rfind(GetParam().why, 0), 0u) << why;
+    else EXPECT_EQ(why, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sight, SeenLine,
+    ::testing::Values(
+        SeenCase{"InPlainSight", [](pf::Stage&, pf::DisplayObject&) {}, ""},
+        SeenCase{"Hidden", [](pf::Stage&, pf::DisplayObject& l) { l.visible = false; }, "\"line\" is hidden"},
+        SeenCase{"FadedBelowHalf", [](pf::Stage&, pf::DisplayObject& l) { l.alpha = 0.3; }, "its alphas multiply to"},
+        SeenCase{"OffTheDisplay", [](pf::Stage&, pf::DisplayObject& l) { l.x = 2000; }, "it lies off the display"},
+        SeenCase{"UnderAnOpaquePanel",
+                 [](pf::Stage& stage, pf::DisplayObject&) {
+                     auto panel = std::make_shared<pf::Shape>();
+                     panel->name = "panel";
+                     panel->fillRect({0, 300, 640, 300}, 0x403020);
+                     stage.addChild(panel);
+                 },
+                 "it shows at 0%"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
