@@ -13,6 +13,20 @@
 
 namespace {
 
+// A plate 60 px high with a white caption, on the stage at (x, 400).
+std::shared_ptr<pf::Bitmap> captionOn(pf::Stage& stage, const char* name, const char* caption, int width,
+                                      std::uint32_t plate, double x) {
+    auto pixels = std::make_shared<pf::BitmapData>(width, 60, plate);
+    pixels->caption = caption;
+    pixels->captionColor = 0xFFFFFF;
+    auto b = std::make_shared<pf::Bitmap>(pixels);
+    b->name = name;
+    b->x = x;
+    b->y = 400;
+    stage.addChild(b);
+    return b;
+}
+
 struct CoverCase {
     const char* name;
     double panelAlpha;  // the panel over the caption's lower half
@@ -27,14 +41,7 @@ class CoveredCaption : public ::testing::TestWithParam<CoverCase> {};
 TEST_P(CoveredCaption, IsCutOnlyWhenTheRestOfItIsInPlainSight) {
     const CoverCase& c = GetParam();
     vt::Harness h;
-    auto pixels = std::make_shared<pf::BitmapData>(240, 60, 0xFF2A4A7A);
-    pixels->caption = "Record";
-    pixels->captionColor = 0xFFFFFF;
-    auto button = std::make_shared<pf::Bitmap>(pixels);
-    button->name = "button";
-    button->x = 200;
-    button->y = 400;
-    h.stage().addChild(button);
+    captionOn(h.stage(), "button", "Record", 240, 0xFF2A4A7A, 200);
     auto panel = std::make_shared<pf::Shape>();
     panel->name = "panel";
     panel->fillRect({0, 0, 400, 100}, 0xE8EEF6, c.panelAlpha);
@@ -71,14 +78,7 @@ class SeenLine : public ::testing::TestWithParam<SeenCase> {};
 
 TEST_P(SeenLine, IsSeenOnlyWhenShownOnTheDisplayAndUncovered) {
     vt::Harness h;
-    auto pixels = std::make_shared<pf::BitmapData>(300, 60, 0xFF20304A);
-    pixels->caption = "Where were you at ten?";
-    pixels->captionColor = 0xFFFFFF;
-    auto line = std::make_shared<pf::Bitmap>(pixels);
-    line->name = "line";
-    line->x = 100;
-    line->y = 400;
-    h.stage().addChild(line);
+    auto line = captionOn(h.stage(), "line", "Where were you at ten?", 300, 0xFF20304A, 100);
     GetParam().change(h.stage(), *line);
     const std::string why = vt::sight::unseen(vt::sight::Frame(h.stage()), line.get());
     if (*GetParam().why) EXPECT_EQ(why.rfind(GetParam().why, 0), 0u) << why;
