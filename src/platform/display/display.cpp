@@ -18,11 +18,13 @@ void collectSubtree(const DisplayObjectPtr& o, std::vector<DisplayObjectPtr>& ou
 }
 
 // Stage events for a subtree that joined or left the stage; the list is taken first so
-// handlers may rearrange the tree.
+// handlers may rearrange the tree. The event does not bubble, so an object with no listener
+// for it is passed over.
 void notifySubtree(const DisplayObjectPtr& o, const char* type) {
     std::vector<DisplayObjectPtr> all;
     collectSubtree(o, all);
-    for (auto& d : all) d->dispatchEvent(type, false);
+    for (auto& d : all)
+        if (d->hasEventListener(type)) d->dispatchEvent(type, false);
 }
 
 void unionBounds(const DisplayObject& o, const Matrix& m, Rect& acc) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pf {
@@ -81,7 +82,7 @@ public:
     // Drops every subscription whose key has this owner, on every type.
     void removeListenersOf(const void* owner);
     void removeAllListeners();
-    bool hasEventListener(const std::string& type) const;
+    bool hasEventListener(std::string_view type) const;
 
     // Runs this object's listeners of the event's type, then bubbles to display parents when
     // the event bubbles. Listeners added during a dispatch do not run in it; removed ones do not

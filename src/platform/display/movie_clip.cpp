@@ -1,6 +1,7 @@
 #include "platform/display/movie_clip.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/trace.hpp"
 
@@ -9,11 +10,22 @@ namespace pf {
 namespace {
 
 // Every live clip in creation order; destroyed clips leave a null until the next compaction.
+// Beside each, a byte for "has frame actions due" and one for "moves on each tick": the
+// walks of a tick scan these instead of asking every clip, most of which stand still.
 struct Registry {
     std::vector<MovieClip*> clips;
+    std::vector<char> due;
+    std::vector<char> moving;
     int walking = 0;
     std::size_t holes = 0;
 };
+
+// The next index from i below n whose flag is set, or n.
+std::size_t nextSet(const std::vector<char>& flags, std::size_t i, std::size_t n) {
+    if (i >= n) return n;
+    const void* hit = std::memchr(flags.data() + i, 1, n - i);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - flags.data()) : n;
+}
 
 Registry& registry() {
     static Registry r;
@@ -35,6 +47,8 @@ MovieClip::MovieClip() {
     auto& r = registry();
     registryIndex_ = r.clips.size();
     r.clips.push_back(this);
+    r.due.push_back(pendingFrame_ != 0);
+    r.moving.push_back(0);
     actions_.resize(1);
     scripts_.resize(1);
 }
@@ -43,16 +57,22 @@ MovieClip::~MovieClip() {
     auto& r = registry();
     if (registryIndex_ < r.clips.size() && r.clips[registryIndex_] == this) {
         r.clips[registryIndex_] = nullptr;
+        r.due[registryIndex_] = 0;
+        r.moving[registryIndex_] = 0;
         ++r.holes;
     }
     if (r.walking == 0 && r.holes > 64 && r.holes * 2 > r.clips.size()) {
         std::size_t n = 0;
         for (auto* c : r.clips)
             if (c) {
+                r.due[n] = r.due[c->registryIndex_];
+                r.moving[n] = r.moving[c->registryIndex_];
                 c->registryIndex_ = n;
                 r.clips[n++] = c;
             }
         r.clips.resize(n);
+        r.due.resize(n);
+        r.moving.resize(n);
         r.holes = 0;
     }
 }
@@ -77,14 +97,24 @@ int MovieClip::frameOf(const std::string& label) const {
     return 0;
 }
 
+void MovieClip::setPending(int frame) {
+    pendingFrame_ = frame;
+    registry().due[registryIndex_] = frame != 0;
+}
+
+void MovieClip::setPlaying(bool playing) {
+    playing_ = playing;
+    registry().moving[registryIndex_] = playing_ && totalFrames_ > 1;
+}
+
 void MovieClip::gotoAndPlay(int frame) {
-    playing_ = true;
+    setPlaying(true);
     frame = std::clamp(frame, 1, totalFrames_);
     if (frame != currentFrame_) enterFrame(frame);
 }
 
 void MovieClip::gotoAndStop(int frame) {
-    playing_ = false;
+    setPlaying(false);
     frame = std::clamp(frame, 1, totalFrames_);
     if (frame != currentFrame_) enterFrame(frame);
 }
@@ -107,6 +137,7 @@ void MovieClip::addFrameScript(int frame, std::function<void()> fn) {
 
 void MovieClip::setTotalFrames(int n) {
     totalFrames_ = std::max(1, n);
+    setPlaying(playing_);
     actions_.resize(totalFrames_);
     scripts_.resize(totalFrames_);
     if (currentFrame_ > totalFrames_) enterFrame(totalFrames_);
@@ -142,7 +173,7 @@ void MovieClip::enterFrame(int frame) {
     fresh_ = false;
     currentFrame_ = frame;
     syncChildren();
-    pendingFrame_ = frame;
+    setPending(frame);
 }
 
 void MovieClip::advanceFrame() {
@@ -153,7 +184,7 @@ void MovieClip::advanceFrame() {
         // A clip made in code with nothing to do on frame 1 moves on like a library clip.
         bool idleFirst = fresh_ && pendingFrame_ == 1 && actions_[0].empty() && !scripts_[0];
         if (!idleFirst) return;
-        pendingFrame_ = 0;
+        setPending(0);
     }
     fresh_ = false;
     enterFrame(currentFrame_ >= totalFrames_ ? 1 : currentFrame_ + 1);
@@ -262,7 +293,7 @@ void MovieClip::runAction(const FrameAction& a) {
 bool MovieClip::runPendingActions() {
     if (pendingFrame_ == 0) return false;
     int f = pendingFrame_;
-    pendingFrame_ = 0;
+    setPending(0);
     fresh_ = false;
     // Most frames have nothing to run: then nothing can change, and nothing is copied.
     if (actions_[f - 1].empty() && !scripts_[f - 1]) return false;
@@ -278,8 +309,8 @@ void MovieClip::advanceAll() {
     auto& r = registry();
     ++r.walking;
     // Clips made during this step have just entered their first frame; they move next tick.
-    std::size_t n = r.clips.size();
-    for (std::size_t i = 0; i < n; ++i)
+    const std::size_t n = r.clips.size();
+    for (std::size_t i = nextSet(r.moving, 0, n); i < n; i = nextSet(r.moving, i + 1, n))
         if (auto* c = r.clips[i]) c->advanceFrame();
     --r.walking;
 }
@@ -292,7 +323,9 @@ void MovieClip::runAllPendingActions() {
     while (ran && rounds < kMaxActionRounds) {
         ran = false;
         ++rounds;
-        for (std::size_t i = 0; i < r.clips.size(); ++i)
+        // Clips made meanwhile join this round, as they did when every clip was asked.
+        for (std::size_t i = nextSet(r.due, 0, r.clips.size()); i < r.clips.size();
+             i = nextSet(r.due, i + 1, r.clips.size()))
             if (auto* c = r.clips[i]) ran = c->runPendingActions() || ran;
     }
     if (ran) trace("MovieClip: frame actions still going after 64 rounds; the rest wait for the next frame");

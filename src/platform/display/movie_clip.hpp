@@ -66,8 +66,8 @@ public:
     const std::vector<FrameLabel>& labels() const { return labels_; }
     bool isPlaying() const { return playing_; }
 
-    void play() { playing_ = true; }
-    void stop() { playing_ = false; }
+    void play() { setPlaying(true); }
+    void stop() { setPlaying(false); }
     // Frame numbers are clamped to 1..totalFrames; an unknown label is traced and ignored.
     void gotoAndPlay(int frame);
     void gotoAndPlay(const std::string& label);
@@ -105,6 +105,8 @@ private:
     };
     int frameOf(const std::string& label) const;
     void enterFrame(int frame);
+    void setPending(int frame);
+    void setPlaying(bool playing);
     void syncChildren();
     bool inSpan(const Placed& p, int frame) const;
     void applyKeys(Placed& p, DisplayObject& o) const;

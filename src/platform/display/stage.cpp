@@ -83,6 +83,12 @@ DisplayObject* Stage::hitTestPoint(double px, double py) {
 void Stage::updateRollOver(DisplayObject* target) {
     std::vector<DisplayObject*> now;
     for (DisplayObject* o = target; o && o != this; o = o->parent()) now.push_back(o);
+    // Still over the same live chain (a press after a press on one button): nothing to send.
+    if (now.size() == over_.size() &&
+        std::equal(now.begin(), now.end(), over_.begin(), [](DisplayObject* o, const std::weak_ptr<DisplayObject>& w) {
+            return w.lock().get() == o;
+        }))
+        return;
     std::vector<DisplayObjectPtr> left, entered;
     for (auto& w : over_)
         if (auto o = w.lock(); o && std::find(now.begin(), now.end(), o.get()) == now.end()) left.push_back(o);

@@ -137,3 +137,31 @@ TEST(Events, EnterFrameReachesEverySubscriberInSubscriptionOrder) {
     stage.tickFrame();
     EXPECT_TRUE(order.empty());
 }
+
+// A frame listener may unsubscribe others, itself or destroy a subscriber mid-broadcast: those
+// left out do not run, and the next broadcast sees the list as it was left.
+TEST(Events, EnterFrameSurvivesListenersDroppingSubscriptions) {
+    Stage stage;
+    std::vector<std::string> order;
+    auto first = std::make_shared<Sprite>();
+    auto second = std::make_shared<Sprite>();
+    auto third = std::make_shared<Sprite>();
+    first->addEventListener(ev::ENTER_FRAME, {nullptr, "first"}, [&](Event&) {
+        order.push_back("first");
+        first->removeEventListener(ev::ENTER_FRAME, {nullptr, "first"});
+        second->removeAllListeners();
+        third.reset();
+    });
+    second->addEventListener(ev::ENTER_FRAME, [&](Event&) { order.push_back("second"); });
+    third->addEventListener(ev::ENTER_FRAME, [&](Event&) { order.push_back("third"); });
+    auto fourth = std::make_shared<Sprite>();
+    fourth->addEventListener(ev::ENTER_FRAME, [&](Event&) {
+        order.push_back("fourth");
+        second->addEventListener(ev::ENTER_FRAME, [&](Event&) { order.push_back("second again"); });
+    });
+    stage.broadcastEnterFrame();
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "fourth"}));
+    order.clear();
+    stage.broadcastEnterFrame();
+    EXPECT_EQ(order, (std::vector<std::string>{"fourth", "second again"}));
+}

@@ -265,3 +265,43 @@ TEST(MovieClipTest, ActionCanRemoveItsOwnClip) {
     EXPECT_EQ(stage.numChildren(), 0);
     EXPECT_TRUE(watch.expired());
 }
+
+// The tick visits only clips that move or have actions due; what it skips must be exactly the
+// clips that stand still, through stop and play, a frame count set late, and the registry
+// closing its holes.
+TEST(MovieClipTest, TheTickFindsEveryMovingClipThroughStopPlayAndCompaction) {
+    Stage stage;
+    std::vector<std::shared_ptr<MovieClip>> clips;
+    for (int i = 0; i < 300; ++i) {
+        clips.push_back(std::make_shared<MovieClip>());
+        clips.back()->setTotalFrames(4);
+    }
+    auto late = std::make_shared<MovieClip>();  // one frame until told more
+    int lateRuns = 0;
+    late->addFrameScript(1, [&] { ++lateRuns; });
+    stage.runFrameActions();
+    EXPECT_EQ(lateRuns, 1);
+    // Every other clip goes: enough holes for the registry to close them up.
+    std::vector<std::shared_ptr<MovieClip>> kept;
+    for (std::size_t i = 0; i < clips.size(); ++i)
+        if (i % 3 == 0) kept.push_back(clips[i]);
+    clips.clear();
+    kept[1]->stop();
+    late->setTotalFrames(3);
+    int scriptRuns = 0;
+    kept[2]->addFrameScript(3, [&] { ++scriptRuns; });
+    stage.tickFrame();
+    EXPECT_EQ(kept[0]->currentFrame(), 2);
+    EXPECT_EQ(kept[1]->currentFrame(), 1);
+    EXPECT_EQ(late->currentFrame(), 2);
+    kept[1]->play();
+    stage.tickFrame();
+    EXPECT_EQ(kept[1]->currentFrame(), 2);
+    EXPECT_EQ(kept[2]->currentFrame(), 3);
+    EXPECT_EQ(scriptRuns, 1);
+    EXPECT_EQ(kept.back()->currentFrame(), 3);
+    kept[3]->gotoAndStop(4);
+    stage.tickFrame();
+    EXPECT_EQ(kept[3]->currentFrame(), 4);
+    EXPECT_EQ(kept[0]->currentFrame(), 4);
+}
