@@ -200,18 +200,6 @@ void TrueEndScene::finishTalk(int returnValue) {
     sc->toScene(SceneNames::TitleScene);
 }
 
-void TrueEndScene::replacePicture(pf::DisplayObjectContainer* holder, const std::string& cls) {
-    if (!holder) return;
-    holder->removeChildren();
-    if (s_.library && s_.library->has(cls)) {
-        auto picture = s_.library->create(cls);
-        picture->name = cls;
-        holder->addChild(picture);
-    } else {
-        pf::trace("TrueEndScene: the library has no " + cls);
-    }
-}
-
 void TrueEndScene::startShowGetItem(const std::string& gettingItem) {
     const auto args = ScriptValue::splitArgs(gettingItem);
     const int n = args.empty() ? 0 : ScriptValue::toInt(ScriptValue::leadingInt(args[0]));
@@ -228,13 +216,9 @@ void TrueEndScene::startShowGetItem(const std::string& gettingItem) {
         }
     }
     if (!record || !record->is_object()) pf::trace("TrueEndScene: day 7 has no item " + gettingItem);
-    std::string picture;
-    sinsaCheck = getItem_.open(*p_.popupView, record, s_, [&](pf::DisplayObjectContainer* holder, const std::string& cls) {
-        picture = cls;
-        replacePicture(holder, cls);
-    });
+    sinsaCheck = getItem_.open(*p_.popupView, record, s_);
     // With no advert to show, the picture stands a second time in the advert's place.
-    if (!sinsaCheck) replacePicture(getItem_.image2, picture);
+    if (!sinsaCheck) replacePicture(getItem_.image2, s_.library, getItem_.picture, "TrueEndScene");
     p_.popupView->finishAnimationFunction = guarded(alive_, [this] { getItem_.opened(s_, sinsaCheck); });
 }
 
@@ -248,7 +232,7 @@ void TrueEndScene::onItemCloseButton() {
 void TrueEndScene::startShowItem(const std::string& imageName) {
     p_.showItemView->visible = true;
     p_.showItemView->gotoAndPlay(2);
-    replacePicture(p_.showItemImage, imageName);
+    replacePicture(p_.showItemImage, s_.library, imageName, "TrueEndScene");
     const bool backs = imageName != "ItemB6_4";
     p_.showItemBack1->visible = backs;
     p_.showItemBack2->visible = backs;
@@ -258,7 +242,7 @@ void TrueEndScene::closeShowItem() { p_.showItemView->visible = false; }
 
 void TrueEndScene::setBackgroundImageInRoom(const std::string& backName) {
     p_.backAnime->gotoAndStop(1);
-    replacePicture(p_.backImage, backName);
+    replacePicture(p_.backImage, s_.library, backName, "TrueEndScene");
 }
 
 void TrueEndScene::finishEnding() {

@@ -58,7 +58,6 @@ private:
     void onItemTweetButton() {}
 
     void findParts();
-    void replacePicture(pf::DisplayObjectContainer* holder, const std::string& cls);
     void stepDropped();
 
     SceneServices s_;

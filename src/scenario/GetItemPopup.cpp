@@ -7,6 +7,7 @@
 #include "system/SoundMaster.hpp"
 
 void GetItemPopup::findParts(SceneParts& parts) {
+    owner_ = parts.owner();
     view = parts.get("getItemView");
     closeButton = parts.get<pf::DisplayObject>("getItemView.closeButton");
     tweetButton = parts.get<pf::DisplayObject>("getItemView.tweetButton");
@@ -25,8 +26,7 @@ void GetItemPopup::setButtons(const SceneServices& s, bool on) {
     }
 }
 
-bool GetItemPopup::open(PopupView& popup, const ScriptValue::Json* record, const SceneServices& s,
-                        const PutPicture& putPicture) {
+bool GetItemPopup::open(PopupView& popup, const ScriptValue::Json* record, const SceneServices& s) {
     popup.pushNewView(view, true);
     setButtons(s, false);
     closeButton->visible = false;
@@ -36,7 +36,8 @@ bool GetItemPopup::open(PopupView& popup, const ScriptValue::Json* record, const
     title->setText(field("Name"));
     detail->setText(field("Body"));
     if (s.soundMaster) s.soundMaster->playSE("getItem");
-    putPicture(image, field("Image"));
+    picture = field("Image");
+    replacePicture(image, s.library, picture, owner_);
     const bool advert = s.adverts.sinsaCheck && s.adverts.sinsaCheck();
     adBack->visible = advert;
     image2->visible = !advert;

@@ -2,8 +2,7 @@
 // The get-item popup as the room and the final meeting place it ("getItemView"): the item's
 // picture, name and text over an advert area, on the scene's popup stack. Its close and share
 // buttons take taps only while it stands open. The scene keeps what is its own: which record
-// an item string names, what a close goes on to, and how it puts a picture in a holder.
-#include <functional>
+// an item string names and what a close goes on to.
 #include <string>
 
 #include "scenario/SceneKit.hpp"
@@ -18,14 +17,12 @@ class PopupView;
 
 class GetItemPopup {
 public:
-    using PutPicture = std::function<void(pf::DisplayObjectContainer* holder, const std::string& cls)>;
-
     void findParts(SceneParts& parts);
 
     // Pushes the popup with its opening animation, buttons off, and fills it from the record
     // ("Name", "Body", "Image"; a null record leaves it empty). Returns the advert check taken
     // now: true shows the advert backing, false the second picture holder in its place.
-    bool open(PopupView& popup, const ScriptValue::Json* record, const SceneServices& s, const PutPicture& putPicture);
+    bool open(PopupView& popup, const ScriptValue::Json* record, const SceneServices& s);
     // The opening animation has stopped: the buttons take taps and the advert starts if allowed.
     void opened(const SceneServices& s, bool advert);
     // Closes it with its animation, buttons off, and stops the advert.
@@ -40,7 +37,9 @@ public:
     pf::DisplayObjectContainer* image2 = nullptr;
     pf::DisplayObject* adBack = nullptr;
     pf::DisplayObject* ad = nullptr;  // optional
+    std::string picture;              // the class of the picture shown last
 
 private:
+    std::string owner_;
     void setButtons(const SceneServices& s, bool on);
 };

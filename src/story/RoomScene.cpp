@@ -564,8 +564,7 @@ void RoomScene::startShowGetItem(const std::string& itemString) {
         return;
     }
     popupView_->finishAnimationFunction = guarded(alive_, [this] { finishShowGetItem(); });
-    getItemSinsa_ = getItem_.open(*popupView_, item.record, s_,
-                                  [this](pf::DisplayObjectContainer* holder, const std::string& cls) { putPicture(holder, cls); });
+    getItemSinsa_ = getItem_.open(*popupView_, item.record, s_);
     gettingItemArray.push_back(itemString);
 }
 
@@ -615,13 +614,7 @@ void RoomScene::setGettingTrueItem() {
 void RoomScene::startShowItem(const std::string& className) {
     showItemView_->visible = true;
     showItemView_->gotoAndPlay(2);
-    putPicture(showItemImage_, className);
-}
-
-void RoomScene::putPicture(pf::DisplayObjectContainer* holder, const std::string& cls) {
-    holder->removeChildren();
-    if (s_.library && s_.library->has(cls)) holder->addChild(s_.library->create(cls));
-    else pf::trace("RoomScene: no item picture \"" + cls + "\"");
+    replacePicture(showItemImage_, s_.library, className, "RoomScene");
 }
 
 void RoomScene::closeShowItem() { showItemView_->visible = false; }

@@ -96,8 +96,6 @@ private:
     void finishShowGetItem();
     void onCloseButtonForGetItem();
     void finishCloseGetItem();
-    // Empties the holder and puts a new picture of the library class in it.
-    void putPicture(pf::DisplayObjectContainer* holder, const std::string& cls);
     void finishFinalAnimation();
     void startShowPhone(int chatNo);
     void startClose2PhoneView();
