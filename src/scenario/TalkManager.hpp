@@ -311,6 +311,10 @@ private:
     void removeBackground();
     void openSelect(const std::string& arg, bool timeLimit, bool retry);
     void foregroundSkip();
+    // A final fade (command names it in trace lines), started by the overlay's start: the story
+    // ends at its end, or at once without an overlay.
+    using FinalFadeStart = void (FadeController::*)(std::function<void(const std::string&)>);
+    void startFinalFade(const char* command, FinalFadeStart start);
     // End of a final fade: the overlay stays shown and finishFinalAnimation runs once.
     void endFinalFade();
     void setTalkAriaVisible(bool v);
