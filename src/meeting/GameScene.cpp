@@ -244,12 +244,7 @@ void GameScene::registerTaps() {
 }
 
 void GameScene::setBackgroundImageInRoom(const std::string& backName) {
-    p_.backImage->removeChildren();
-    try {
-        if (s_.library) p_.backImage->addChild(s_.library->create(backName));
-    } catch (const std::exception& e) {
-        pf::trace(std::string("GameScene: ") + e.what());
-    }
+    replacePicture(p_.backImage, s_.library, backName, "GameScene");
     p_.backAnime->gotoAndStop("scaleUp");
 }
 
@@ -396,12 +391,7 @@ void GameScene::finishCompleteFadeIn() {
 void GameScene::startShowItem(const std::string& imageName) {
     p_.decideItemView->visible = true;
     p_.decideItemView->gotoAndPlay(2);
-    p_.decideItemImage->removeChildren();
-    try {
-        if (s_.library) p_.decideItemImage->addChild(s_.library->create(imageName));
-    } catch (const std::exception& e) {
-        pf::trace(std::string("GameScene: ") + e.what());
-    }
+    replacePicture(p_.decideItemImage, s_.library, imageName, "GameScene");
 }
 
 void GameScene::closeShowItem() {

@@ -53,15 +53,7 @@ void TrueEndScene::findParts() {
     p_.showItemImage = parts_.get<pf::DisplayObjectContainer>("showItemView.itemAria.image");
     p_.showItemBack1 = parts_.get<pf::DisplayObject>("showItemView.itemAria.back1");
     p_.showItemBack2 = parts_.get<pf::DisplayObject>("showItemView.itemAria.back2");
-    p_.getItemView = parts_.get("getItemView");
-    p_.getItemClose = parts_.get<pf::DisplayObject>("getItemView.closeButton");
-    p_.getItemTweet = parts_.get<pf::DisplayObject>("getItemView.tweetButton");
-    p_.getItemTitle = parts_.get<pf::TextField>("getItemView.itemTexts.itemTitleText");
-    p_.getItemDetail = parts_.get<pf::TextField>("getItemView.itemTexts.itemDetailText");
-    p_.getItemImage = parts_.get<pf::DisplayObjectContainer>("getItemView.image");
-    p_.getItemImage2 = parts_.get<pf::DisplayObjectContainer>("getItemView.image2");
-    p_.getItemAdBack = parts_.get<pf::DisplayObject>("getItemView.adBack");
-    p_.getItemAd = parts_.optional<pf::DisplayObject>("getItemView.ad");
+    getItem_.findParts(parts_);
     p_.skipButton = parts_.get("skipButton");
     p_.skipView = parts_.get("skipView");
     p_.fadeInOutPop = parts_.get("fadeInOutPop");
@@ -118,7 +110,7 @@ void TrueEndScene::_start() {
     // A taller display: the talk area and the popups go down into the lower margin, the used
     // item (and a header, where the layout has one) up into the upper.
     const double shift = s_.marginY();
-    for (pf::MovieClip* p : {p_.talkAriaAnime, p_.skipButton, p_.skipView, p_.getItemView}) p->y += shift;
+    for (pf::MovieClip* p : {p_.talkAriaAnime, p_.skipButton, p_.skipView, getItem_.view}) p->y += shift;
     p_.usingItemView->y -= shift;
     if (p_.header) p_.header->y -= shift;
 
@@ -208,18 +200,6 @@ void TrueEndScene::finishTalk(int returnValue) {
     sc->toScene(SceneNames::TitleScene);
 }
 
-void TrueEndScene::replacePicture(pf::DisplayObjectContainer* holder, const std::string& cls) {
-    if (!holder) return;
-    holder->removeChildren();
-    if (s_.library && s_.library->has(cls)) {
-        auto picture = s_.library->create(cls);
-        picture->name = cls;
-        holder->addChild(picture);
-    } else {
-        pf::trace("TrueEndScene: the library has no " + cls);
-    }
-}
-
 void TrueEndScene::startShowGetItem(const std::string& gettingItem) {
     const auto args = ScriptValue::splitArgs(gettingItem);
     const int n = args.empty() ? 0 : ScriptValue::toInt(ScriptValue::leadingInt(args[0]));
@@ -227,15 +207,6 @@ void TrueEndScene::startShowGetItem(const std::string& gettingItem) {
     const int v = versioned ? ScriptValue::toInt(ScriptValue::leadingInt(args[1])) : 0;
     p_.showItemView->visible = false;
     p_.talkAriaAnime->visible = false;
-    p_.getItemView->visible = true;
-    p_.popupView->pushNewView(p_.getItemView);
-    pf::DisplayObject* close = p_.getItemClose;
-    pf::DisplayObject* tweet = p_.getItemTweet;
-    close->visible = false;
-    if (s_.myClickManager) {
-        s_.myClickManager->setClickFlg(close, false);
-        s_.myClickManager->setClickFlg(tweet, false);
-    }
     const Json* record = nullptr;
     if (s_.pro) {
         const Json& detail = s_.pro->itemDetail;
@@ -245,44 +216,23 @@ void TrueEndScene::startShowGetItem(const std::string& gettingItem) {
         }
     }
     if (!record || !record->is_object()) pf::trace("TrueEndScene: day 7 has no item " + gettingItem);
-    auto field = [&](const char* k) { return record && record->is_object() ? ScriptValue::text(*record, k).value_or("") : std::string(); };
-    p_.getItemTitle->setText(field("Name"));
-    p_.getItemDetail->setText(field("Body"));
-    if (s_.soundMaster) s_.soundMaster->playSE("getItem");
-    const std::string picture = field("Image");
-    replacePicture(p_.getItemImage, picture);
-    sinsaCheck = s_.adverts.sinsaCheck && s_.adverts.sinsaCheck();
-    p_.getItemAdBack->visible = sinsaCheck;
-    p_.getItemImage2->visible = !sinsaCheck;
-    if (!sinsaCheck) replacePicture(p_.getItemImage2, picture);
-    p_.popupView->finishAnimationFunction = guarded(alive_, [this, close, tweet] {
-        close->visible = true;
-        if (s_.myClickManager) {
-            s_.myClickManager->setClickFlg(close, true);
-            s_.myClickManager->setClickFlg(tweet, true);
-        }
-        if (sinsaCheck && s_.ad_rectan_360) s_.ad_rectan_360->_start(p_.getItemAd);
-    });
+    sinsaCheck = getItem_.open(*p_.popupView, record, s_);
+    // With no advert to show, the picture stands a second time in the advert's place.
+    if (!sinsaCheck) replacePicture(getItem_.image2, s_.library, getItem_.picture, "TrueEndScene");
+    p_.popupView->finishAnimationFunction = guarded(alive_, [this] { getItem_.opened(s_, sinsaCheck); });
 }
 
 void TrueEndScene::onItemCloseButton() {
-    p_.popupView->popView();
-    p_.getItemClose->visible = false;
-    if (s_.soundMaster) s_.soundMaster->playSE("click");
-    if (s_.myClickManager) {
-        s_.myClickManager->setClickFlg(p_.getItemClose, false);
-        s_.myClickManager->setClickFlg(p_.getItemTweet, false);
-    }
+    getItem_.close(*p_.popupView, s_);
     p_.talkAriaAnime->visible = true;
     stepDropped();
     talk_->isInterceptItem = false;
-    if (s_.ad_rectan_360) s_.ad_rectan_360->_stop();
 }
 
 void TrueEndScene::startShowItem(const std::string& imageName) {
     p_.showItemView->visible = true;
     p_.showItemView->gotoAndPlay(2);
-    replacePicture(p_.showItemImage, imageName);
+    replacePicture(p_.showItemImage, s_.library, imageName, "TrueEndScene");
     const bool backs = imageName != "ItemB6_4";
     p_.showItemBack1->visible = backs;
     p_.showItemBack2->visible = backs;
@@ -292,7 +242,7 @@ void TrueEndScene::closeShowItem() { p_.showItemView->visible = false; }
 
 void TrueEndScene::setBackgroundImageInRoom(const std::string& backName) {
     p_.backAnime->gotoAndStop(1);
-    replacePicture(p_.backImage, backName);
+    replacePicture(p_.backImage, s_.library, backName, "TrueEndScene");
 }
 
 void TrueEndScene::finishEnding() {

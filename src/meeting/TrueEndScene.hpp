@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/display/movie_clip.hpp"
+#include "scenario/GetItemPopup.hpp"
 #include "scenario/SceneKit.hpp"
 #include "scenario/SceneServices.hpp"
 #include "system/IFScene.hpp"
@@ -57,7 +58,6 @@ private:
     void onItemTweetButton() {}
 
     void findParts();
-    void replacePicture(pf::DisplayObjectContainer* holder, const std::string& cls);
     void stepDropped();
 
     SceneServices s_;
@@ -76,15 +76,6 @@ private:
         pf::DisplayObjectContainer* showItemImage = nullptr;
         pf::DisplayObject* showItemBack1 = nullptr;
         pf::DisplayObject* showItemBack2 = nullptr;
-        pf::MovieClip* getItemView = nullptr;
-        pf::DisplayObject* getItemClose = nullptr;
-        pf::DisplayObject* getItemTweet = nullptr;
-        pf::TextField* getItemTitle = nullptr;
-        pf::TextField* getItemDetail = nullptr;
-        pf::DisplayObjectContainer* getItemImage = nullptr;
-        pf::DisplayObjectContainer* getItemImage2 = nullptr;
-        pf::DisplayObject* getItemAdBack = nullptr;
-        pf::DisplayObject* getItemAd = nullptr;  // optional
         pf::MovieClip* skipButton = nullptr;
         pf::MovieClip* skipView = nullptr;
         pf::MovieClip* fadeInOutPop = nullptr;
@@ -96,6 +87,7 @@ private:
         PopupView* popupView = nullptr;
     };
     Parts p_;
+    GetItemPopup getItem_;
     std::unique_ptr<AnimationController> talkAriaCon_, backCon_, skipButtonCon_, timeLimitCon_;
     std::unique_ptr<FadeController> fade_;
     std::unique_ptr<SelectController> select_;

@@ -47,6 +47,9 @@ public:
         return stand.get();
     }
 
+    // Who the trace lines speak for.
+    const std::string& owner() const { return owner_; }
+
     // The part, or null when the layout has none (for parts that only some layouts carry).
     template <class T = pf::MovieClip>
     T* optional(const std::string& path) const {
@@ -74,6 +77,24 @@ inline void adoptParts(pf::DisplayObjectContainer& scene, const pf::Library* lib
     while (c->numChildren() > 0) {
         pf::DisplayObjectPtr child = c->removeChild(c->getChildAt(0));
         if (child) scene.addChild(child);
+    }
+}
+
+// Empties the holder and puts a new clip of the library class in it, named after its class so
+// that a path names the picture. A class the library cannot make leaves the holder empty, with
+// a trace line that speaks for owner.
+inline void replacePicture(pf::DisplayObjectContainer* holder, const pf::Library* library, const std::string& cls,
+                           const std::string& owner) {
+    if (!holder) return;
+    holder->removeChildren();
+    if (!library) return pf::trace(owner + ": no library for the picture " + cls);
+    try {
+        if (pf::DisplayObjectPtr picture = library->create(cls)) {
+            picture->name = cls;
+            holder->addChild(picture);
+        }
+    } catch (const std::exception& e) {
+        pf::trace(owner + ": " + e.what());
     }
 }
 

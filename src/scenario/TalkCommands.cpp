@@ -254,20 +254,15 @@ void TalkManager::startFadeInOut(const std::string&) {
 }
 
 void TalkManager::startFinalFadeIn(const std::string&) {
-    if (!hasPresenter(fadeController, "startFinalFadeIn", "a fade overlay")) {
-        // The story still ends: without this the scene's finish would never come.
-        cancelSkip();
-        return endFinalFade();
-    }
-    cancelSkip();
-    setTalkAriaVisible(false);
-    isEnabled = false;
-    fadeController->startFadeInAnime(guarded(alive_, [this](const std::string&) { endFinalFade(); }));
-    foregroundSkip();
+    startFinalFade("startFinalFadeIn", &FadeController::startFadeInAnime);
 }
 
 void TalkManager::startFinalLongFadeIn(const std::string&) {
-    if (!hasPresenter(fadeController, "startFinalLongFadeIn", "a fade overlay")) {
+    startFinalFade("startFinalLongFadeIn", &FadeController::startFinalFadeInAnime);
+}
+
+void TalkManager::startFinalFade(const char* command, FinalFadeStart start) {
+    if (!hasPresenter(fadeController, command, "a fade overlay")) {
         // The story still ends: without this the scene's finish would never come.
         cancelSkip();
         return endFinalFade();
@@ -275,7 +270,7 @@ void TalkManager::startFinalLongFadeIn(const std::string&) {
     cancelSkip();
     setTalkAriaVisible(false);
     isEnabled = false;
-    fadeController->startFinalFadeInAnime(guarded(alive_, [this](const std::string&) { endFinalFade(); }));
+    (fadeController->*start)(guarded(alive_, [this](const std::string&) { endFinalFade(); }));
     foregroundSkip();
 }
 

@@ -485,6 +485,6 @@ pf::DisplayObjectPtr TalkManager::makeInstance(const std::string& className) con
 std::vector<int> TalkManager::intArgs(const std::string& arg, std::size_t count) {
     std::vector<int> out;
     for (auto piece : ScriptValue::splitArgs(arg)) out.push_back(ScriptValue::toInt(ScriptValue::leadingInt(piece)));
-    out.resize(count, 0);
+    if (out.size() < count) out.resize(count, 0);
     return out;
 }

@@ -311,6 +311,10 @@ private:
     void removeBackground();
     void openSelect(const std::string& arg, bool timeLimit, bool retry);
     void foregroundSkip();
+    // A final fade (command names it in trace lines), started by the overlay's start: the story
+    // ends at its end, or at once without an overlay.
+    using FinalFadeStart = void (FadeController::*)(std::function<void(const std::string&)>);
+    void startFinalFade(const char* command, FinalFadeStart start);
     // End of a final fade: the overlay stays shown and finishFinalAnimation runs once.
     void endFinalFade();
     void setTalkAriaVisible(bool v);
@@ -320,13 +324,17 @@ private:
     const Json* nextList(int index) const;
     void startGiwakuChange();
     void startBadEndFade(bool returns);
+    // The start every debate command shares: the talk area hides and the debate's end comes to
+    // finishBite. Without the mini-game the list ends and this is false.
+    bool armDebate();
     void setMeterAndGiveupVisible(bool v);
     void setSkipButtonVisible(bool v);
     pf::DisplayObject* marker() const;
     pf::DisplayObjectPtr makeInstance(const std::string& className) const;
     const pf::Library* library() const;
     std::string manufacturer() const;
-    // The first `count` comma-separated integers of the argument; missing ones are 0.
+    // The integers of the argument, one a piece (a piece without a number reads as 0), and at
+    // least `count` of them: missing ones are 0.
     static std::vector<int> intArgs(const std::string& arg, std::size_t count);
     // The command's argument as one integer (its leading digits; 0 when it has none).
     static int intArg(const std::string& arg);

@@ -14,13 +14,6 @@ using Json = ScriptValue::Json;
 
 namespace {
 
-// The integer arguments of a Body; pieces without a number read as 0.
-std::vector<int> readInts(const std::string& body) {
-    std::vector<int> out;
-    for (auto piece : ScriptValue::splitArgs(body)) out.push_back(ScriptValue::toInt(ScriptValue::leadingInt(piece)));
-    return out;
-}
-
 const Json* entryOf(const Json* array, int index) {
     if (!array || !array->is_array() || index < 0 || static_cast<std::size_t>(index) >= array->size()) return nullptr;
     return &(*array)[static_cast<std::size_t>(index)];
@@ -62,7 +55,7 @@ void TalkManager::setNextObject(const std::string& arg) {
 }
 
 void TalkManager::setBranchForItem(const std::string& arg) {
-    const auto a = readInts(arg);
+    const auto a = intArgs(arg, 0);
     if (a.size() < 3) return abandonList("setBranchForItem needs item, list and list: " + arg);
     const int day = storyDay();
     const bool got = services_.foManager && services_.foManager->getItemInAll(day, a[0]) > 0;
@@ -75,7 +68,7 @@ void TalkManager::branchEventNo(const std::string& arg) {
     if (giwakuAtMax()) {
         playBadEndList();
     } else {
-        const auto a = readInts(arg);
+        const auto a = intArgs(arg, 0);
         if (a.size() < 3) {
             abandonList("branchEventNo needs event, list and list: " + arg);
         } else {
@@ -204,9 +197,9 @@ void TalkManager::setSucceedIken(const std::string&) {}
 // --- evidence picker -------------------------------------------------------------------
 
 void TalkManager::setSuceedItem(const std::string& arg) {
-    const auto a = readInts(arg);
-    succeedItem_ = a.empty() ? 0 : a[0];
-    succeedVersion_ = a.size() > 1 ? a[1] : 0;
+    const auto a = intArgs(arg, 2);
+    succeedItem_ = a[0];
+    succeedVersion_ = a[1];
 }
 
 void TalkManager::startShowItem(const std::string& arg) {
@@ -264,18 +257,14 @@ void TalkManager::setSucceedChara(const std::string&) {}
 
 void TalkManager::startShowVS(const std::string& arg) {
     cancelSkip();
-    if (!vsController) return abandonList("no debate");
-    const auto a = readInts(arg);
-    setTalkAriaVisible(false);
-    vsController->finishFunc = guarded(alive_, [this](const Json* l, bool b) { finishBite(l, b); });
-    vsController->startShowVSAnime(a.size() > 0 ? a[0] : 0, a.size() > 1 ? a[1] : 0, a.size() > 2 ? a[2] : 0);
+    if (!armDebate()) return;
+    const auto a = intArgs(arg, 3);
+    vsController->startShowVSAnime(a[0], a[1], a[2]);
 }
 
 void TalkManager::startVS(const std::string&) {
     cancelSkip();
-    if (!vsController) return abandonList("no debate");
-    setTalkAriaVisible(false);
-    vsController->finishFunc = guarded(alive_, [this](const Json* l, bool b) { finishBite(l, b); });
+    if (!armDebate()) return;
     vsController->startVS();
 }
 
@@ -289,11 +278,19 @@ void TalkManager::retryShowVS(const std::string& arg) {
     // Only the talk area the debate pushed comes off the stack; whatever else is on top stays.
     if (talkAriaPushed_ && popupView) popupView->popView(false);
     talkAriaPushed_ = false;
-    if (!vsController) return abandonList("no debate");
-    const auto a = readInts(arg);
+    if (!armDebate()) return;
+    const auto a = intArgs(arg, 3);
+    vsController->retryVSAnime(a[0], a[1], a[2]);
+}
+
+bool TalkManager::armDebate() {
+    if (!vsController) {
+        abandonList("no debate");
+        return false;
+    }
     setTalkAriaVisible(false);
     vsController->finishFunc = guarded(alive_, [this](const Json* l, bool b) { finishBite(l, b); });
-    vsController->retryVSAnime(a.size() > 0 ? a[0] : 0, a.size() > 1 ? a[1] : 0, a.size() > 2 ? a[2] : 0);
+    return true;
 }
 
 void TalkManager::finishBite(const Json* textObject, bool isBite) {

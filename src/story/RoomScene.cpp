@@ -81,21 +81,13 @@ void RoomScene::findParts() {
     titleAnime_ = parts_.get("titleAnime");
     titleText_ = parts_.get<pf::TextField>("titleAnime.titleForRoom.titleText");
     footer_ = parts_.get<pf::DisplayObjectContainer>("footer");
-    getItemView_ = parts_.get("getItemView");
     showItemView_ = parts_.get("showItemView");
     usingItemView_ = parts_.get("usingItemView");
     noTouchView_ = parts_.get("noTouchView");
     skipButton_ = parts_.get("skipButton");
     popupView_ = parts_.get<PopupView>("popupView");
     headerMC_ = parts_.get<HeaderManager>("headerMC");
-    getItemClose_ = parts_.get<pf::DisplayObject>("getItemView.closeButton");
-    getItemTweet_ = parts_.get<pf::DisplayObject>("getItemView.tweetButton");
-    getItemTitle_ = parts_.get<pf::TextField>("getItemView.itemTexts.itemTitleText");
-    getItemDetail_ = parts_.get<pf::TextField>("getItemView.itemTexts.itemDetailText");
-    getItemImage_ = parts_.get<pf::DisplayObjectContainer>("getItemView.image");
-    getItemImage2_ = parts_.get<pf::DisplayObject>("getItemView.image2");
-    getItemAdBack_ = parts_.get<pf::DisplayObject>("getItemView.adBack");
-    getItemAd_ = parts_.optional<pf::DisplayObject>("getItemView.ad");
+    getItem_.findParts(parts_);
     showItemImage_ = parts_.get<pf::DisplayObjectContainer>("showItemView.itemAria.image");
     backImage_ = parts_.get<pf::DisplayObjectContainer>("backAnime.image");
     goFloorButton_ = parts_.get<pf::DisplayObject>("footer.goFloorButton");
@@ -403,7 +395,7 @@ void RoomScene::onTweetButtonForItem() {
     if (!s_.adverts.sendForImage) return;
     pf::BitmapDataPtr picture;
     if (s_.library && s_.library->has("SNSImage0")) picture = s_.library->bitmapData("SNSImage0");
-    s_.adverts.sendForImage(getItemTitle_->text() + ":" + getItemDetail_->text(), picture);
+    s_.adverts.sendForImage(getItem_.title->text() + ":" + getItem_.detail->text(), picture);
 }
 
 // --- zoom -------------------------------------------------------------------------------------
@@ -572,44 +564,14 @@ void RoomScene::startShowGetItem(const std::string& itemString) {
         return;
     }
     popupView_->finishAnimationFunction = guarded(alive_, [this] { finishShowGetItem(); });
-    popupView_->pushNewView(getItemView_, true);
-    if (MyClickManager* cm = s_.myClickManager) {
-        cm->setClickFlg(getItemClose_, false);
-        cm->setClickFlg(getItemTweet_, false);
-    }
-    getItemClose_->visible = false;
-    getItemTitle_->setText(ScriptValue::text(*item.record, "Name").value_or(""));
-    getItemDetail_->setText(ScriptValue::text(*item.record, "Body").value_or(""));
-    playSE("getItem");
-    pf::DisplayObjectContainer* image = getItemImage_;
-    image->removeChildren();
-    const std::string cls = ScriptValue::text(*item.record, "Image").value_or("");
-    if (s_.library && s_.library->has(cls)) image->addChild(s_.library->create(cls));
-    else pf::trace("RoomScene: no item picture \"" + cls + "\"");
+    getItemSinsa_ = getItem_.open(*popupView_, item.record, s_);
     gettingItemArray.push_back(itemString);
-    getItemSinsa_ = s_.adverts.sinsaCheck && s_.adverts.sinsaCheck();
-    getItemAdBack_->visible = getItemSinsa_;
-    getItemImage2_->visible = !getItemSinsa_;
 }
 
-void RoomScene::finishShowGetItem() {
-    getItemClose_->visible = true;
-    if (MyClickManager* cm = s_.myClickManager) {
-        cm->setClickFlg(getItemClose_, true);
-        cm->setClickFlg(getItemTweet_, true);
-    }
-    if (getItemSinsa_ && s_.ad_rectan_360) s_.ad_rectan_360->_start(getItemAd_);
-}
+void RoomScene::finishShowGetItem() { getItem_.opened(s_, getItemSinsa_); }
 
 void RoomScene::onCloseButtonForGetItem() {
-    popupView_->popView(true);
-    getItemClose_->visible = false;
-    playSE("click");
-    if (MyClickManager* cm = s_.myClickManager) {
-        cm->setClickFlg(getItemClose_, false);
-        cm->setClickFlg(getItemTweet_, false);
-    }
-    if (s_.ad_rectan_360) s_.ad_rectan_360->_stop();
+    getItem_.close(*popupView_, s_);
     if (talk_->isInterceptItem) {
         talkAriaAnime_->visible = true;
         talk_->isInterceptItem = false;
@@ -620,7 +582,7 @@ void RoomScene::onCloseButtonForGetItem() {
 }
 
 void RoomScene::finishCloseGetItem() {
-    getItemView_->visible = false;
+    getItem_.view->visible = false;
     startScaleDown();
 }
 
@@ -652,9 +614,7 @@ void RoomScene::setGettingTrueItem() {
 void RoomScene::startShowItem(const std::string& className) {
     showItemView_->visible = true;
     showItemView_->gotoAndPlay(2);
-    showItemImage_->removeChildren();
-    if (s_.library && s_.library->has(className)) showItemImage_->addChild(s_.library->create(className));
-    else pf::trace("RoomScene: no item picture \"" + className + "\"");
+    replacePicture(showItemImage_, s_.library, className, "RoomScene");
 }
 
 void RoomScene::closeShowItem() { showItemView_->visible = false; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/display/movie_clip.hpp"
+#include "scenario/GetItemPopup.hpp"
 #include "scenario/SceneServices.hpp"
 #include "scenario/SceneKit.hpp"
 #include "system/IFScene.hpp"
@@ -155,21 +156,13 @@ private:
     pf::MovieClip* titleAnime_ = nullptr;
     pf::TextField* titleText_ = nullptr;
     pf::DisplayObjectContainer* footer_ = nullptr;
-    pf::MovieClip* getItemView_ = nullptr;
     pf::MovieClip* showItemView_ = nullptr;
     pf::MovieClip* usingItemView_ = nullptr;
     pf::MovieClip* noTouchView_ = nullptr;
     pf::MovieClip* skipButton_ = nullptr;
     PopupView* popupView_ = nullptr;
     HeaderManager* headerMC_ = nullptr;
-    pf::DisplayObject* getItemClose_ = nullptr;
-    pf::DisplayObject* getItemTweet_ = nullptr;
-    pf::TextField* getItemTitle_ = nullptr;
-    pf::TextField* getItemDetail_ = nullptr;
-    pf::DisplayObjectContainer* getItemImage_ = nullptr;
-    pf::DisplayObject* getItemImage2_ = nullptr;
-    pf::DisplayObject* getItemAdBack_ = nullptr;
-    pf::DisplayObject* getItemAd_ = nullptr;  // optional
+    GetItemPopup getItem_;
     pf::DisplayObjectContainer* showItemImage_ = nullptr;
     pf::DisplayObjectContainer* backImage_ = nullptr;
     pf::DisplayObject* goFloorButton_ = nullptr;

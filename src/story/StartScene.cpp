@@ -250,14 +250,7 @@ void StartScene::gotoNextScene() {
 void StartScene::startShowItem(const std::string& imageName) {
     p_.showItemView->visible = true;
     p_.showItemView->gotoAndPlay(2);
-    if (auto* image = p_.showItemImage) {
-        image->removeChildren();
-        try {
-            if (s_.library) image->addChild(s_.library->create(imageName));
-        } catch (const std::exception& e) {
-            pf::trace(std::string("StartScene: ") + e.what());
-        }
-    }
+    replacePicture(p_.showItemImage, s_.library, imageName, "StartScene");
 }
 
 void StartScene::closeShowItem() {

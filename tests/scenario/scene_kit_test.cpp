@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/display/library.hpp"
 #include "scenario/SceneKit.hpp"
 #include "support/display/objects.hpp"
 #include "support/harness/harness.hpp"
@@ -73,6 +74,33 @@ TEST_F(SceneKitTest, TapsFromATableReachTheSceneOnlyWhileItLives) {
     alive.reset();
     ASSERT_TRUE(h.tap("scene.plain"));
     EXPECT_EQ(scene.taps.size(), 2u);
+}
+
+// A holder shows one picture, named after its class; a class the library cannot make leaves it
+// empty with the owner's trace line, and so does a scene without a library.
+TEST_F(SceneKitTest, ReplacePictureLeavesOnlyTheNewPictureOrNone) {
+    pf::Library library;
+    ASSERT_TRUE(library.loadText(R"({"KitPicture": {"kind": "sprite", "width": 10, "height": 10, "color": "#ff0000"}})", "kit"));
+    auto holder = std::make_shared<pf::Sprite>();
+    holder->addChild(vt::box(0, 0, 5, 5));
+    h.traces().clear();
+
+    replacePicture(holder.get(), &library, "KitPicture", "KitScene");
+    ASSERT_EQ(holder->numChildren(), 1);
+    EXPECT_EQ(holder->getChildByName("KitPicture"), holder->getChildAt(0));
+    EXPECT_TRUE(h.traces().lines().empty());
+
+    for (const pf::Library* lib : {static_cast<const pf::Library*>(&library), static_cast<const pf::Library*>(nullptr)}) {
+        SCOPED_TRACE(lib ? "unknown class" : "no library");
+        replacePicture(holder.get(), &library, "KitPicture", "KitScene");
+        h.traces().clear();
+        replacePicture(holder.get(), lib, "Gone", "KitScene");
+        EXPECT_EQ(holder->numChildren(), 0);
+        ASSERT_EQ(h.traces().lines().size(), 1u);
+        EXPECT_EQ(h.traces().lines()[0].rfind("KitScene: ", 0), 0u) << h.traces().lines()[0];
+        EXPECT_NE(h.traces().lines()[0].find("Gone"), std::string::npos) << h.traces().lines()[0];
+    }
+    replacePicture(nullptr, &library, "KitPicture", "KitScene");  // a holder the layout lacks
 }
 
 TEST(GuardedTest, CallsThroughOnlyWhileTheTokenLives) {

@@ -1,9 +1,9 @@
-#include <cstdint>
-#include <fstream>
+#include <cerrno>
 #include <string>
 
 #include "platform/core/main_queue.hpp"
 #include "platform/core/trace.hpp"
+#include "platform/io/capped_read.hpp"
 #include "platform/io/storage.hpp"
 #include "platform/io/worker.hpp"
 
@@ -34,39 +34,27 @@ public:
         }
         auto file = root_ / rel;
         worker_.submit([this, file, relativePath, done = std::move(done)]() mutable {
-            bool ok = false;
             std::string text, error;
-            std::error_code ec;
-            const auto tooLarge = [&](std::uintmax_t n) {
-                error = "too large: " + std::to_string(n) + " bytes, at most " + std::to_string(kMaxPackageTextBytes);
-            };
-            if (!std::filesystem::is_regular_file(file, ec)) {
-                error = "not found: " + relativePath;
-            } else if (const std::uintmax_t n = std::filesystem::file_size(file, ec); !ec && n > kMaxPackageTextBytes) {
-                tooLarge(n);
-            } else {
-                // One byte more than the size is asked for; a file that grew meanwhile is read
-                // on, but never more than one byte past the limit.
-                std::ifstream in(file, std::ios::binary);
-                std::size_t got = 0;
-                const auto readTo = [&](std::size_t want) {
-                    text.resize(want);
-                    in.read(text.data() + got, static_cast<std::streamsize>(want - got));
-                    got += static_cast<std::size_t>(in.gcount());
-                    return got == want;
-                };
-                if (readTo(static_cast<std::size_t>(ec ? kMaxPackageTextBytes : n) + 1) && got <= kMaxPackageTextBytes)
-                    readTo(kMaxPackageTextBytes + 1);
-                text.resize(got);
-                if (in.bad()) {
+            const CappedRead got = readFileAtMost(file, kMaxPackageTextBytes, text);
+            switch (got.status) {
+                case CappedRead::Status::OpenFailed:
+                    error = got.error == ENOENT || got.error == ENOTDIR ? "not found: " : "cannot read: ";
+                    error += relativePath;
+                    break;
+                case CappedRead::Status::NotRegular:
+                    error = "not found: " + relativePath;
+                    break;
+                case CappedRead::Status::TooLarge:
+                    error = "too large: " + std::to_string(got.tooLargeSize) + " bytes, at most " +
+                            std::to_string(kMaxPackageTextBytes);
+                    break;
+                case CappedRead::Status::ReadFailed:
                     error = "cannot read: " + relativePath;
-                } else if (text.size() > kMaxPackageTextBytes) {
-                    tooLarge(text.size());
-                } else {
-                    ok = true;
-                }
-                if (!ok) std::string().swap(text);
+                    break;
+                case CappedRead::Status::Ok:
+                    break;
             }
+            const bool ok = got.status == CappedRead::Status::Ok;
             queue_.post([ok, text = std::move(text), error = std::move(error), done = std::move(done)]() mutable {
                 if (!ok) trace("package: " + error);
                 if (done) done(ok, std::move(text), std::move(error));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "platform/core/main_queue.hpp"
 #include "platform/core/trace.hpp"
+#include "platform/io/capped_read.hpp"
 #include "platform/io/worker.hpp"
 
 namespace pf {
@@ -75,56 +77,32 @@ public:
             r.message = "refused file name";
             return r;
         }
-        int fd = ::open(path(name).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            int err = errno;
-            r.status = err == ENOENT ? ReadStatus::NotFound : err == EIO ? ReadStatus::IoError : ReadStatus::OtherError;
-            r.message = errnoText(err);
+        const CappedRead got =
+            readFileAtMost(path(name), std::min(maxBytes, static_cast<std::size_t>(kMaxReadBytes)), r.bytes);
+        const auto fail = [&](ReadStatus status, std::string message) {
+            Bytes().swap(r.bytes);
+            r.status = status;
+            r.message = std::move(message);
             return r;
+        };
+        const auto errnoStatus = [](int err) { return err == EIO ? ReadStatus::IoError : ReadStatus::OtherError; };
+        if (got.status == CappedRead::Status::OpenFailed)
+            return fail(got.error == ENOENT ? ReadStatus::NotFound : errnoStatus(got.error), errnoText(got.error));
+        if (failReads_) return fail(ReadStatus::IoError, "injected read error");
+        switch (got.status) {
+            case CappedRead::Status::NotRegular:
+                return fail(ReadStatus::OtherError, "not a regular file");
+            case CappedRead::Status::TooLarge:
+                trace("storage: " + name + " is too large to read (" + std::to_string(got.tooLargeSize) + " bytes)");
+                return fail(ReadStatus::OtherError, "file too large");
+            case CappedRead::Status::ReadFailed:
+                return fail(errnoStatus(got.error), errnoText(got.error));
+            case CappedRead::Status::OpenFailed:
+            case CappedRead::Status::Ok:
+                break;
         }
-        struct FdCloser {
-            int fd;
-            ~FdCloser() { ::close(fd); }
-        } closer{fd};
-        if (failReads_) {
-            r.status = ReadStatus::IoError;
-            r.message = "injected read error";
-            return r;
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            r.status = ReadStatus::OtherError;
-            r.message = "not a regular file";
-            return r;
-        }
-        if (st.st_size > kMaxReadBytes || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-            r.status = ReadStatus::OtherError;
-            r.message = "file too large";
-            trace("storage: " + name + " is too large to read (" + std::to_string(st.st_size) + " bytes)");
-            return r;
-        }
-        r.bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < r.bytes.size()) {
-            ssize_t n = ::read(fd, r.bytes.data() + got, r.bytes.size() - got);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                int err = errno;
-                r.bytes.clear();
-                r.status = err == EIO ? ReadStatus::IoError : ReadStatus::OtherError;
-                r.message = errnoText(err);
-                return r;
-            }
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (got < r.bytes.size()) {
-            // Shrunk under us: the content is cut short.
-            r.bytes.clear();
-            r.status = ReadStatus::EndOfFile;
-            r.message = "end of file";
-            return r;
-        }
+        // Shrunk under us: the content is cut short.
+        if (r.bytes.size() < got.sizeWhenOpened) return fail(ReadStatus::EndOfFile, "end of file");
         r.status = ReadStatus::Ok;
         return r;
     }

@@ -8,6 +8,7 @@
 
 #include "platform/core/main_queue.hpp"
 #include "platform/core/trace.hpp"
+#include "platform/io/capped_read.hpp"
 #include "platform/io/storage.hpp"
 
 namespace pf {
@@ -282,6 +283,35 @@ TEST(PackageFiles, FileOverTheTextLimitIsRefused) {
     EXPECT_FALSE(got["past.txt"].first);
     EXPECT_EQ(got["past.txt"].second, "too large: 4194305 bytes, at most 4194304");
     EXPECT_TRUE(traces.contains("package: too large: 4194305 bytes"));
+}
+
+// A file whose size says less than it holds (as a grown file, or the kernel's own files, which
+// say 0) is read on past that size, and the bound still holds there.
+TEST(ReadFileAtMost, ReadsOnPastTheSizeItWasOpenedWith) {
+    const fs::path file = "/proc/self/status";
+    std::ifstream in(file);
+    const std::string whole((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(whole.size(), 8u);
+    struct Case {
+        std::size_t maxBytes;
+        CappedRead::Status status;
+        std::uint64_t tooLargeSize;
+    };
+    for (const Case c : {Case{1u << 20, CappedRead::Status::Ok, 0}, Case{4, CappedRead::Status::TooLarge, 5}}) {
+        SCOPED_TRACE(c.maxBytes);
+        std::string text = "old";
+        Bytes bytes = bytesOf("old");
+        for (const CappedRead& got : {readFileAtMost(file, c.maxBytes, text), readFileAtMost(file, c.maxBytes, bytes)}) {
+            EXPECT_EQ(got.status, c.status);
+            EXPECT_EQ(got.sizeWhenOpened, 0u);
+            EXPECT_EQ(got.tooLargeSize, c.tooLargeSize);
+        }
+        // The process's own status changes between reads; its first line does not.
+        const auto firstLine = [](const std::string& s) { return s.substr(0, s.find('\n')); };
+        const std::string want = c.status == CappedRead::Status::Ok ? firstLine(whole) : "";
+        EXPECT_EQ(firstLine(text), want);
+        EXPECT_EQ(firstLine(textOf(bytes)), want);
+    }
 }
 
 }  // namespace
