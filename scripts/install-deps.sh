@@ -10,6 +10,8 @@ pkgs=(cmake ninja-build g++ pkg-config
       xvfb xdotool)
 # Only for scripts/fuzz.sh (libFuzzer comes with clang), not for CI.
 if [ "${VELMORA_WITH_CLANG:-0}" = 1 ]; then pkgs+=(clang libclang-rt-14-dev); fi
+# Only for scripts/window.sh (its screenshots), not for CI.
+if [ "${VELMORA_WITH_WINDOW_TOOLS:-0}" = 1 ]; then pkgs+=(imagemagick); fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
