@@ -106,15 +106,30 @@ public:
     // there through the back end's input path, one tick each. Fails the test when the
     // object is missing or nothing of it can be hit.
     bool tap(const std::string& path) {
-        std::optional<pf::Point> p = tapPoint(path);
+        std::optional<pf::Point> p = pressPoint(path);
         if (!p) return false;
-        if (beforeTap && !beforeTap(*stage().find(path), *p)) return false;
         tapAt(p->x, p->y);
         return true;
     }
-    // Asked before a tap by path goes in, with the target and the point, which it may move
+    // Drags the object at a path by `by`: pressed where a tap would press it, moved in
+    // `steps` even moves, held still `hold` ticks at the end, released.
+    bool dragBy(const std::string& path, pf::Point by, int steps = 10, int hold = 0) {
+        std::optional<pf::Point> p = pressPoint(path);
+        if (!p) return false;
+        drag(*p, {p->x + by.x, p->y + by.y}, steps, hold);
+        return true;
+    }
+    // Asked before a press by path goes in, with the target and the point, which it may move
     // to another point of the target; false keeps the finger back (the hook reports why).
     std::function<bool(pf::DisplayObject& target, pf::Point& at)> beforeTap;
+
+    // Where a press by path goes in: a point that hit testing gives to the object, passed by
+    // `beforeTap`; nullopt (the test failed) when there is none.
+    std::optional<pf::Point> pressPoint(const std::string& path) {
+        std::optional<pf::Point> p = tapPoint(path);
+        if (p && beforeTap && !beforeTap(*stage().find(path), *p)) return std::nullopt;
+        return p;
+    }
 
     // A point of the object that a press would reach, or a test failure and nullopt.
     std::optional<pf::Point> tapPoint(const std::string& path) {
@@ -167,13 +182,15 @@ public:
         backend_->queuePointerUp(x, y);
         step();
     }
-    // Press at one point, move in `steps` even moves (one tick each), release at the end.
-    void drag(pf::Point from, pf::Point to, int steps = 10) {
+    // Press at one point, move in `steps` even moves (one tick each), hold still `hold`
+    // ticks, release at the end.
+    void drag(pf::Point from, pf::Point to, int steps = 10, int hold = 0) {
         press(from.x, from.y);
         for (int i = 1; i <= steps; ++i) {
             double t = static_cast<double>(i) / steps;
             move(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
         }
+        for (int i = 0; i < hold; ++i) move(to.x, to.y);
         release(to.x, to.y);
     }
 

@@ -120,6 +120,16 @@ public:
     // never got ready; a line that never shows fails the test with the line and why.
     bool advanceTalk(TalkManager& talk, const std::function<bool()>& stop = [] { return false; },
                      const std::string& talkArea = "talkAriaAnime.talkAria.talkAriaBackground", int maxFrames = 600) {
+        if (!awaitLine(talk, stop, talkArea, maxFrames)) return false;
+        looked_ = true;  // the tap's own look would see the same frame
+        const bool tapped = tap(talkArea);
+        looked_ = false;
+        return tapped;
+    }
+    // Waits, as `advanceTalk` does, until the talk's line is a reader's to read and shows,
+    // without tapping; the frame is checked for the reader then.
+    bool awaitLine(TalkManager& talk, const std::function<bool()>& stop = [] { return false; },
+                   const std::string& talkArea = "talkAriaAnime.talkAria.talkAriaBackground", int maxFrames = 600) {
         // The engine belongs to the current scene: once that leaves, it is gone.
         IFScene* scene = scenes().currentScene();
         const std::string full = scenePath() + "." + talkArea;
@@ -128,11 +138,7 @@ public:
         int settled = 0;
         std::string why;
         for (int i = 0; i < maxFrames; ++i) {
-            if (gone() || stop()) {
-                // A line that was ready but never on the screen before the talk moved on.
-                if (!why.empty()) ADD_FAILURE() << why << "\n" << h.dumpTree() << shotOfFault();
-                return false;
-            }
+            if (gone() || stop()) break;  // a line that was ready but never shown is said below
             // Ready for a few frames in a row: the tap delay after a line is over.
             settled = ready() ? settled + 1 : 0;
             if (settled > TalkManager::TAP_DELAY_FRAMES) {
@@ -140,10 +146,7 @@ public:
                 why = lineUnseen(frame, talk);
                 if (why.empty()) {
                     checkReader(frame);
-                    looked_ = true;  // the tap's own look would see the same frame
-                    const bool tapped = h.tap(full);
-                    looked_ = false;
-                    return tapped;
+                    return true;
                 }
             }
             h.step();
@@ -193,21 +196,14 @@ public:
         return v;
     }
 
-    // Drags inside the visible area `dragPath` (below the current scene; a scroll mask) by up to `maxDrags`
-    // strokes of `stroke` design pixels (negative: content moves up, showing what is below)
-    // until the target below the scene can be hit; then taps it, as a player scrolls a list.
+    // Drags the list at `dragPath` (below the current scene) by up to `maxDrags` strokes of
+    // `stroke` design pixels (negative: content moves up, showing what is below) until the
+    // target below the scene can be hit; then taps it, as a player scrolls a list.
     bool scrollToAndTap(const std::string& dragPath, const std::string& target, double stroke = -150, int maxDrags = 12) {
         const std::string full = scenePath() + "." + target;
         for (int i = 0; i <= maxDrags; ++i) {
             if (hittable(full)) return tap(target);
-            pf::DisplayObject* area = h.stage().find(scenePath() + "." + dragPath);
-            if (!area) break;
-            pf::Rect display{-h.stage().designOffsetX(), -h.stage().designOffsetY(), h.stage().displayWidth(),
-                             h.stage().displayHeight()};
-            pf::Rect shown = area->getBounds(&h.stage()).intersected(display);
-            const double x = shown.x + shown.width / 2;
-            const double from = stroke < 0 ? shown.y + shown.height * 0.8 : shown.y + shown.height * 0.2;
-            h.drag({x, from}, {x, from + stroke}, 12);
+            if (!dragBy(dragPath, {0, stroke}, 12)) return false;
             h.step(90);  // the coast after the stroke (a press while it coasts only stops it)
         }
         return tap(target);  // fails with the harness's explanation
@@ -218,9 +214,7 @@ public:
     bool hittable(const std::string& fullPath) { return hittable(h.stage().find(fullPath)); }
     bool hittable(pf::DisplayObject* t) {
         if (!t) return false;
-        double alpha = 1;
-        for (const pf::DisplayObject* o = t; o; o = o->parent()) alpha *= std::clamp(o->alpha, 0.0, 1.0);
-        if (alpha < 0.5 && !meantTransparent(*t)) return false;
+        if (sight::alphaUp(t) < 0.5 && !meantTransparent(*t)) return false;
         // Only what shows on the display can be pressed (parked adverts wait far off it).
         pf::Rect display{-h.stage().designOffsetX(), -h.stage().designOffsetY(), h.stage().displayWidth(),
                          h.stage().displayHeight()};
@@ -278,11 +272,14 @@ public:
         return area && area->getChildByName("bodyText") ? area : nullptr;
     }
 
-    // Before every tap by path: a talk area's line must show, any other target where it is
-    // pressed; then the frame is checked for the reader.
-    bool sees(pf::DisplayObject& target, pf::Point& at) {
-        if (looked_) return true;
-        sight::Frame frame(h.stage());
+    // Before every press by path: a talk area's line must show, any other target where it is
+    // pressed (the finger may go for another part of it that shows); then the frame is checked
+    // for the reader.
+    bool sees(pf::DisplayObject& target, pf::Point& at) { return looks(&target, at, true); }
+
+    // Why a press on `target` at `at` would not be a reader's, or "" when it is; with
+    // `mayMove`, `at` may move to a part of the target that shows.
+    std::string pressUnseen(const sight::Frame& frame, pf::DisplayObject& target, pf::Point& at, bool mayMove) {
         std::string why;
         // A talk area with a line is pressed for that line, which must be seen; one without a
         // line (or anything else) must itself be seen where the finger goes.
@@ -301,20 +298,43 @@ public:
         if (!line) {
             why = questionUnseen(frame, target);
             if (why.empty() && !meantTransparent(target) && !(why = sight::unseen(frame, &target, &at)).empty()) {
-                // A finger goes for a part of it that shows.
-                if (std::optional<pf::Point> other = seenPoint(frame, target)) at = *other, why.clear();
+                std::optional<pf::Point> other = mayMove ? seenPoint(frame, target) : std::nullopt;
+                if (other) at = *other, why.clear();
                 else why = "tap: \"" + sight::pathOf(&target) + "\" is not seen: " + why;
             }
         }
-        if (!why.empty()) {
-            ADD_FAILURE() << why << "\n" << h.dumpTree() << shotOfFault();
-            return false;
-        }
-        // A popup still fading in is pressed as soon as it shows; it is read once it stands.
-        double alpha = 1;
-        for (const pf::DisplayObject* o = &target; o; o = o->parent()) alpha *= std::clamp(o->alpha, 0.0, 1.0);
-        if (alpha >= 1) checkReader(frame);
+        return why;
+    }
+
+    // Presses and releases at a stage point, as a finger that goes for what shows there: what
+    // hit testing finds at the point must show there (a web view over it takes the press).
+    bool tapAt(pf::Point at) {
+        pf::DisplayObject* got = Harness::underWebView(at) ? nullptr : h.stage().hitTestPoint(at.x, at.y);
+        if (!looks(got, at, false)) return false;
+        h.tapAt(at.x, at.y);
         return true;
+    }
+    // Drags the object below the current scene by `by`, from a point of it that a press reaches
+    // and where it shows (Harness::dragBy).
+    bool dragBy(const std::string& pathInScene, pf::Point by, int steps = 10, int hold = 0) {
+        return h.dragBy(scenePath() + "." + pathInScene, by, steps, hold);
+    }
+
+    // The text of a field below the current scene as a reader reads it: the field must show on
+    // the display, else the test fails with its path and why (and "" comes back).
+    std::string seenText(const std::string& pathInScene) {
+        const std::string full = scenePath() + "." + pathInScene;
+        auto* field = dynamic_cast<pf::TextField*>(h.stage().find(full));
+        std::string why = field ? "" : h.stage().find(full) ? "it is no text field" : "there is no such object";
+        if (field) {
+            const sight::Frame frame(h.stage());
+            if ((why = sight::unseen(frame, field)).empty()) {
+                checkReader(frame);
+                return field->text();
+            }
+        }
+        ADD_FAILURE() << "read: \"" << full << "\" is not seen: " << why << "\n" << h.dumpTree() << shotOfFault();
+        return "";
     }
 
     // With VELMORA_SHOTS naming a folder, the frame of a fault lands there for a person to
@@ -328,6 +348,31 @@ public:
         const std::filesystem::path file = std::filesystem::path(dir) / name;
         savePng(file);
         return "\n(frame saved as " + file.string() + ")";
+    }
+
+    // The look before a press: `target` (null: a web view, or nothing, at `at`) must show
+    // where it is pressed, else the test fails with why; then the frame is checked for the reader.
+    bool looks(pf::DisplayObject* target, pf::Point& at, bool mayMove) {
+        if (looked_) return true;
+        sight::Frame frame(h.stage());
+        std::string why;
+        if (target && target != &h.stage()) why = pressUnseen(frame, *target, at, mayMove);
+        else if (!target && Harness::underWebView(at)) why = webViewUnseen(frame, at);
+        else why = "tap: nothing that takes a press is at " + std::to_string(int(at.x)) + ", " + std::to_string(int(at.y));
+        if (!why.empty()) {
+            ADD_FAILURE() << why << "\n" << h.dumpTree() << shotOfFault();
+            return false;
+        }
+        // A popup still fading in is pressed as soon as it shows; it is read once it stands.
+        if (!target || sight::alphaUp(target) >= 1) checkReader(frame);
+        return true;
+    }
+    // A press that a web view takes: the web view's page must be drawn at the point (the
+    // views are drawn over the whole stage).
+    static std::string webViewUnseen(const sight::Frame& frame, pf::Point at) {
+        for (int i = 0; i < static_cast<int>(frame.items().size()); ++i)
+            if (frame.items()[i].webView && frame.coverage(i, at) > 0) return "";
+        return "tap: the web view there draws nothing at the point";
     }
 
     // An answer is chosen with its question in sight: for a press in a choice view, the talk

@@ -205,6 +205,13 @@ inline std::string pathOf(const pf::DisplayObject* o) {
     return path;
 }
 
+// The alphas on the way up to the stage, multiplied: how faded the object shows.
+inline double alphaUp(const pf::DisplayObject* o) {
+    double alpha = 1;
+    for (; o; o = o->parent()) alpha *= std::clamp(o->alpha, 0.0, 1.0);
+    return alpha;
+}
+
 inline bool inside(const pf::DisplayObject* o, const pf::DisplayObject* root) {
     for (; o; o = o->parent())
         if (o == root) return true;
@@ -343,12 +350,9 @@ private:
 // or faded on the way up to the stage, off the display, or under a web view or something
 // opaque. `point`: where it is looked at (a press), else all that it draws.
 inline std::string unseen(const Frame& f, const pf::DisplayObject* o, const pf::Point* point = nullptr) {
-    double alpha = 1;
-    for (const pf::DisplayObject* at = o; at; at = at->parent()) {
+    for (const pf::DisplayObject* at = o; at; at = at->parent())
         if (!at->visible) return "\"" + pathOf(at) + "\" is hidden";
-        alpha *= std::clamp(at->alpha, 0.0, 1.0);
-    }
-    if (alpha < 0.5) {
+    if (const double alpha = alphaUp(o); alpha < 0.5) {
         std::string faded;
         for (const pf::DisplayObject* at = o; at; at = at->parent())
             if (at->alpha < 1) {
@@ -375,7 +379,7 @@ inline std::string unseen(const Frame& f, const pf::DisplayObject* o, const pf::
         double s;
         if (point) s = f.lookAt(i, *point, f.near({point->x, point->y, 1, 1}, i)).shows;
         else s = f.shows(i);
-        if (s > bestShows) bestShows = s, best = i;
+        if (best < 0 || s > bestShows) bestShows = s, best = i;  // even none of it: what covers it is named
         if (point) break;  // the topmost of it at the press is what the finger sees
     }
     if (!any) return point ? "nothing of it is drawn where it is pressed (a transparent hit area)" : "nothing of it is drawn";
