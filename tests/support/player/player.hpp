@@ -239,8 +239,14 @@ public:
 
     // Why the talk's line (and its speaker) does not show, or "" when a reader sees it.
     std::string lineUnseen(const sight::Frame& frame, const TalkManager& talk) {
-        for (const pf::TextField* field : {talk.bodyField(), talk.nameField()}) {
+        return lineUnseen(frame, talk.bodyField(), talk.nameField());
+    }
+    // The same for a line's body and speaker fields; `shown` tells whether either holds text.
+    static std::string lineUnseen(const sight::Frame& frame, const pf::TextField* body, const pf::TextField* name,
+                                  bool* shown = nullptr) {
+        for (const pf::TextField* field : {body, name}) {
             if (!field || field->text().empty()) continue;
+            if (shown) *shown = true;
             std::string why = sight::unseen(frame, field);
             if (!why.empty())
                 return "the line \"" + field->text() + "\" is not on the screen: \"" + sight::pathOf(field) + "\": " + why;
@@ -284,17 +290,9 @@ public:
         // A talk area with a line is pressed for that line, which must be seen; one without a
         // line (or anything else) must itself be seen where the finger goes.
         bool line = false;
-        if (pf::DisplayObjectContainer* area = talkAreaOf(target)) {
-            for (const char* part : {"bodyText", "nameText"}) {
-                auto* field = area ? dynamic_cast<pf::TextField*>(area->getChildByName(part)) : nullptr;
-                if (!field || field->text().empty()) continue;
-                line = true;
-                if (!(why = sight::unseen(frame, field)).empty()) {
-                    why = "the line \"" + field->text() + "\" is not on the screen: \"" + sight::pathOf(field) + "\": " + why;
-                    break;
-                }
-            }
-        }
+        if (pf::DisplayObjectContainer* area = talkAreaOf(target))
+            why = lineUnseen(frame, dynamic_cast<pf::TextField*>(area->getChildByName("bodyText")),
+                             dynamic_cast<pf::TextField*>(area->getChildByName("nameText")), &line);
         if (!line) {
             why = questionUnseen(frame, target);
             if (why.empty() && !meantTransparent(target) && !(why = sight::unseen(frame, &target, &at)).empty()) {
