@@ -25,6 +25,7 @@
 #include "platform/io/storage.hpp"
 #include "platform/net/net.hpp"
 #include "platform/net/webview.hpp"
+#include "support/player/sight.hpp"
 
 namespace vt {
 
@@ -271,25 +272,15 @@ private:
         return *s;
     }
 
+    // A shown web view (an advert) lies over the stage and takes the press.
     bool hits(pf::DisplayObject* target, pf::Point p, pf::DisplayObject*& got) {
-        // A shown web view (an advert) lies over the stage and takes the press.
-        if (underWebView(p)) {
-            got = nullptr;
-            return false;
-        }
-        got = stage().hitTestPoint(p.x, p.y);
-        if (got == target) return true;
-        auto* c = dynamic_cast<pf::DisplayObjectContainer*>(target);
-        return got && c && c->contains(got);
+        got = sight::underWebView(p) ? nullptr : stage().hitTestPoint(p.x, p.y);
+        return sight::reaches(stage(), *target, p);
     }
 
 public:
     // True when a press at this stage point goes to a shown web view instead of the stage.
-    static bool underWebView(pf::Point p) {
-        for (const pf::WebView* v : pf::WebView::liveViews())
-            if (v->visible() && v->viewPort.contains(p.x, p.y)) return true;
-        return false;
-    }
+    static bool underWebView(pf::Point p) { return sight::underWebView(p); }
 
 private:
     std::string describe(pf::DisplayObject* o) {

@@ -214,7 +214,7 @@ public:
     bool hittable(const std::string& fullPath) { return hittable(h.stage().find(fullPath)); }
     bool hittable(pf::DisplayObject* t) {
         if (!t) return false;
-        if (sight::alphaUp(t) < 0.5 && !meantTransparent(*t)) return false;
+        if (sight::alphaUp(t) < 0.5 && !sight::meantTransparent(*t)) return false;
         // Only what shows on the display can be pressed (parked adverts wait far off it).
         pf::Rect display{-h.stage().designOffsetX(), -h.stage().designOffsetY(), h.stage().displayWidth(),
                          h.stage().displayHeight()};
@@ -223,11 +223,7 @@ public:
         for (int n : {1, 4, 8}) {
             for (int j = 0; j < n; ++j) {
                 for (int i = 0; i < n; ++i) {
-                    double x = a.x + a.width * (i + 0.5) / n, y = a.y + a.height * (j + 0.5) / n;
-                    if (Harness::underWebView({x, y})) continue;
-                    pf::DisplayObject* got = h.stage().hitTestPoint(x, y);
-                    auto* c = dynamic_cast<pf::DisplayObjectContainer*>(t);
-                    if (got == t || (got && c && c->contains(got))) return true;
+                    if (sight::reaches(h.stage(), *t, {a.x + a.width * (i + 0.5) / n, a.y + a.height * (j + 0.5) / n})) return true;
                 }
             }
         }
@@ -252,21 +248,6 @@ public:
                 return "the line \"" + field->text() + "\" is not on the screen: \"" + sight::pathOf(field) + "\": " + why;
         }
         return "";
-    }
-
-    // Hit areas that the layouts mean to be invisible, with the reason: a press there is a
-    // reader's though nothing of them is drawn. Keyed by instance name.
-    static const std::map<std::string, std::string>& transparentTargets() {
-        static const std::map<std::string, std::string> list = {
-            {"tapAria", "the ending's story: a press anywhere on the screen goes on"},
-        };
-        return list;
-    }
-
-    static bool meantTransparent(const pf::DisplayObject& target) {
-        for (const pf::DisplayObject* o = &target; o; o = o->parent())
-            if (transparentTargets().count(o->name)) return true;
-        return false;
     }
 
     // The talk area a tap on `target` reads: its backdrop's parent, or the area inside a talk
@@ -295,11 +276,7 @@ public:
                              dynamic_cast<pf::TextField*>(area->getChildByName("nameText")), &line);
         if (!line) {
             why = questionUnseen(frame, target);
-            if (why.empty() && !meantTransparent(target) && !(why = sight::unseen(frame, &target, &at)).empty()) {
-                std::optional<pf::Point> other = mayMove ? seenPoint(frame, target) : std::nullopt;
-                if (other) at = *other, why.clear();
-                else why = "tap: \"" + sight::pathOf(&target) + "\" is not seen: " + why;
-            }
+            if (why.empty()) why = sight::pressUnseen(h.stage(), frame, target, at, mayMove);
         }
         return why;
     }
@@ -307,7 +284,7 @@ public:
     // Presses and releases at a stage point, as a finger that goes for what shows there: what
     // hit testing finds at the point must show there (a web view over it takes the press).
     bool tapAt(pf::Point at) {
-        pf::DisplayObject* got = Harness::underWebView(at) ? nullptr : h.stage().hitTestPoint(at.x, at.y);
+        pf::DisplayObject* got = sight::underWebView(at) ? nullptr : h.stage().hitTestPoint(at.x, at.y);
         if (!looks(got, at, false)) return false;
         h.tapAt(at.x, at.y);
         return true;
@@ -355,7 +332,7 @@ public:
         sight::Frame frame(h.stage());
         std::string why;
         if (target && target != &h.stage()) why = pressUnseen(frame, *target, at, mayMove);
-        else if (!target && Harness::underWebView(at)) why = webViewUnseen(frame, at);
+        else if (!target && sight::underWebView(at)) why = webViewUnseen(frame, at);
         else why = "tap: nothing that takes a press is at " + std::to_string(int(at.x)) + ", " + std::to_string(int(at.y));
         if (!why.empty()) {
             ADD_FAILURE() << why << "\n" << h.dumpTree() << shotOfFault();
@@ -400,24 +377,6 @@ public:
         return "";
     }
 
-    // A point of the target that a press reaches and where it shows, if any.
-    std::optional<pf::Point> seenPoint(const sight::Frame& frame, pf::DisplayObject& target) {
-        pf::Rect a = target.getBounds(&h.stage()).intersected(frame.display());
-        auto* c = dynamic_cast<pf::DisplayObjectContainer*>(&target);
-        for (int n : {4, 8, 16}) {
-            for (int j = 0; j < n; ++j) {
-                for (int i = 0; i < n; ++i) {
-                    pf::Point q{a.x + a.width * (i + 0.5) / n, a.y + a.height * (j + 0.5) / n};
-                    if (Harness::underWebView(q)) continue;
-                    pf::DisplayObject* got = h.stage().hitTestPoint(q.x, q.y);
-                    if (got != &target && !(got && c && c->contains(got))) continue;
-                    if (sight::unseen(frame, &target, &q).empty()) return q;
-                }
-            }
-        }
-        return std::nullopt;
-    }
-
     // The frame's contrast, overlap and cut-off faults, each reported once a player.
     void checkReader(const sight::Frame& frame) {
         auto greyed = [this](const pf::DisplayObject* o) {
@@ -443,7 +402,7 @@ public:
         for (const auto& rec : main->myClickManager()->myClickArr) {
             std::shared_ptr<pf::DisplayObject> o = rec ? rec->obj.lock() : nullptr;
             if (!o || !rec->clickFlg || !(rec->func1Flg || rec->func2Flg) || !hittable(o.get())) continue;
-            if (!meantTransparent(*o) && !sight::unseen(frame, o.get()).empty()) continue;
+            if (!sight::meantTransparent(*o) && !sight::unseen(frame, o.get()).empty()) continue;
             const pf::Rect b = o->getBounds(&h.stage());
             if (b.width >= kFingerPx && b.height >= kFingerPx) continue;
             char fig[96];
