@@ -5,9 +5,9 @@
 // frame at any stage point is worked out from that list as the software renderer blends it.
 // On top of that: whether an object's text or drawing shows (not hidden, faded, off the
 // display or under something opaque), whether a press reaches an object where it shows, and
-// the reader's checks of a frame: contrast of each
-// shown text against the pixels behind it, text boxes of two fields crossing, and text cut
-// off by its field, a mask, the display edge or something opaque drawn over part of it.
+// the reader's checks of a frame: contrast of each shown text against the pixels behind it,
+// text boxes of two fields crossing, and text cut off by its field, a mask, the display edge
+// or something opaque drawn over part of it.
 // Header-only; only the platform layer is needed.
 #include <algorithm>
 #include <cmath>
