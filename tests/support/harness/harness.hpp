@@ -124,6 +124,25 @@ public:
     // to another point of the target; false keeps the finger back (the hook reports why).
     std::function<bool(pf::DisplayObject& target, pf::Point& at)> beforeTap;
 
+    // The text of the field at a dotted instance path below the stage as a reader reads it:
+    // the field must show on the display (support/player/sight.hpp), else the test fails with
+    // the path and why and "" comes back. `afterLook` sees the frame it was read in.
+    std::string seenText(const std::string& path) {
+        pf::DisplayObject* o = stage().find(path);
+        auto* field = dynamic_cast<pf::TextField*>(o);
+        std::string why = field ? "" : o ? "it is no text field" : "there is no such object";
+        if (field) {
+            const sight::Frame frame(stage());
+            if ((why = sight::unseen(frame, field)).empty()) {
+                if (afterLook) afterLook(frame);
+                return field->text();
+            }
+        }
+        ADD_FAILURE() << "read: \"" << path << "\" is not seen: " << why << "\n" << dumpTree();
+        return "";
+    }
+    std::function<void(const sight::Frame&)> afterLook;
+
     // Where a press by path goes in: a point that hit testing gives to the object, passed by
     // `beforeTap`; nullopt (the test failed) when there is none.
     std::optional<pf::Point> pressPoint(const std::string& path) {

@@ -46,6 +46,7 @@ class Player {
 public:
     explicit Player(HarnessOptions options = {}, MainOptions app = {}) : h(std::move(options)), options(std::move(app)) {
         h.beforeTap = [this](pf::DisplayObject& target, pf::Point& at) { return sees(target, at); };
+        h.afterLook = [this](const sight::Frame& frame) { checkReader(frame); };
         launch();
     }
     virtual ~Player() { quit(); }
@@ -295,22 +296,9 @@ public:
         return h.dragBy(scenePath() + "." + pathInScene, by, steps, hold);
     }
 
-    // The text of a field below the current scene as a reader reads it: the field must show on
-    // the display, else the test fails with its path and why (and "" comes back).
-    std::string seenText(const std::string& pathInScene) {
-        const std::string full = scenePath() + "." + pathInScene;
-        auto* field = dynamic_cast<pf::TextField*>(h.stage().find(full));
-        std::string why = field ? "" : h.stage().find(full) ? "it is no text field" : "there is no such object";
-        if (field) {
-            const sight::Frame frame(h.stage());
-            if ((why = sight::unseen(frame, field)).empty()) {
-                checkReader(frame);
-                return field->text();
-            }
-        }
-        ADD_FAILURE() << "read: \"" << full << "\" is not seen: " << why << "\n" << h.dumpTree() << shotOfFault();
-        return "";
-    }
+    // The text of a field below the current scene as a reader reads it (Harness::seenText);
+    // the frame is checked for the reader then.
+    std::string seenText(const std::string& pathInScene) { return h.seenText(scenePath() + "." + pathInScene); }
 
     // With VELMORA_SHOTS naming a folder, the frame of a fault lands there for a person to
     // look at; the note says where.

@@ -167,6 +167,7 @@ public:
         return got == t || (got && c && c->contains(got));
     }
     bool tap(const std::string& inScene) { return h.tap(path(inScene)); }
+    std::string seenText(const std::string& inScene) { return h.seenText(path(inScene)); }
     bool until(const std::function<bool()>& f, int frames = 400) { return h.stepUntil(f, frames); }
     // With VELMORA_SHOTS set, the stage as a PNG in that folder.
     void shot(const std::string& name) {
