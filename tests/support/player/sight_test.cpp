@@ -114,6 +114,7 @@ struct LookCase {
     void (*change)(pf::DisplayObjectContainer& probe);
     bool (*act)(vt::Player& p);  // the look and what follows it
     const char* failure;         // part of the failure, "" for none
+    int pressed;                 // presses the button takes
 };
 
 void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
@@ -168,16 +169,22 @@ TEST_P(PlayerLook, ReadsAndPressesOnlyWhatShows) {
     if (*GetParam().failure) {
         EXPECT_FALSE(done);
         EXPECT_NE(said.find(GetParam().failure), std::string::npos) << said.substr(0, 2000);
-        EXPECT_EQ(presses, 0);
     } else {
         EXPECT_TRUE(done);
         EXPECT_EQ(said, "");
     }
+    EXPECT_EQ(presses, GetParam().pressed);
 }
 
 // A panel over the button and the field that lets presses through to what lies under it.
 void coverAll(pf::DisplayObjectContainer& probe) {
     auto panel = plate("panel", 0, 250, 640, 400, 0x403020);
+    panel->mouseEnabled = false;
+    probe.addChild(panel);
+}
+// The same over the button's left half, its middle included.
+void coverLeft(pf::DisplayObjectContainer& probe) {
+    auto panel = plate("panel", 0, 250, 220, 400, 0x403020);
     panel->mouseEnabled = false;
     probe.addChild(panel);
 }
@@ -194,22 +201,28 @@ bool dragButton(vt::Player& p) { return p.dragBy("probe.button", {0, 60}, 4); }
 INSTANTIATE_TEST_SUITE_P(
     Sight, PlayerLook,
     ::testing::Values(
-        LookCase{"ReadsAFieldInPlainSight", [](pf::DisplayObjectContainer&) {}, readField, ""},
+        LookCase{"ReadsAFieldInPlainSight", [](pf::DisplayObjectContainer&) {}, readField, "", 0},
         LookCase{"ReadsNoHiddenField", [](pf::DisplayObjectContainer& o) { hide(o, "field"); }, readField,
-                 "read: \"main.TitleScene.probe.field\" is not seen: \"main.TitleScene.probe.field\" is hidden"},
+                 "read: \"main.TitleScene.probe.field\" is not seen: \"main.TitleScene.probe.field\" is hidden", 0},
         LookCase{"ReadsNoFaintField", [](pf::DisplayObjectContainer& o) { o.getChildByName("field")->alpha = 0.3; }, readField,
-                 "is not seen: its alphas multiply to 0.30"},
-        LookCase{"ReadsNoCoveredField", coverAll, readField, "is not seen: it is under \"main.TitleScene.probe.panel\""},
+                 "is not seen: its alphas multiply to 0.30", 0},
+        LookCase{"ReadsNoCoveredField", coverAll, readField, "is not seen: it is under \"main.TitleScene.probe.panel\"", 0},
         LookCase{"ReadsNoMissingField", [](pf::DisplayObjectContainer& o) { o.removeChild(o.getChildByName("field")); },
-                 readField, "read: \"main.TitleScene.probe.field\" is not seen: there is no such object"},
+                 readField, "read: \"main.TitleScene.probe.field\" is not seen: there is no such object", 0},
         LookCase{"ReadsNoPlate", [](pf::DisplayObjectContainer& o) { o.getChildByName("button")->name = "field"; }, readField,
-                 "is not seen: it is no text field"},
-        LookCase{"TapsAButtonInPlainSight", [](pf::DisplayObjectContainer&) {}, tapButton, ""},
-        LookCase{"TapsNoCoveredButton", coverAll, tapButton, "tap: \"main.TitleScene.probe.button\" is not seen: it is under \"main.TitleScene.probe.panel\""},
+                 "is not seen: it is no text field", 0},
+        LookCase{"TapsAButtonInPlainSight", [](pf::DisplayObjectContainer&) {}, tapButton, "", 1},
+        LookCase{"TapsNoCoveredButton", coverAll, tapButton,
+                 "tap: \"main.TitleScene.probe.button\" is not seen: it is under \"main.TitleScene.probe.panel\"", 0},
+        // A press by point stays where it is put, on the covered half.
+        LookCase{"TapsNoCoveredPointOfAHalfShownButton", coverLeft, tapButton,
+                 "tap: \"main.TitleScene.probe.button\" is not seen: it is under \"main.TitleScene.probe.panel\"", 0},
         LookCase{"TapsNoFaintButton", [](pf::DisplayObjectContainer& o) { o.getChildByName("button")->alpha = 0.3; }, tapButton,
-                 "tap: \"main.TitleScene.probe.button\" is not seen: its alphas multiply to 0.30"},
-        LookCase{"TapsNoPointWhereNothingTakesPresses", offPresses,
-                 tapButton, "tap: nothing that takes a press is at 200, 340"},
-        LookCase{"DragsAButtonInPlainSight", [](pf::DisplayObjectContainer&) {}, dragButton, ""},
-        LookCase{"DragsNoCoveredButton", coverAll, dragButton, "tap: \"main.TitleScene.probe.button\" is not seen: it is under \"main.TitleScene.probe.panel\""}),
+                 "tap: \"main.TitleScene.probe.button\" is not seen: its alphas multiply to 0.30", 0},
+        LookCase{"TapsNoPointWhereNothingTakesPresses", offPresses, tapButton, "tap: nothing that takes a press is at 200, 340", 0},
+        LookCase{"DragsAButtonInPlainSight", [](pf::DisplayObjectContainer&) {}, dragButton, "", 1},
+        // A press by path goes for the half that shows.
+        LookCase{"DragsAHalfShownButtonByItsShownHalf", coverLeft, dragButton, "", 1},
+        LookCase{"DragsNoCoveredButton", coverAll, dragButton,
+                 "tap: \"main.TitleScene.probe.button\" is not seen: it is under \"main.TitleScene.probe.panel\"", 0}),
     [](const auto& info) { return std::string(info.param.name); });
