@@ -170,22 +170,26 @@ TEST(WholeStoryAlbum, EveryEntryShowsWhatThePlayerHasSeen) {
         p.savePng(std::filesystem::path(dir) / "album_whole_story_end.png");
     }
     auto at = [&](const std::string& e) { return p.h.stage().find(p.scenePath() + "." + albumEntry(e)); };
-    auto text = [&](const std::string& e) { return dynamic_cast<pf::TextField*>(at(e))->text(); };
+    // A field of an entry as a player reads it: the list dragged until the entry stands in its window.
+    auto read = [&](const std::string& entry, const std::string& field) {
+        scrollAlbumTo(p, *album, entry);
+        return p.seenText(albumEntry(entry + "." + field));
+    };
     for (int i = 1; i <= 15; ++i) {
         SCOPED_TRACE("bad end entry " + std::to_string(i));
         const std::string b = "badendButton" + std::to_string(i);
         EXPECT_EQ(dynamic_cast<pf::MovieClip*>(at(b))->currentFrame(), 2);
         const int day = (i - 1) / 3 + 1, n = (i - 1) % 3 + 1;
         const auto& gameOver = p.main->pro()->dayScript(day)["Kaigi"]["GameOver"][n];
-        EXPECT_EQ(text(b + ".titleText"), gameOver[2][0].get<std::string>());
+        EXPECT_EQ(read(b, "titleText"), gameOver[2][0].get<std::string>());
         EXPECT_EQ(dynamic_cast<pf::DisplayObjectContainer*>(at(b + ".badIcon"))->getChildByName("image")->className,
                   "BadIcon" + std::to_string(i));
     }
     for (int d = 1; d <= Pro::MAX_DAY_COUNT; ++d) {
         SCOPED_TRACE("day " + std::to_string(d));
         const std::string n = std::to_string(d);
-        EXPECT_EQ(text("succeedValue" + n + ".valueText"), std::to_string(kScores[d][1]) + "%");
-        EXPECT_EQ(text("giwakuValue" + n + ".valueText"), std::to_string(kScores[d][0]) + "%");
+        EXPECT_EQ(read("succeedValue" + n, "valueText"), std::to_string(kScores[d][1]) + "%");
+        EXPECT_EQ(read("giwakuValue" + n, "valueText"), std::to_string(kScores[d][0]) + "%");
         const int total = 100 - kScores[d][0] + kScores[d][1];
         EXPECT_DOUBLE_EQ(at("scoreValue" + n + ".starMask")->x, StoryView::maskPositions[StoryView::starIndex(total)]);
     }

@@ -178,9 +178,7 @@ TEST_P(DayOneRoad, FromTheOpeningToTheStartMeetingPopup) {
     EXPECT_NE(p.main->myClickManager()->recordOf(floor->find("startKaigiAnime.startKaigiView.itemList.icon2")), nullptr);
     shot("start_meeting");
     ASSERT_TRUE(p.tap("startKaigiAnime.startKaigiView.itemList.icon2"));
-    auto* title = floor->findAs<pf::TextField>("startKaigiAnime.startKaigiView.itemDetail.titleText");
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text(), "Inky towel");
+    EXPECT_EQ(p.seenText("startKaigiAnime.startKaigiView.itemDetail.titleText"), "Inky towel");
     shot("start_meeting_detail");
     ASSERT_TRUE(p.tap("startKaigiAnime.startKaigiView.itemDetail.closeButton"));
     ASSERT_TRUE(p.tapWhenReady("startKaigiAnime.startKaigiView.startKaigiButton"));

@@ -54,7 +54,7 @@ TEST(DayOpening, DayOnePlaysThroughCardTalkAndPhoneToTheFloor) {
     EXPECT_EQ(static_cast<pf::MovieClip*>(app.part("timeLimitView.timeMC"))->currentFrame(), 1);
     app.png("day_opening_card_640");
     // Taps before the talk is handed over do nothing.
-    app.h.tapAt(320, 800);
+    ASSERT_TRUE(app.tapAt({320, 800}));
     EXPECT_FALSE(start->talkHandedOver());
     // The talk's first step comes without a tap, so without a click.
     auto& click = *app.main->soundMaster()->sm->mySoundSEArr.at("click");
@@ -197,13 +197,11 @@ TEST(DayOpening, DraggingThePostsDoesNotStepTheTalk) {
     ASSERT_TRUE(phone->isShow);
     app.h.step(TalkManager::TAP_DELAY_FRAMES + 1);
     const int at = talk.position();
-    auto from = app.h.tapPoint(app.path("phonePop.phoneView.talkView.container"));
-    ASSERT_TRUE(from);
-    app.h.drag(*from, {from->x, from->y + 120}, 6);
+    ASSERT_TRUE(app.dragBy("phonePop.phoneView.talkView.container", {0, 120}, 6));
     EXPECT_EQ(talk.position(), at);
     // A plain tap on the phone goes on.
     app.h.step(30);
-    app.h.tapAt(from->x, from->y);
+    ASSERT_TRUE(app.tap("phonePop.phoneView.talkView.container"));
     EXPECT_NE(talk.position(), at);
 }
 

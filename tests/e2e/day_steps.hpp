@@ -101,10 +101,7 @@ inline void enterRoom(Player& p, int room, const std::function<void()>& atInters
         const double by = std::clamp(middle - centre, -300.0, 300.0);
         // Held still before the release, so the map stops where it was dragged instead of
         // coasting on past (from some places a flick overshoots back and forth).
-        p.h.press(320, middle);
-        for (int i = 1; i <= 6; ++i) p.h.move(320, middle + by * i / 6);
-        p.h.move(320, middle + by);
-        p.h.release(320, middle + by);
+        ASSERT_TRUE(p.dragBy("mapScroll", {0, by}, 6, 1));
         // Until the map has coasted to a stop.
         double y = map->mapAria->y;
         for (int i = 0; i < 120; ++i) {
@@ -231,7 +228,7 @@ inline void toMeeting(Player& p) {
 // The meeting's pickers and debate on top of the reply and opinion steps.
 class Meeting : public MeetingSteps {
 public:
-    explicit Meeting(Player& p) : MeetingSteps(p.h, p.main), p_(p), h_(p.h) {}
+    explicit Meeting(Player& p) : MeetingSteps(p), p_(p), h_(p.h) {}
 
     void present(int item) {
         if (::testing::Test::HasFatalFailure()) return;
@@ -358,12 +355,7 @@ inline void playFloorOfDayOne(Player& p, const std::function<void(const char*)>&
     {
         // The room's entry talk, its first line typed out.
         auto* room = current<RoomScene>(p);
-        auto* aria = room->findAs<pf::DisplayObject>("talkAriaAnime.talkAria");
-        auto* body = room->findAs<pf::TextField>("talkAriaAnime.talkAria.bodyText");
-        TalkManager& t = *room->talkManager();
-        ASSERT_TRUE(p.h.stepUntil(
-            [&] { return t.isEnabled && t.textWrite && !t.textWrite->isStart() && !body->text().empty() && aria->alpha == 1; },
-            400));
+        ASSERT_TRUE(p.awaitLine(*room->talkManager(), [] { return false; }, "talkAriaAnime.talkAria.talkAriaBackground", 400));
         atScreen("talk");
     }
     auto popups = [&](const std::string& close) {
@@ -400,9 +392,9 @@ inline void playFloorOfDayOne(Player& p, const std::function<void(const char*)>&
     ASSERT_TRUE(p.waitForScene("FloorScene"));
     EXPECT_FALSE(current<FloorScene>(p)->isTutorial2);
     // With the photo in hand the objective moves on from the camera.
-    auto* objective = current<FloorScene>(p)->findAs<pf::TextField>("footerLog.footerLogText1");
-    ASSERT_NE(objective, nullptr);
-    EXPECT_EQ(objective->text().find("camera"), std::string::npos) << objective->text();
+    const std::string objective = p.seenText("footerLog.footerLogText1");
+    EXPECT_NE(objective, "");
+    EXPECT_EQ(objective.find("camera"), std::string::npos) << objective;
     playFloorChat(p);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     enterRoom(p, 18, [&] { atScreen("interstitial"); });

@@ -76,7 +76,7 @@ TEST_P(DayFiveUsedItem, TheLedgerShowsAsTheUsedItem) {
     vt::HarnessOptions o;
     if (std::string(GetParam()) == "1080x1920") o.device = pf::DeviceProfile::make("android", 1080, 1920);
     vt::Player p(o);
-    vt::MeetingSteps m(p.h, p.main);
+    vt::MeetingSteps m(p);
     launchOnDayFiveFloor(p, false);
     ASSERT_FALSE(HasFatalFailure());
     floorToMeeting(p);
@@ -114,7 +114,7 @@ void expectClearOnDisk(vt::Player& p, int dayAfter, int ending, int firstClear) 
 
 TEST(EndingRoad, TheFirstDayFiveClearLeadsThroughDaySixToTheNormalEndingAndTheTitle) {
     vt::Player p;
-    vt::MeetingSteps m(p.h, p.main);
+    vt::MeetingSteps m(p);
     clearDayFive(p, m, false);
     ASSERT_FALSE(HasFatalFailure());
     expectClearOnDisk(p, 6, 1, 1);
@@ -156,7 +156,7 @@ TEST(EndingRoad, TheFirstDayFiveClearLeadsThroughDaySixToTheNormalEndingAndTheTi
 
 TEST(EndingRoad, ALaterPerfectDayFiveClearOpensTheFinalMeetingAndTheAlbumShowsTheRoute) {
     vt::Player p;
-    vt::MeetingSteps m(p.h, p.main);
+    vt::MeetingSteps m(p);
     clearDayFive(p, m, true);
     ASSERT_FALSE(HasFatalFailure());
     expectClearOnDisk(p, 7, 3, 2);  // ending 3: the true-ending bit, the route is open

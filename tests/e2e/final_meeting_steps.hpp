@@ -40,11 +40,13 @@ public:
         auto* c = dynamic_cast<pf::MovieClip*>(part(inScene));
         return c && c->visible && c->currentFrame() == frame && !c->isPlaying();
     }
-    std::string text(const std::string& inScene) {
-        auto* t = dynamic_cast<pf::TextField*>(part(inScene));
+    std::string text(const std::string& inScene) { return p.seenText(inScene); }
+    // What the talk has put up, as a state: polled while waiting, between lines too (the
+    // player's taps read each line as seen).
+    std::string said() {
+        auto* t = dynamic_cast<pf::TextField*>(part("talkAriaAnime.talkAria.bodyText"));
         return t ? t->text() : "";
     }
-    std::string said() { return text("talkAriaAnime.talkAria.bodyText"); }
     std::string music() { return p.main->soundMaster()->sm->nowBGM; }
     TrueEndScene* meeting() { return dynamic_cast<TrueEndScene*>(p.scenes().currentScene()); }
     // Reads the talk as a player does until the predicate holds.

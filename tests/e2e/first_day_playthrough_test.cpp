@@ -41,7 +41,7 @@ void playFirstDay(vt::Player& p, const std::function<void(const char*)>& atScree
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
     // The meeting, answered right: the reply, oppose, the photo, the witness.
-    vt::MeetingSteps m(p.h, p.main);
+    vt::MeetingSteps m(p);
     ASSERT_TRUE(m.talkUntil([&] { return m.openAt("selectView", 35); }));
     atScreen("meeting");
     m.reply(1);

@@ -98,7 +98,7 @@ TEST_P(FloorRoomRules, OpenOrClosed) {
     auto* floor = app.openFloor(c.day, c.event);
     ASSERT_NE(floor, nullptr);
     // Rows below the map's window are dragged into view first, as a player does.
-    ASSERT_TRUE(app.scrollToAndTap("mapScroll.mapMask", "mapScroll.mapAria.roomButton" + std::to_string(c.room)));
+    ASSERT_TRUE(app.scrollToAndTap("mapScroll.mapAria", "mapScroll.mapAria.roomButton" + std::to_string(c.room)));
     if (c.enters) {
         EXPECT_TRUE(app.main->sceneController()->changing());
         EXPECT_EQ(app.pro().roomNo, c.room);
@@ -144,7 +144,7 @@ TEST(FloorVariations, MemberIconsStand40ApartAboveTheirRoom) {
     EXPECT_EQ(akane->x, button->x);
     EXPECT_EQ(kaede->x, button->x + 40);
     EXPECT_EQ(akane->y, button->y - 30);
-    EXPECT_EQ(static_cast<pf::TextField*>(app.part("footerLog.footerLogText1"))->text(), "Search the men's bath.");
+    EXPECT_EQ(app.seenText("footerLog.footerLogText1"), "Search the men's bath.");
 }
 
 TEST(FloorVariations, SecondLaunchContinuesOnTheFloorWithoutCard) {
@@ -206,10 +206,8 @@ TEST(FloorVariations, ADragOfTheMapEntersNoRoomAndCoasts) {
     auto* floor = app.openFloor(1);
     ASSERT_NE(floor, nullptr);
     auto* map = floor->findAs<MapScroll>("mapScroll");
-    auto from = app.h.tapPoint(app.path("mapScroll.mapAria.roomButton4"));
-    ASSERT_TRUE(from);
     const double y0 = map->mapAria->y;
-    app.h.drag(*from, {from->x, from->y - 240}, 6);
+    ASSERT_TRUE(app.dragBy("mapScroll.mapAria.roomButton4", {0, -240}, 6));
     EXPECT_FALSE(app.main->sceneController()->changing());
     EXPECT_EQ(app.sceneName(), "FloorScene");
     const double released = map->mapAria->y;

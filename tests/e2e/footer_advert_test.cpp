@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 
-#include <chrono>
 #include <filesystem>
 #include <set>
-#include <thread>
 
 #include "ads/AdManager.hpp"
 #include "platform/net/net.hpp"
@@ -16,6 +14,7 @@
 #include "platform/render/software_renderer.hpp"
 #include "server/local_app_server.hpp"
 #include "support/harness/harness.hpp"
+#include "support/player/player.hpp"
 #include "support/player/sight.hpp"
 #include "support/player/screens.hpp"
 #include "system/Main.hpp"
@@ -25,37 +24,16 @@
 
 namespace {
 
-struct Game {
-    explicit Game(const char* profile = "desktop", int w = 0, int h = 0) : h(options(profile, w, h)) {
-        server = appserver::startLocalAppServer(0);
-        this->h.runtime().net().setBrowserHook([this](const std::string& u) { opened.push_back(u); });
-        MainOptions mo;
-        mo.domain = mo.push_domain = server->host();
-        main = std::make_shared<Main>(this->h.runtime(), mo);
-        this->h.stage().addChild(main);
-    }
-    ~Game() {
-        h.stage().removeChild(main.get());
-        main.reset();
-        server->stop();
-    }
-    static vt::HarnessOptions options(const char* profile, int w, int h) {
+// The advert player on a screen, with the scene change these tests make by hand.
+struct Game : vt::AdvertPlayer {
+    explicit Game(const char* profile = "desktop", int w = 0, int h = 0) : vt::AdvertPlayer(screen(profile, w, h)) {}
+    static vt::HarnessOptions screen(const char* profile, int w, int h) {
         vt::HarnessOptions o;
         o.device = pf::DeviceProfile::make(profile, w, h);
         return o;
     }
-    // Frames until every request and layout has come back (bounded, real time).
-    void settle(int frames) {
-        for (int i = 0; i < frames; ++i) {
-            h.step();
-            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while ((h.runtime().net().activeTransfers() > 0 || h.runtime().queue().pending() > 0) &&
-                   std::chrono::steady_clock::now() < end) {
-                if (h.runtime().net().activeTransfers() == 0) h.runtime().queue().drain();
-                else std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        }
-    }
+    // Frames, each once its requests and layouts have come back.
+    void settle(int frames) { h.step(frames); }
     std::uint32_t pixel(const std::filesystem::path& png, int x, int y) { return vt::pngPixel(png, x, y); }
 
     // Changes scene and waits until the curtain has opened on it.
@@ -64,15 +42,7 @@ struct Game {
         for (int i = 0; i < 40 && main->sceneController()->changing(); ++i) settle(10);
         settle(8);
     }
-    std::string scenePath() {
-        auto* d = dynamic_cast<pf::DisplayObject*>(main->sceneController()->currentScene());
-        return d ? "main." + d->name : "main";
-    }
-
-    vt::Harness h;
-    std::unique_ptr<appserver::LocalAppServer> server;
-    std::shared_ptr<Main> main;
-    std::vector<std::string> opened;
+    const std::vector<std::string>& opened() const { return h.browserOpened(); }
 };
 
 TEST(FooterAdvert, ShowsTheServersPictureAndATapOpensItsLinkOnce) {
@@ -84,7 +54,7 @@ TEST(FooterAdvert, ShowsTheServersPictureAndATapOpensItsLinkOnce) {
     g.settle(2);
     ASSERT_TRUE(footer->shown());
     ASSERT_NE(footer->webView->page(), nullptr);
-    EXPECT_TRUE(footer->webView->page()->hasImage("http://" + g.server->host() + "/ad/img/footer.png?w=640&h=100"));
+    EXPECT_TRUE(footer->webView->page()->hasImage("http://" + g.server().host() + "/ad/img/footer.png?w=640&h=100"));
 
     auto png = g.h.storageFolder() / "footer.png";
     ASSERT_TRUE(pf::renderStageToPng(g.h.stage(), png));
@@ -93,23 +63,23 @@ TEST(FooterAdvert, ShowsTheServersPictureAndATapOpensItsLinkOnce) {
     EXPECT_EQ(g.pixel(png, 20, 870), base);
     EXPECT_EQ(g.pixel(png, 620, 955), base);
 
-    g.h.tapAt(320, 910);
-    EXPECT_EQ(g.opened, std::vector<std::string>{"http://" + g.server->host() + "/app/store.php?from=footer"});
+    ASSERT_TRUE(g.tapAt({320, 910}));
+    EXPECT_EQ(g.opened(), std::vector<std::string>{"http://" + g.server().host() + "/app/store.php?from=footer"});
     g.settle(24);
-    EXPECT_EQ(g.opened.size(), 1u);
-    EXPECT_EQ(g.server->requestsTo("/app/store.php").size(), 0u);  // not followed inside the view
+    EXPECT_EQ(g.opened().size(), 1u);
+    EXPECT_EQ(g.server().requestsTo("/app/store.php").size(), 0u);  // not followed inside the view
 }
 
 TEST(FooterAdvert, StartUpAsksForTheListTheOverlaysFooterAndInstallPingOnce) {
     Game g;
     g.settle(30);
     std::multiset<std::string> paths;
-    for (const auto& r : g.server->requests())
+    for (const auto& r : g.server().requests())
         if (r.path.rfind("/ad/img/", 0) != 0) paths.insert(r.path + (r.param("width") ? " width" : ""));
     EXPECT_EQ(paths, (std::multiset<std::string>{"/api_v1/ad_ng_list.php", "/app_cm/300x250_disp_ver2.php",
                                                   "/ad/vexa/vexa_600_500.php", "/ad/vexa/vexa_fotter.php",
                                                   "/install/vexa_install.php"}));
-    auto ping = g.server->requestsTo("/install/vexa_install.php");
+    auto ping = g.server().requestsTo("/install/vexa_install.php");
     ASSERT_EQ(ping.size(), 1u);
     EXPECT_EQ(ping[0].param("os"), "2");
     EXPECT_EQ(g.main->so()->data.value("install", 0), 1);
@@ -148,7 +118,7 @@ TEST(FooterAdvert, SceneChangeAfterTwoMinutesShowsTheInterstitialUntilItIsClosed
     g.settle(60);
     EXPECT_FALSE(ads._is_disp_interAdMC());
     EXPECT_FALSE(sc.changing());
-    EXPECT_TRUE(g.opened.empty());
+    EXPECT_TRUE(g.opened().empty());
 }
 
 TEST(FooterAdvert, ReturnFromTheBackgroundShowsTheInterstitialOverTheHiddenFooter) {
@@ -258,7 +228,7 @@ TEST(SceneAdverts, RoomPreloadsTheRectanglesAndStartsTheFooterOnceAPageHasLoaded
     ASSERT_EQ(g.main->sceneController()->currentClass(), "RoomScene");
     EXPECT_TRUE(g.main->ad_fotter()->shown());
     std::multiset<std::string> widths;
-    for (const auto& r : g.server->requestsTo("/ad/vexa/vexa_600_500.php"))
+    for (const auto& r : g.server().requestsTo("/ad/vexa/vexa_600_500.php"))
         if (r.param("width")) widths.insert(*r.param("width"));
     EXPECT_EQ(widths, (std::multiset<std::string>{"360", "420", "450", "540", "600"}));
     EXPECT_FALSE(g.main->ad_rectan_360()->shown());  // preloaded, not wanted

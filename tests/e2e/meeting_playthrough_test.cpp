@@ -39,9 +39,10 @@ vt::HarnessOptions shotOptions() {
     return o;
 }
 
-struct Meeting : ::testing::Test, vt::MeetingSteps {
-    Meeting() : vt::MeetingSteps(h, main) {}
-    vt::Harness h{shotOptions()};
+struct Meeting : ::testing::Test, vt::Player, vt::MeetingSteps {
+    Meeting() : vt::Player(shotOptions()), vt::MeetingSteps(static_cast<vt::Player&>(*this)) {}
+    using vt::MeetingSteps::scenePath;
+    using vt::MeetingSteps::tap;
     void shot(const std::string& name) {
         const char* dir = std::getenv("VELMORA_SHOTS");
         if (!dir) return;
@@ -50,17 +51,8 @@ struct Meeting : ::testing::Test, vt::MeetingSteps {
         const pf::DeviceProfile& d = h.runtime().device();
         pf::savePng(h.stage(), std::filesystem::path(dir) / (name + suffix + ".png"), d.screenWidth, d.screenHeight);
     }
-    std::shared_ptr<Main> main;
 
-    void SetUp() override {
-        main = std::make_shared<Main>(h.runtime());
-        h.stage().addChild(main);
-        settle();
-    }
-    void TearDown() override {
-        h.stage().removeChild(main.get());
-        main.reset();
-    }
+    void SetUp() override { settle(); }
     MyFileObjectManager& fo() { return *main->foManager(); }
     nlohmann::json& data() { return main->so()->data; }
     // Day 1 with every item of the day collected, as the floor map leaves it.
@@ -139,13 +131,12 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     }
     ASSERT_TRUE(tap("showItemAnime.showItemView.itemList.icon3"));  // Hinata's photo
     shot("meeting_evidence_detail");
-    EXPECT_EQ(dynamic_cast<pf::TextField*>(part("showItemAnime.showItemView.itemDetail.titleText"))->text(),
-              "Hinata's photo");
+    EXPECT_EQ(seenText("showItemAnime.showItemView.itemDetail.titleText"), "Hinata's photo");
     ASSERT_TRUE(tap("showItemAnime.showItemView.itemDetail.decideButton"));
     ASSERT_TRUE(talkUntil([&] { return openAt("charaSelectAnime", 10); }));
     shot("meeting_witness");
     // The ring opens on Midori; the witness is Hinata.
-    EXPECT_EQ(dynamic_cast<pf::TextField*>(part("charaSelectAnime.charaSelectView.nameMC.nameText"))->text(), "Midori");
+    EXPECT_EQ(seenText("charaSelectAnime.charaSelectView.nameMC.nameText"), "Midori");
     witness("Hinata");
     ASSERT_TRUE(h.stepUntil([&] { return part("completeAnime")->visible; }, 300) ||
                 talkUntil([&] { return part("completeAnime")->visible; }));
@@ -160,8 +151,8 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     EXPECT_EQ(fo().getClearScore(1), (std::array<int, 2>{0, 100}));
     EXPECT_EQ(data()["review"], 1);
     ASSERT_TRUE(h.stepUntil([&] { return part("resultPop.nextButton")->visible; }, 400));
-    EXPECT_EQ(dynamic_cast<pf::TextField*>(part("resultPop.numberText1"))->text(), "100%");
-    EXPECT_EQ(dynamic_cast<pf::TextField*>(part("resultPop.numberText2"))->text(), "0%");
+    EXPECT_EQ(seenText("resultPop.numberText1"), "100%");
+    EXPECT_EQ(seenText("resultPop.numberText2"), "0%");
     EXPECT_EQ(game()->resultController()->starPositionNo, 10);
     h.step(20);
     EXPECT_DOUBLE_EQ(part("resultPop.starMask")->x, 449.2);
@@ -189,7 +180,7 @@ TEST_F(Meeting, TheRecordButtonOpensTheEvidenceTabAlone) {
     EXPECT_FALSE(part("recordPop.recordView.tabButton2")->visible);
     EXPECT_FALSE(part("recordPop.recordView.tabButton3")->visible);
     ASSERT_TRUE(tap("recordPop.recordView.itemView.itemButton3"));
-    EXPECT_EQ(dynamic_cast<pf::TextField*>(part("recordPop.recordView.itemView.itemDetail.titleText"))->text(), "Hinata's photo");
+    EXPECT_EQ(seenText("recordPop.recordView.itemView.itemDetail.titleText"), "Hinata's photo");
     // The arrows still turn to the other days' pages.
     ASSERT_TRUE(tap("recordPop.recordView.itemView.RArrowButton"));
     EXPECT_EQ(dynamic_cast<pf::MovieClip*>(part("recordPop.recordView.itemView.chapterTitle"))->currentFrame(), 2);
@@ -205,9 +196,8 @@ TEST_F(Meeting, TheHeaderOpensTheTalkLogAndTheSettings) {
     shot("meeting_header");
     ASSERT_TRUE(tap("headerManager.logButton"));
     ASSERT_TRUE(h.stepUntil([&] { return openAt("logAnime", 13); }, 100));
-    auto* logText = dynamic_cast<pf::TextField*>(part("logAnime.logView.container.logText"));
-    ASSERT_NE(logText, nullptr);
-    EXPECT_NE(logText->text().find("Who ruined my book?"), std::string::npos) << logText->text();
+    const std::string log = seenText("logAnime.logView.container.logText");
+    EXPECT_NE(log.find("Who ruined my book?"), std::string::npos) << log;
     shot("meeting_log");
     ASSERT_TRUE(tap("logAnime.logView.closeButton"));
     ASSERT_TRUE(h.stepUntil([&] { return !part("popupView")->visible; }, 100));
@@ -278,6 +268,8 @@ TEST_F(Meeting, SuspicionAt100IsABadEndStoredForDay1WithTheDayUnchanged) {
     // Taps during the fade reach the overlay and step nothing: the meeting is not cleared.
     const std::string shown = game()->talkManager()->lastLine();
     for (int i = 0; i < 10 && main->sceneController()->currentClass() == "GameScene"; ++i) {
+        // A press by point, not the player's: the overlay that takes it is still clear as the
+        // fade begins (what shows there is the talk area under it).
         h.tapAt(320, 820);
         h.step(4);
     }
@@ -293,11 +285,7 @@ TEST_F(Meeting, SuspicionAt100IsABadEndStoredForDay1WithTheDayUnchanged) {
     ASSERT_TRUE(h.stepUntil([&] { return !main->sceneController()->curtain().parent(); }, 400));
     for (int i = 0; i < 60 && !part("closeButton")->visible; ++i) {
         h.step(12);
-        if (part("tapAria")->visible) {
-            auto* tapAria = dynamic_cast<pf::DisplayObjectContainer*>(part("tapAria"));
-            pf::DisplayObject* got = h.stage().hitTestPoint(320, 480);
-            if (got == tapAria || (tapAria && tapAria->contains(got))) tap("tapAria");
-        }
+        if (part("tapAria")->visible && hittable(scenePath() + ".tapAria")) tap("tapAria");
     }
     ASSERT_TRUE(h.stepUntil([&] { return part("closeButton")->visible; }, 400));
     shot("bad_end");

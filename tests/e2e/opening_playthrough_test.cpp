@@ -15,6 +15,7 @@
 #include "scenario/TalkManager.hpp"
 #include "scenario/TextWrite.hpp"
 #include "support/harness/harness.hpp"
+#include "support/player/sight.hpp"
 #include "system/AnimationController.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/MyFileObject.hpp"
@@ -137,6 +138,8 @@ TEST(OpeningPlaythrough, TapsThroughTheWholeOpening) {
         ASSERT_TRUE(h.tap("scene.talkAriaAnime.talkAria.talkAriaBackground"));
         ++taps;
         if (!sharedOnce && tm.lastName() == "Tsuru" && results.back() == TALK_TEXT_SHOWN) {
+            // The speaker as a reader finds it: on the screen, then its text.
+            EXPECT_EQ(vt::sight::unseen(vt::sight::Frame(h.stage()), nameText), "");
             EXPECT_EQ(nameText->text(), "Tsuru");
             h.step(TalkManager::TAP_DELAY_FRAMES + 1);
             EXPECT_TRUE(h.tap("scene.talkAriaAnime.talkAria.tweetButton"));

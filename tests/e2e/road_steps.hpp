@@ -110,10 +110,10 @@ inline void readChat(vt::Player& p, PhoneController& phone) {
 
 namespace vt {
 
-// A meeting played by taps on a running application object (a test's own or the player's).
+// A meeting played by the player's taps.
 class MeetingSteps {
 public:
-    MeetingSteps(Harness& harness, std::shared_ptr<Main>& app) : h_(harness), main_(app) {}
+    explicit MeetingSteps(Player& player) : p_(player), h_(player.h), main_(player.main) {}
 
     void settle() { ASSERT_TRUE(h_.stepUntil([&] { return !main_->sceneController()->changing(); }, 600)); }
     std::string scenePath() {
@@ -134,21 +134,17 @@ public:
         auto* c = clip(p);
         return c && c->visible && c->currentFrame() == frame && !c->isPlaying();
     }
-    // Taps the talk area until the predicate holds (waiting out each line's tap delay).
+    // Reads the talk as a player does (each line once it shows, after its tap delay) until the
+    // predicate holds.
     bool talkUntil(const std::function<bool()>& holds, int maxTaps = 60) {
-        for (int i = 0; i < maxTaps; ++i) {
-            if (holds()) return true;
-            h_.step(6);
-            if (holds()) return true;
-            auto* t = part("talkAriaAnime.talkAria.talkAriaBackground");
-            auto* popup = part("popupView");
-            auto* fade = part("fadeInOutPop");
-            auto* area = part("talkAriaAnime");
-            if (t && t->visible && area && area->visible && game() && game()->talkManager()->isEnabled && !(popup && popup->visible) &&
-                !(fade && fade->visible))
-                tap("talkAriaAnime.talkAria.talkAriaBackground");
+        for (int i = 0; i < maxTaps && !holds(); ++i) {
+            GameScene* scene = game();
+            if (!scene || !p_.advanceTalk(*scene->talkManager(), holds)) h_.step(6);
         }
-        return holds();
+        if (!holds()) return false;
+        // What opened takes taps once its opening has been reported, a frame after it rests.
+        h_.step(2);
+        return true;
     }
     GiwakuController& meter() { return *game()->giwakuController(); }
     void reply(int n) {
@@ -171,14 +167,16 @@ public:
     // Turns the witness ring with its arrow until `name` stands in the middle, and names them.
     void witness(const std::string& name) {
         ASSERT_TRUE(talkUntil([&] { return openAt("charaSelectAnime", 10); }));
-        auto* shown = dynamic_cast<pf::TextField*>(part("charaSelectAnime.charaSelectView.nameMC.nameText"));
-        ASSERT_NE(shown, nullptr);
-        for (int i = 0; i < 8 && shown->text() != name; ++i) {
+        const std::string shown = "charaSelectAnime.charaSelectView.nameMC.nameText";
+        auto* field = dynamic_cast<pf::TextField*>(part(shown));
+        ASSERT_NE(field, nullptr);
+        for (int i = 0; i < 8 && p_.seenText(shown) != name; ++i) {
             ASSERT_TRUE(h_.stepUntil([&] { return tap("charaSelectAnime.charaSelectView.rightArrow"); }, 60));
-            ASSERT_TRUE(h_.stepUntil([&] { return shown->text() != "" && !clip("charaSelectAnime.charaSelectView.charaList")->isPlaying(); }, 60));
+            // The ring's slide over and the next name put up (a state to wait for; read below).
+            ASSERT_TRUE(h_.stepUntil([&] { return field->text() != "" && !clip("charaSelectAnime.charaSelectView.charaList")->isPlaying(); }, 60));
             h_.step(2);
         }
-        ASSERT_EQ(shown->text(), name);
+        ASSERT_EQ(p_.seenText(shown), name);
         ASSERT_TRUE(tap("charaSelectAnime.charaSelectView.selectButton"));
     }
     // In the debate, bites the statement of exchange `exchange` as it rolls by.
@@ -191,6 +189,7 @@ public:
     }
 
 private:
+    Player& p_;
     Harness& h_;
     std::shared_ptr<Main>& main_;
 };
@@ -341,13 +340,13 @@ inline void scrollAlbumTo(Player& p, StoryView& album, const std::string& entry)
     ASSERT_NE(target, nullptr) << entry;
     ASSERT_NE(mask, nullptr);
     const pf::Rect window = mask->getBounds(&p.h.stage());
-    const double x = window.x + window.width / 2, mid = window.y + window.height / 2;
+    const double mid = window.y + window.height / 2;
     for (int i = 0; i < 16; ++i) {
         const pf::Rect b = target->getBounds(&p.h.stage());
         const double off = b.y + b.height / 2 - mid;
         if (std::abs(off) < window.height / 4) break;
         const double d = std::max(-window.height / 3, std::min(window.height / 3, off));
-        p.h.drag({x, mid + d / 2}, {x, mid - d / 2}, 8);
+        ASSERT_TRUE(p.dragBy("recordPop.recordView.storyView.container", {0, -d}, 8));
         // Coasting over; the next press clears the drag.
         ASSERT_TRUE(p.h.stepUntil([&] { return album.myScroll->loopMovementY == 0; }, 600));
     }

@@ -33,15 +33,12 @@ bool closed(StoryApp& app) {
     auto* stack = dynamic_cast<PopupView*>(app.part("popupView"));
     return app.h.stepUntil([&] { return stack->viewQueue.empty() && !stack->visible; }, 120);
 }
-// Presses the middle of a part, whatever takes the press there.
+// Presses the middle of a part, whatever shows and takes the press there.
 void pressAt(StoryApp& app, const std::string& path) {
     pf::Rect r = app.part(path)->getBounds(&app.h.stage());
-    app.h.tapAt(r.x + r.width / 2, r.y + r.height / 2);
+    EXPECT_TRUE(app.tapAt({r.x + r.width / 2, r.y + r.height / 2}));
 }
-std::string text(StoryApp& app, const std::string& path) {
-    auto* t = dynamic_cast<pf::TextField*>(app.part(path));
-    return t ? t->text() : "(no field " + path + ")";
-}
+std::string text(StoryApp& app, const std::string& path) { return app.seenText(path); }
 
 // Opens the settings from the header, mutes, and closes again; the switch reaches the save.
 void muteAndClose(StoryApp& app, const std::string& header, const std::string& shot) {
@@ -97,7 +94,10 @@ TEST_P(ScenePopups, FloorRecordViewShowsTheDaysItemsAndTheSettingsSwitchTheSound
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(app.tapWhenReady("footerMC.recordButton"));
     ASSERT_TRUE(openedAt(app, "recordPop"));
-    // Reopened on the same day: the detail area as it was left.
+    // Reopened on the same day: on the member tab as it was left, and back on the evidence
+    // tab the detail area as it was left.
+    EXPECT_FALSE(app.part("recordPop.recordView.itemView")->visible);
+    ASSERT_TRUE(app.tap("recordPop.recordView.tabButton1"));
     EXPECT_EQ(text(app, slots + "itemDetail.titleText"), "Inky towel");
 }
 

@@ -23,10 +23,6 @@ using namespace vt::day;
 
 namespace {
 
-// A line typed out in full and taken as a reader's: what a person reads at that moment.
-bool lineShown(TalkManager& t) {
-    return t.isEnabled && t.textWrite && !t.textWrite->isStart() && t.bodyField() && !t.bodyField()->text().empty();
-}
 
 class ScreenGallery : public ::testing::TestWithParam<vt::Screen> {};
 
@@ -93,7 +89,7 @@ TEST_P(ScreenGallery, DayOneScreensAndPopups) {
     // Called after each of the player's taps: the line that follows is read once typed out.
     auto whenRead = [&](bool& done, const char* name) {
         done = true;
-        p.h.stepUntil([&] { return lineShown(*start->talkManager()); }, 200);
+        p.awaitLine(*start->talkManager(), [] { return false; }, "talkAriaAnime.talkAria.talkAriaBackground", 200);
         shot(name);
     };
     playOpening(p, *start, [&] {
@@ -132,8 +128,8 @@ TEST_P(ScreenGallery, DayOneScreensAndPopups) {
     {
         auto* room = current<RoomScene>(p);
         ASSERT_TRUE(p.tapWhenReady(spotPath(*room, 1)));
-        ASSERT_TRUE(p.h.stepUntil([&] { return lineShown(*room->talkManager()); }, 400));
-        p.h.step(TalkManager::TAP_DELAY_FRAMES + 1);
+        // The line typed out in full and taken as a reader's: what a person reads then.
+        ASSERT_TRUE(p.awaitLine(*room->talkManager(), [] { return false; }, "talkAriaAnime.talkAria.talkAriaBackground", 400));
         shot("room_hotspot_talk");
         ASSERT_TRUE(p.readUntil(*room->talkManager(), [&] { return p.hittable("main.RoomScene.emptyRoomAnime.closeButton"); }));
         shot("room_empty_popup");
@@ -153,8 +149,8 @@ TEST_P(ScreenGallery, DayOneScreensAndPopups) {
         auto* room = current<RoomScene>(p);
         const std::string charas = "backAnime.image." + roomPicture(*room) + ".charas";
         ASSERT_TRUE(p.tapWhenReady(charas));
-        ASSERT_TRUE(p.h.stepUntil([&] { return lineShown(*room->talkManager()); }, 400));
-        p.h.step(TalkManager::TAP_DELAY_FRAMES + 1);
+        // The line typed out in full and taken as a reader's: what a person reads then.
+        ASSERT_TRUE(p.awaitLine(*room->talkManager(), [] { return false; }, "talkAriaAnime.talkAria.talkAriaBackground", 400));
         shot("room_member_talk");
         auto* selectView = room->findAs<pf::MovieClip>("selectView");
         // Open, and its choices taken (the frame after the opening stops).

@@ -29,7 +29,7 @@ protected:
         else rig.go(SceneNames::ENDScene);
         return rig.current<ENDScene>();
     }
-    std::string narrative() { return static_cast<pf::TextField*>(rig.find("badEndTextAnime.textMC.badEndtext"))->text(); }
+    std::string narrative() { return rig.seenText("badEndTextAnime.textMC.badEndtext"); }
     bool shows(const std::string& p) {
         pf::DisplayObject* o = rig.find(p);
         return o && o->visible;

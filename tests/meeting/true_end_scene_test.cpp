@@ -95,7 +95,7 @@ TEST_F(TrueEndSceneTest, ABadEndOnTopComesBackWithItsMusicThenTheItemAndTheTrueE
 
     next(s);
     ASSERT_TRUE(rig.until([&] { return rig.find("getItemView.closeButton")->visible; }));
-    EXPECT_EQ(static_cast<pf::TextField*>(rig.find("getItemView.itemTexts.itemTitleText"))->text(), "Child's letter");
+    EXPECT_EQ(rig.seenText("getItemView.itemTexts.itemTitleText"), "Child's letter");
     EXPECT_TRUE(rig.find("getItemView.image2")->visible) << "no adverts: the second picture";
     EXPECT_FALSE(rig.find("getItemView.adBack")->visible);
     rig.shot("final_meeting_item_640x960");

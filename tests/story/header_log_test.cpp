@@ -62,9 +62,8 @@ TEST_F(HeaderTest, LogOpensAtItsEndWithTheLastFiftyLines) {
     ASSERT_TRUE(rig.tap("headerMC.logButton"));
     LogView* log = room->header()->logView();
     ASSERT_NE(log, nullptr);
-    auto* text = dynamic_cast<pf::TextField*>(rig.h.stage().find(rig.path("logAnime.logView.container.logText")));
-    ASSERT_NE(text, nullptr);
-    const std::string all = text->text();
+    rig.h.step(40);  // the panel fades in
+    const std::string all = rig.seenText("logAnime.logView.container.logText");
     EXPECT_EQ(all.find("line 10\r"), std::string::npos);  // the 51st from the end is gone
     EXPECT_NE(all.find("line 11\r"), std::string::npos);
     EXPECT_NE(all.find("Akane\rline 13"), std::string::npos);
@@ -90,9 +89,7 @@ TEST_F(HeaderTest, EverySpeakersNameReadsOnTheLog) {
     ASSERT_TRUE(rig.until([&] { return rig.hittable("headerMC.logButton"); }));
     ASSERT_TRUE(rig.tap("headerMC.logButton"));
     rig.h.step(40);
-    auto* text = dynamic_cast<pf::TextField*>(rig.h.stage().find(rig.path("logAnime.logView.container.logText")));
-    ASSERT_NE(text, nullptr);
-    ASSERT_NE(text->text().find("Tsuru\rA line."), std::string::npos);
+    ASSERT_NE(rig.seenText("logAnime.logView.container.logText").find("Tsuru\rA line."), std::string::npos);
     const vt::sight::Frame frame(rig.h.stage());
     for (const vt::sight::Fault& f : vt::sight::readerFaults(frame))
         EXPECT_FALSE(f.kind == "contrast" && f.path.find("logText") != std::string::npos) << f.text;
@@ -102,6 +99,7 @@ TEST_F(HeaderTest, EmptyLogOpensEmptyAtItsStart) {
     RoomScene* room = enter(1);
     ASSERT_TRUE(rig.until([&] { return rig.hittable("headerMC.logButton"); }));
     ASSERT_TRUE(rig.tap("headerMC.logButton"));
+    // Nothing to read: the field itself says it holds nothing.
     auto* text = dynamic_cast<pf::TextField*>(rig.h.stage().find(rig.path("logAnime.logView.container.logText")));
     EXPECT_EQ(text->text(), "");
     EXPECT_EQ(rig.h.stage().find(rig.path("logAnime.logView.container"))->y, room->header()->logView()->container_def_Y);

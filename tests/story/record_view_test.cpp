@@ -32,7 +32,7 @@ protected:
         return true;
     }
     int frame(const std::string& p) { return static_cast<pf::MovieClip*>(rig.find(v(p)))->currentFrame(); }
-    std::string text(const std::string& p) { return static_cast<pf::TextField*>(rig.find(v(p)))->text(); }
+    std::string text(const std::string& p) { return rig.seenText(v(p)); }
     bool tap(const std::string& p) { return rig.tap(v(p)); }
     bool slotHasPicture(int i) {
         auto* holder = dynamic_cast<pf::DisplayObjectContainer*>(rig.find(v("itemView.itemButton" + std::to_string(i) + ".image")));

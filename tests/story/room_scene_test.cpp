@@ -117,9 +117,7 @@ TEST_F(RoomTest, NextEventShowsTheStoryText) {
     room = enter(1, 3);
     play(2, [&] { return shown("nextStoryAnime.closeButton"); });
     EXPECT_EQ(rig.fo->getDayEvent(), 2);
-    auto* text = dynamic_cast<pf::TextField*>(rig.h.stage().find(rig.path("nextStoryAnime.detailText")));
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text(), "The drain was blocked.");
+    EXPECT_EQ(rig.seenText("nextStoryAnime.detailText"), "The drain was blocked.");
     EXPECT_FALSE(shown("talkAriaAnime.talkAria.talkAriaBackground"));
     ASSERT_TRUE(rig.tap("nextStoryAnime.closeButton"));
     // The close zooms out: the room's hotspots come back, on the new event's layout, and the

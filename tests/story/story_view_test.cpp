@@ -31,6 +31,8 @@ protected:
     }
     static std::string v(const std::string& p) { return "recordPop.recordView." + p; }
     static std::string entry(const std::string& p) { return v("storyView.container." + p); }
+    // What the view put in an entry's field, seen or not (entries of days not reached stay
+    // hidden, and the list is not scrolled here); the whole-story album plays them as read.
     std::string text(const std::string& p) { return static_cast<pf::TextField*>(rig.find(entry(p)))->text(); }
     int frame(const std::string& p) { return static_cast<pf::MovieClip*>(rig.find(entry(p)))->currentFrame(); }
     // Drags the list up until the entry's centre is well inside the mask.

@@ -25,6 +25,7 @@
 #include "platform/io/storage.hpp"
 #include "platform/net/net.hpp"
 #include "platform/net/webview.hpp"
+#include "support/player/sight.hpp"
 
 namespace vt {
 
@@ -106,15 +107,49 @@ public:
     // there through the back end's input path, one tick each. Fails the test when the
     // object is missing or nothing of it can be hit.
     bool tap(const std::string& path) {
-        std::optional<pf::Point> p = tapPoint(path);
+        std::optional<pf::Point> p = pressPoint(path);
         if (!p) return false;
-        if (beforeTap && !beforeTap(*stage().find(path), *p)) return false;
         tapAt(p->x, p->y);
         return true;
     }
-    // Asked before a tap by path goes in, with the target and the point, which it may move
+    // Drags the object at a path by `by`: pressed where a tap would press it, moved in
+    // `steps` even moves, held still `hold` ticks at the end, released.
+    bool dragBy(const std::string& path, pf::Point by, int steps = 10, int hold = 0) {
+        std::optional<pf::Point> p = pressPoint(path);
+        if (!p) return false;
+        drag(*p, {p->x + by.x, p->y + by.y}, steps, hold);
+        return true;
+    }
+    // Asked before a press by path goes in, with the target and the point, which it may move
     // to another point of the target; false keeps the finger back (the hook reports why).
     std::function<bool(pf::DisplayObject& target, pf::Point& at)> beforeTap;
+
+    // The text of the field at a dotted instance path below the stage as a reader reads it:
+    // the field must show on the display (support/player/sight.hpp), else the test fails with
+    // the path and why and "" comes back. `afterLook` sees the frame it was read in.
+    std::string seenText(const std::string& path) {
+        pf::DisplayObject* o = stage().find(path);
+        auto* field = dynamic_cast<pf::TextField*>(o);
+        std::string why = field ? "" : o ? "it is no text field" : "there is no such object";
+        if (field) {
+            const sight::Frame frame(stage());
+            if ((why = sight::unseen(frame, field)).empty()) {
+                if (afterLook) afterLook(frame);
+                return field->text();
+            }
+        }
+        ADD_FAILURE() << "read: \"" << path << "\" is not seen: " << why << "\n" << dumpTree();
+        return "";
+    }
+    std::function<void(const sight::Frame&)> afterLook;
+
+    // Where a press by path goes in: a point that hit testing gives to the object, passed by
+    // `beforeTap`; nullopt (the test failed) when there is none.
+    std::optional<pf::Point> pressPoint(const std::string& path) {
+        std::optional<pf::Point> p = tapPoint(path);
+        if (p && beforeTap && !beforeTap(*stage().find(path), *p)) return std::nullopt;
+        return p;
+    }
 
     // A point of the object that a press would reach, or a test failure and nullopt.
     std::optional<pf::Point> tapPoint(const std::string& path) {
@@ -167,13 +202,15 @@ public:
         backend_->queuePointerUp(x, y);
         step();
     }
-    // Press at one point, move in `steps` even moves (one tick each), release at the end.
-    void drag(pf::Point from, pf::Point to, int steps = 10) {
+    // Press at one point, move in `steps` even moves (one tick each), hold still `hold`
+    // ticks, release at the end.
+    void drag(pf::Point from, pf::Point to, int steps = 10, int hold = 0) {
         press(from.x, from.y);
         for (int i = 1; i <= steps; ++i) {
             double t = static_cast<double>(i) / steps;
             move(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
         }
+        for (int i = 0; i < hold; ++i) move(to.x, to.y);
         release(to.x, to.y);
     }
 
@@ -254,25 +291,15 @@ private:
         return *s;
     }
 
+    // A shown web view (an advert) lies over the stage and takes the press.
     bool hits(pf::DisplayObject* target, pf::Point p, pf::DisplayObject*& got) {
-        // A shown web view (an advert) lies over the stage and takes the press.
-        if (underWebView(p)) {
-            got = nullptr;
-            return false;
-        }
-        got = stage().hitTestPoint(p.x, p.y);
-        if (got == target) return true;
-        auto* c = dynamic_cast<pf::DisplayObjectContainer*>(target);
-        return got && c && c->contains(got);
+        got = sight::underWebView(p) ? nullptr : stage().hitTestPoint(p.x, p.y);
+        return sight::reaches(stage(), *target, p);
     }
 
 public:
     // True when a press at this stage point goes to a shown web view instead of the stage.
-    static bool underWebView(pf::Point p) {
-        for (const pf::WebView* v : pf::WebView::liveViews())
-            if (v->visible() && v->viewPort.contains(p.x, p.y)) return true;
-        return false;
-    }
+    static bool underWebView(pf::Point p) { return sight::underWebView(p); }
 
 private:
     std::string describe(pf::DisplayObject* o) {

@@ -46,6 +46,7 @@ class Player {
 public:
     explicit Player(HarnessOptions options = {}, MainOptions app = {}) : h(std::move(options)), options(std::move(app)) {
         h.beforeTap = [this](pf::DisplayObject& target, pf::Point& at) { return sees(target, at); };
+        h.afterLook = [this](const sight::Frame& frame) { checkReader(frame); };
         launch();
     }
     virtual ~Player() { quit(); }
@@ -120,6 +121,16 @@ public:
     // never got ready; a line that never shows fails the test with the line and why.
     bool advanceTalk(TalkManager& talk, const std::function<bool()>& stop = [] { return false; },
                      const std::string& talkArea = "talkAriaAnime.talkAria.talkAriaBackground", int maxFrames = 600) {
+        if (!awaitLine(talk, stop, talkArea, maxFrames)) return false;
+        looked_ = true;  // the tap's own look would see the same frame
+        const bool tapped = tap(talkArea);
+        looked_ = false;
+        return tapped;
+    }
+    // Waits, as `advanceTalk` does, until the talk's line is a reader's to read and shows,
+    // without tapping; the frame is checked for the reader then.
+    bool awaitLine(TalkManager& talk, const std::function<bool()>& stop = [] { return false; },
+                   const std::string& talkArea = "talkAriaAnime.talkAria.talkAriaBackground", int maxFrames = 600) {
         // The engine belongs to the current scene: once that leaves, it is gone.
         IFScene* scene = scenes().currentScene();
         const std::string full = scenePath() + "." + talkArea;
@@ -128,11 +139,7 @@ public:
         int settled = 0;
         std::string why;
         for (int i = 0; i < maxFrames; ++i) {
-            if (gone() || stop()) {
-                // A line that was ready but never on the screen before the talk moved on.
-                if (!why.empty()) ADD_FAILURE() << why << "\n" << h.dumpTree() << shotOfFault();
-                return false;
-            }
+            if (gone() || stop()) break;  // a line that was ready but never shown is said below
             // Ready for a few frames in a row: the tap delay after a line is over.
             settled = ready() ? settled + 1 : 0;
             if (settled > TalkManager::TAP_DELAY_FRAMES) {
@@ -140,10 +147,7 @@ public:
                 why = lineUnseen(frame, talk);
                 if (why.empty()) {
                     checkReader(frame);
-                    looked_ = true;  // the tap's own look would see the same frame
-                    const bool tapped = h.tap(full);
-                    looked_ = false;
-                    return tapped;
+                    return true;
                 }
             }
             h.step();
@@ -193,21 +197,14 @@ public:
         return v;
     }
 
-    // Drags inside the visible area `dragPath` (below the current scene; a scroll mask) by up to `maxDrags`
-    // strokes of `stroke` design pixels (negative: content moves up, showing what is below)
-    // until the target below the scene can be hit; then taps it, as a player scrolls a list.
+    // Drags the list at `dragPath` (below the current scene) by up to `maxDrags` strokes of
+    // `stroke` design pixels (negative: content moves up, showing what is below) until the
+    // target below the scene can be hit; then taps it, as a player scrolls a list.
     bool scrollToAndTap(const std::string& dragPath, const std::string& target, double stroke = -150, int maxDrags = 12) {
         const std::string full = scenePath() + "." + target;
         for (int i = 0; i <= maxDrags; ++i) {
             if (hittable(full)) return tap(target);
-            pf::DisplayObject* area = h.stage().find(scenePath() + "." + dragPath);
-            if (!area) break;
-            pf::Rect display{-h.stage().designOffsetX(), -h.stage().designOffsetY(), h.stage().displayWidth(),
-                             h.stage().displayHeight()};
-            pf::Rect shown = area->getBounds(&h.stage()).intersected(display);
-            const double x = shown.x + shown.width / 2;
-            const double from = stroke < 0 ? shown.y + shown.height * 0.8 : shown.y + shown.height * 0.2;
-            h.drag({x, from}, {x, from + stroke}, 12);
+            if (!dragBy(dragPath, {0, stroke}, 12)) return false;
             h.step(90);  // the coast after the stroke (a press while it coasts only stops it)
         }
         return tap(target);  // fails with the harness's explanation
@@ -218,9 +215,7 @@ public:
     bool hittable(const std::string& fullPath) { return hittable(h.stage().find(fullPath)); }
     bool hittable(pf::DisplayObject* t) {
         if (!t) return false;
-        double alpha = 1;
-        for (const pf::DisplayObject* o = t; o; o = o->parent()) alpha *= std::clamp(o->alpha, 0.0, 1.0);
-        if (alpha < 0.5 && !meantTransparent(*t)) return false;
+        if (sight::alphaUp(t) < 0.5 && !sight::meantTransparent(*t)) return false;
         // Only what shows on the display can be pressed (parked adverts wait far off it).
         pf::Rect display{-h.stage().designOffsetX(), -h.stage().designOffsetY(), h.stage().displayWidth(),
                          h.stage().displayHeight()};
@@ -229,11 +224,7 @@ public:
         for (int n : {1, 4, 8}) {
             for (int j = 0; j < n; ++j) {
                 for (int i = 0; i < n; ++i) {
-                    double x = a.x + a.width * (i + 0.5) / n, y = a.y + a.height * (j + 0.5) / n;
-                    if (Harness::underWebView({x, y})) continue;
-                    pf::DisplayObject* got = h.stage().hitTestPoint(x, y);
-                    auto* c = dynamic_cast<pf::DisplayObjectContainer*>(t);
-                    if (got == t || (got && c && c->contains(got))) return true;
+                    if (sight::reaches(h.stage(), *t, {a.x + a.width * (i + 0.5) / n, a.y + a.height * (j + 0.5) / n})) return true;
                 }
             }
         }
@@ -245,28 +236,19 @@ public:
 
     // Why the talk's line (and its speaker) does not show, or "" when a reader sees it.
     std::string lineUnseen(const sight::Frame& frame, const TalkManager& talk) {
-        for (const pf::TextField* field : {talk.bodyField(), talk.nameField()}) {
+        return lineUnseen(frame, talk.bodyField(), talk.nameField());
+    }
+    // The same for a line's body and speaker fields; `shown` tells whether either holds text.
+    static std::string lineUnseen(const sight::Frame& frame, const pf::TextField* body, const pf::TextField* name,
+                                  bool* shown = nullptr) {
+        for (const pf::TextField* field : {body, name}) {
             if (!field || field->text().empty()) continue;
+            if (shown) *shown = true;
             std::string why = sight::unseen(frame, field);
             if (!why.empty())
                 return "the line \"" + field->text() + "\" is not on the screen: \"" + sight::pathOf(field) + "\": " + why;
         }
         return "";
-    }
-
-    // Hit areas that the layouts mean to be invisible, with the reason: a press there is a
-    // reader's though nothing of them is drawn. Keyed by instance name.
-    static const std::map<std::string, std::string>& transparentTargets() {
-        static const std::map<std::string, std::string> list = {
-            {"tapAria", "the ending's story: a press anywhere on the screen goes on"},
-        };
-        return list;
-    }
-
-    static bool meantTransparent(const pf::DisplayObject& target) {
-        for (const pf::DisplayObject* o = &target; o; o = o->parent())
-            if (transparentTargets().count(o->name)) return true;
-        return false;
     }
 
     // The talk area a tap on `target` reads: its backdrop's parent, or the area inside a talk
@@ -278,44 +260,45 @@ public:
         return area && area->getChildByName("bodyText") ? area : nullptr;
     }
 
-    // Before every tap by path: a talk area's line must show, any other target where it is
-    // pressed; then the frame is checked for the reader.
-    bool sees(pf::DisplayObject& target, pf::Point& at) {
-        if (looked_) return true;
-        sight::Frame frame(h.stage());
+    // Before every press by path: a talk area's line must show, any other target where it is
+    // pressed (the finger may go for another part of it that shows); then the frame is checked
+    // for the reader.
+    bool sees(pf::DisplayObject& target, pf::Point& at) { return looks(&target, at, true); }
+
+    // Why a press on `target` at `at` would not be a reader's, or "" when it is; with
+    // `mayMove`, `at` may move to a part of the target that shows.
+    std::string pressUnseen(const sight::Frame& frame, pf::DisplayObject& target, pf::Point& at, bool mayMove) {
         std::string why;
         // A talk area with a line is pressed for that line, which must be seen; one without a
         // line (or anything else) must itself be seen where the finger goes.
         bool line = false;
-        if (pf::DisplayObjectContainer* area = talkAreaOf(target)) {
-            for (const char* part : {"bodyText", "nameText"}) {
-                auto* field = area ? dynamic_cast<pf::TextField*>(area->getChildByName(part)) : nullptr;
-                if (!field || field->text().empty()) continue;
-                line = true;
-                if (!(why = sight::unseen(frame, field)).empty()) {
-                    why = "the line \"" + field->text() + "\" is not on the screen: \"" + sight::pathOf(field) + "\": " + why;
-                    break;
-                }
-            }
-        }
+        if (pf::DisplayObjectContainer* area = talkAreaOf(target))
+            why = lineUnseen(frame, dynamic_cast<pf::TextField*>(area->getChildByName("bodyText")),
+                             dynamic_cast<pf::TextField*>(area->getChildByName("nameText")), &line);
         if (!line) {
             why = questionUnseen(frame, target);
-            if (why.empty() && !meantTransparent(target) && !(why = sight::unseen(frame, &target, &at)).empty()) {
-                // A finger goes for a part of it that shows.
-                if (std::optional<pf::Point> other = seenPoint(frame, target)) at = *other, why.clear();
-                else why = "tap: \"" + sight::pathOf(&target) + "\" is not seen: " + why;
-            }
+            if (why.empty()) why = sight::pressUnseen(h.stage(), frame, target, at, mayMove);
         }
-        if (!why.empty()) {
-            ADD_FAILURE() << why << "\n" << h.dumpTree() << shotOfFault();
-            return false;
-        }
-        // A popup still fading in is pressed as soon as it shows; it is read once it stands.
-        double alpha = 1;
-        for (const pf::DisplayObject* o = &target; o; o = o->parent()) alpha *= std::clamp(o->alpha, 0.0, 1.0);
-        if (alpha >= 1) checkReader(frame);
+        return why;
+    }
+
+    // Presses and releases at a stage point, as a finger that goes for what shows there: what
+    // hit testing finds at the point must show there (a web view over it takes the press).
+    bool tapAt(pf::Point at) {
+        pf::DisplayObject* got = sight::underWebView(at) ? nullptr : h.stage().hitTestPoint(at.x, at.y);
+        if (!looks(got, at, false)) return false;
+        h.tapAt(at.x, at.y);
         return true;
     }
+    // Drags the object below the current scene by `by`, from a point of it that a press reaches
+    // and where it shows (Harness::dragBy).
+    bool dragBy(const std::string& pathInScene, pf::Point by, int steps = 10, int hold = 0) {
+        return h.dragBy(scenePath() + "." + pathInScene, by, steps, hold);
+    }
+
+    // The text of a field below the current scene as a reader reads it (Harness::seenText);
+    // the frame is checked for the reader then.
+    std::string seenText(const std::string& pathInScene) { return h.seenText(scenePath() + "." + pathInScene); }
 
     // With VELMORA_SHOTS naming a folder, the frame of a fault lands there for a person to
     // look at; the note says where.
@@ -328,6 +311,31 @@ public:
         const std::filesystem::path file = std::filesystem::path(dir) / name;
         savePng(file);
         return "\n(frame saved as " + file.string() + ")";
+    }
+
+    // The look before a press: `target` (null: a web view, or nothing, at `at`) must show
+    // where it is pressed, else the test fails with why; then the frame is checked for the reader.
+    bool looks(pf::DisplayObject* target, pf::Point& at, bool mayMove) {
+        if (looked_) return true;
+        sight::Frame frame(h.stage());
+        std::string why;
+        if (target && target != &h.stage()) why = pressUnseen(frame, *target, at, mayMove);
+        else if (!target && sight::underWebView(at)) why = webViewUnseen(frame, at);
+        else why = "tap: nothing that takes a press is at " + std::to_string(int(at.x)) + ", " + std::to_string(int(at.y));
+        if (!why.empty()) {
+            ADD_FAILURE() << why << "\n" << h.dumpTree() << shotOfFault();
+            return false;
+        }
+        // A popup still fading in is pressed as soon as it shows; it is read once it stands.
+        if (!target || sight::alphaUp(target) >= 1) checkReader(frame);
+        return true;
+    }
+    // A press that a web view takes: the web view's page must be drawn at the point (the
+    // views are drawn over the whole stage).
+    static std::string webViewUnseen(const sight::Frame& frame, pf::Point at) {
+        for (int i = 0; i < static_cast<int>(frame.items().size()); ++i)
+            if (frame.items()[i].webView && frame.coverage(i, at) > 0) return "";
+        return "tap: the web view there draws nothing at the point";
     }
 
     // An answer is chosen with its question in sight: for a press in a choice view, the talk
@@ -357,24 +365,6 @@ public:
         return "";
     }
 
-    // A point of the target that a press reaches and where it shows, if any.
-    std::optional<pf::Point> seenPoint(const sight::Frame& frame, pf::DisplayObject& target) {
-        pf::Rect a = target.getBounds(&h.stage()).intersected(frame.display());
-        auto* c = dynamic_cast<pf::DisplayObjectContainer*>(&target);
-        for (int n : {4, 8, 16}) {
-            for (int j = 0; j < n; ++j) {
-                for (int i = 0; i < n; ++i) {
-                    pf::Point q{a.x + a.width * (i + 0.5) / n, a.y + a.height * (j + 0.5) / n};
-                    if (Harness::underWebView(q)) continue;
-                    pf::DisplayObject* got = h.stage().hitTestPoint(q.x, q.y);
-                    if (got != &target && !(got && c && c->contains(got))) continue;
-                    if (sight::unseen(frame, &target, &q).empty()) return q;
-                }
-            }
-        }
-        return std::nullopt;
-    }
-
     // The frame's contrast, overlap and cut-off faults, each reported once a player.
     void checkReader(const sight::Frame& frame) {
         auto greyed = [this](const pf::DisplayObject* o) {
@@ -400,7 +390,7 @@ public:
         for (const auto& rec : main->myClickManager()->myClickArr) {
             std::shared_ptr<pf::DisplayObject> o = rec ? rec->obj.lock() : nullptr;
             if (!o || !rec->clickFlg || !(rec->func1Flg || rec->func2Flg) || !hittable(o.get())) continue;
-            if (!meantTransparent(*o) && !sight::unseen(frame, o.get()).empty()) continue;
+            if (!sight::meantTransparent(*o) && !sight::unseen(frame, o.get()).empty()) continue;
             const pf::Rect b = o->getBounds(&h.stage());
             if (b.width >= kFingerPx && b.height >= kFingerPx) continue;
             char fig[96];

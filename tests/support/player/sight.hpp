@@ -4,9 +4,10 @@
 // stage, its clip, colour and alpha (web views over the stage included), and a pixel of the
 // frame at any stage point is worked out from that list as the software renderer blends it.
 // On top of that: whether an object's text or drawing shows (not hidden, faded, off the
-// display or under something opaque), and the reader's checks of a frame: contrast of each
-// shown text against the pixels behind it, text boxes of two fields crossing, and text cut
-// off by its field, a mask, the display edge or something opaque drawn over part of it.
+// display or under something opaque), whether a press reaches an object where it shows, and
+// the reader's checks of a frame: contrast of each shown text against the pixels behind it,
+// text boxes of two fields crossing, and text cut off by its field, a mask, the display edge
+// or something opaque drawn over part of it.
 // Header-only; only the platform layer is needed.
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -205,6 +207,13 @@ inline std::string pathOf(const pf::DisplayObject* o) {
     return path;
 }
 
+// The alphas on the way up to the stage, multiplied: how faded the object shows.
+inline double alphaUp(const pf::DisplayObject* o) {
+    double alpha = 1;
+    for (; o; o = o->parent()) alpha *= std::clamp(o->alpha, 0.0, 1.0);
+    return alpha;
+}
+
 inline bool inside(const pf::DisplayObject* o, const pf::DisplayObject* root) {
     for (; o; o = o->parent())
         if (o == root) return true;
@@ -343,12 +352,9 @@ private:
 // or faded on the way up to the stage, off the display, or under a web view or something
 // opaque. `point`: where it is looked at (a press), else all that it draws.
 inline std::string unseen(const Frame& f, const pf::DisplayObject* o, const pf::Point* point = nullptr) {
-    double alpha = 1;
-    for (const pf::DisplayObject* at = o; at; at = at->parent()) {
+    for (const pf::DisplayObject* at = o; at; at = at->parent())
         if (!at->visible) return "\"" + pathOf(at) + "\" is hidden";
-        alpha *= std::clamp(at->alpha, 0.0, 1.0);
-    }
-    if (alpha < 0.5) {
+    if (const double alpha = alphaUp(o); alpha < 0.5) {
         std::string faded;
         for (const pf::DisplayObject* at = o; at; at = at->parent())
             if (at->alpha < 1) {
@@ -375,7 +381,7 @@ inline std::string unseen(const Frame& f, const pf::DisplayObject* o, const pf::
         double s;
         if (point) s = f.lookAt(i, *point, f.near({point->x, point->y, 1, 1}, i)).shows;
         else s = f.shows(i);
-        if (s > bestShows) bestShows = s, best = i;
+        if (best < 0 || s > bestShows) bestShows = s, best = i;  // even none of it: what covers it is named
         if (point) break;  // the topmost of it at the press is what the finger sees
     }
     if (!any) return point ? "nothing of it is drawn where it is pressed (a transparent hit area)" : "nothing of it is drawn";
@@ -388,6 +394,64 @@ inline std::string unseen(const Frame& f, const pf::DisplayObject* o, const pf::
         return c.webView ? std::string("it is under a shown web view") : "it is under \"" + pathOf(c.owner) + "\"";
     }
     return "it shows at " + std::to_string(static_cast<int>(bestShows * 100)) + "%";
+}
+
+// Hit areas that the layouts mean to be invisible, with the reason: a press there is a
+// reader's though nothing of them is drawn. Keyed by instance name.
+inline const std::map<std::string, std::string>& transparentTargets() {
+    static const std::map<std::string, std::string> list = {
+        {"tapAria", "the ending's story: a press anywhere on the screen goes on"},
+    };
+    return list;
+}
+
+inline bool meantTransparent(const pf::DisplayObject& target) {
+    for (const pf::DisplayObject* o = &target; o; o = o->parent())
+        if (transparentTargets().count(o->name)) return true;
+    return false;
+}
+
+// True when a press at this stage point goes to a shown web view instead of the stage.
+inline bool underWebView(pf::Point p) {
+    for (const pf::WebView* v : pf::WebView::liveViews())
+        if (v->visible() && v->viewPort.contains(p.x, p.y)) return true;
+    return false;
+}
+
+// Whether a press at a stage point goes to the object (or to something inside it).
+inline bool reaches(pf::Stage& stage, const pf::DisplayObject& target, pf::Point p) {
+    if (underWebView(p)) return false;
+    pf::DisplayObject* got = stage.hitTestPoint(p.x, p.y);
+    auto* c = dynamic_cast<const pf::DisplayObjectContainer*>(&target);
+    return got == &target || (got && c && c->contains(got));
+}
+
+// A point of the target that a press reaches and where it shows, if any.
+inline std::optional<pf::Point> seenPoint(pf::Stage& stage, const Frame& frame, const pf::DisplayObject& target) {
+    const pf::Rect a = target.getBounds(&stage).intersected(frame.display());
+    for (int n : {4, 8, 16}) {
+        for (int j = 0; j < n; ++j) {
+            for (int i = 0; i < n; ++i) {
+                pf::Point q{a.x + a.width * (i + 0.5) / n, a.y + a.height * (j + 0.5) / n};
+                if (reaches(stage, target, q) && unseen(frame, &target, &q).empty()) return q;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Why a press on the target at `at` is not one a person makes, or "" when it shows there; with
+// `mayMove`, the finger goes for another point of it that shows instead (`at` moves there).
+inline std::string pressUnseen(pf::Stage& stage, const Frame& frame, const pf::DisplayObject& target, pf::Point& at,
+                               bool mayMove) {
+    if (meantTransparent(target)) return "";
+    std::string why = unseen(frame, &target, &at);
+    if (why.empty()) return "";
+    if (std::optional<pf::Point> other = mayMove ? seenPoint(stage, frame, target) : std::nullopt) {
+        at = *other;
+        return "";
+    }
+    return "tap: \"" + pathOf(&target) + "\" is not seen: " + why;
 }
 
 // What a reader trips over in a frame: one line each, naming the field's path and the figure.

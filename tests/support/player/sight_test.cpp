@@ -1,7 +1,8 @@
 // The reader's check of text that something drawn later covers in part: a caption half under
 // an opaque panel is cut off; under a see-through panel, or dimmed as a whole behind a popup's
-// backdrop (not read), it is not. And what the player counts as a line seen before it reads
-// or taps it.
+// backdrop (not read), it is not. What the player counts as a line seen before it reads or
+// taps it, and its refusals to read a field or press a point or a path that does not show.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "support/harness/harness.hpp"
+#include "support/player/player.hpp"
 #include "support/player/sight.hpp"
 
 namespace {
@@ -99,7 +101,128 @@ INSTANTIATE_TEST_SUITE_P(
                      panel->fillRect({0, 300, 640, 300}, 0x403020);
                      stage.addChild(panel);
                  },
-                 "it shows at 0%"}),
+                 "it is under \"panel\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The player's own looks before it reads a field or presses a point or a path: a probe over the
+// title (a button and a field on a plate, and a panel that takes no presses), then the one change
+// each case makes; a refusal fails the test with the path (or point) and why.
+struct LookCase {
+    const char* name;
+    void (*change)(pf::DisplayObjectContainer& probe);
+    bool (*act)(vt::Player& p);  // the look and what follows it
+    const char* failure;         // part of the failure, "" for none
+    int pressed;                 // presses the button takes
+};
+
+void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayerLook : public ::testing::TestWithParam<LookCase> {};
+
+std::shared_ptr<pf::Shape> plate(const char* name, double x, double y, double w, double h, std::uint32_t rgb) {
+    auto s = std::make_shared<pf::Shape>();
+    s->name = name;
+    s->fillRect({0, 0, w, h}, rgb);
+    s->x = x;
+    s->y = y;
+    return s;
+}
+
+TEST_P(PlayerLook, ReadsAndPressesOnlyWhatShows) {
+    vt::Player p;
+    ASSERT_TRUE(p.waitForScene("TitleScene"));
+    auto* scene = dynamic_cast<pf::DisplayObjectContainer*>(p.h.stage().find(p.scenePath()));
+    ASSERT_NE(scene, nullptr);
+    auto probe = std::make_shared<pf::Sprite>();
+    probe->name = "probe";
+    probe->addChild(plate("back", 0, 200, 640, 500, 0x20304A));
+    auto button = plate("button", 100, 300, 200, 80, 0xE0A040);
+    int presses = 0;
+    button->addEventListener(pf::ev::MOUSE_DOWN, [&](pf::Event&) { ++presses; });
+    probe->addChild(button);
+    auto field = std::make_shared<pf::TextField>();
+    field->name = "field";
+    pf::TextFormat f;
+    f.size = 28;
+    f.color = 0xFFFFFF;
+    field->setDefaultTextFormat(f);
+    field->setWidth(400);
+    field->setHeight(40);
+    field->setText("Room 18");
+    field->x = 100;
+    field->y = 500;
+    field->mouseEnabled = false;
+    probe->addChild(field);
+    scene->addChild(probe);
+    GetParam().change(*probe);
+
+    ::testing::TestPartResultArray failures;
+    bool done = false;
+    {
+        ::testing::ScopedFakeTestPartResultReporter catcher(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        done = GetParam().act(p);
+    }
+    std::string said;
+    for (int i = 0; i < failures.size(); ++i) said += failures.GetTestPartResult(i).message() + std::string("\n");
+    if (*GetParam().failure) {
+        EXPECT_FALSE(done);
+        EXPECT_NE(said.find(GetParam().failure), std::string::npos) << said.substr(0, 2000);
+    } else {
+        EXPECT_TRUE(done);
+        EXPECT_EQ(said, "");
+    }
+    EXPECT_EQ(presses, GetParam().pressed);
+}
+
+// A panel over the button and the field that lets presses through to what lies under it.
+void coverAll(pf::DisplayObjectContainer& probe) {
+    auto panel = plate("panel", 0, 250, 640, 400, 0x403020);
+    panel->mouseEnabled = false;
+    probe.addChild(panel);
+}
+// The same over the button's left half, its middle included.
+void coverLeft(pf::DisplayObjectContainer& probe) {
+    auto panel = plate("panel", 0, 250, 220, 400, 0x403020);
+    panel->mouseEnabled = false;
+    probe.addChild(panel);
+}
+// Nothing of the game takes presses.
+void offPresses(pf::DisplayObjectContainer& probe) {
+    for (pf::DisplayObjectContainer* o = &probe; o->parent(); o = o->parent()) o->mouseEnabled = o->mouseChildren = false;
+}
+void hide(pf::DisplayObjectContainer& probe, const char* part) { probe.getChildByName(part)->visible = false; }
+
+bool readField(vt::Player& p) { return p.seenText("probe.field") == "Room 18"; }
+bool tapButton(vt::Player& p) { return p.tapAt({200, 340}); }
+bool dragButton(vt::Player& p) { return p.dragBy("probe.button", {0, 60}, 4); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sight, PlayerLook,
+    ::testing::Values(
+        LookCase{"ReadsAFieldInPlainSight", [](pf::DisplayObjectContainer&) {}, readField, "", 0},
+        LookCase{"ReadsNoHiddenField", [](pf::DisplayObjectContainer& o) { hide(o, "field"); }, readField,
+                 "read: \"main.TitleScene.probe.field\" is not seen: \"main.TitleScene.probe.field\" is hidden", 0},
+        LookCase{"ReadsNoFaintField", [](pf::DisplayObjectContainer& o) { o.getChildByName("field")->alpha = 0.3; }, readField,
+                 "is not seen: its alphas multiply to 0.30", 0},
+        LookCase{"ReadsNoCoveredField", coverAll, readField, "is not seen: it is under \"main.TitleScene.probe.panel\"", 0},
+        LookCase{"ReadsNoMissingField", [](pf::DisplayObjectContainer& o) { o.removeChild(o.getChildByName("field")); },
+                 readField, "read: \"main.TitleScene.probe.field\" is not seen: there is no such object", 0},
+        LookCase{"ReadsNoPlate", [](pf::DisplayObjectContainer& o) { o.getChildByName("button")->name = "field"; }, readField,
+                 "is not seen: it is no text field", 0},
+        LookCase{"TapsAButtonInPlainSight", [](pf::DisplayObjectContainer&) {}, tapButton, "", 1},
+        LookCase{"TapsNoCoveredButton", coverAll, tapButton,
+                 "tap: \"main.TitleScene.probe.button\" is not seen: it is under \"main.TitleScene.probe.panel\"", 0},
+        // A press by point stays where it is put, on the covered half.
+        LookCase{"TapsNoCoveredPointOfAHalfShownButton", coverLeft, tapButton,
+                 "tap: \"main.TitleScene.probe.button\" is not seen: it is under \"main.TitleScene.probe.panel\"", 0},
+        LookCase{"TapsNoFaintButton", [](pf::DisplayObjectContainer& o) { o.getChildByName("button")->alpha = 0.3; }, tapButton,
+                 "tap: \"main.TitleScene.probe.button\" is not seen: its alphas multiply to 0.30", 0},
+        LookCase{"TapsNoPointWhereNothingTakesPresses", offPresses, tapButton, "tap: nothing that takes a press is at 200, 340", 0},
+        LookCase{"DragsAButtonInPlainSight", [](pf::DisplayObjectContainer&) {}, dragButton, "", 1},
+        // A press by path goes for the half that shows.
+        LookCase{"DragsAHalfShownButtonByItsShownHalf", coverLeft, dragButton, "", 1},
+        LookCase{"DragsNoCoveredButton", coverAll, dragButton,
+                 "tap: \"main.TitleScene.probe.button\" is not seen: it is under \"main.TitleScene.probe.panel\"", 0}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -20,6 +20,7 @@
 #include "scenario/Pro.hpp"
 #include "scenario/SceneServices.hpp"
 #include "support/harness/harness.hpp"
+#include "support/player/sight.hpp"
 #include "system/IFScene.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/PopupView.hpp"
@@ -73,6 +74,12 @@ public:
         : h(std::move(o)), overrides_(std::move(overrides)), onlyThese_(onlyThese) {
         host.layer->name = "main";
         h.stage().addChild(host.layer);
+        // A press by path goes only where its target shows, as a person presses.
+        h.beforeTap = [this](pf::DisplayObject& target, pf::Point& at) {
+            const std::string why = vt::sight::pressUnseen(h.stage(), vt::sight::Frame(h.stage()), target, at, true);
+            if (!why.empty()) ADD_FAILURE() << why << "\n" << h.dumpTree();
+            return why.empty();
+        };
         PopupView::bindClass(h.runtime().library());
         pro = std::make_unique<Pro>(Pro::TextSource{[this](const std::string& n) {
                                                         auto it = overrides_.find(n);
@@ -160,6 +167,7 @@ public:
         return got == t || (got && c && c->contains(got));
     }
     bool tap(const std::string& inScene) { return h.tap(path(inScene)); }
+    std::string seenText(const std::string& inScene) { return h.seenText(path(inScene)); }
     bool until(const std::function<bool()>& f, int frames = 400) { return h.stepUntil(f, frames); }
     // With VELMORA_SHOTS set, the stage as a PNG in that folder.
     void shot(const std::string& name) {
