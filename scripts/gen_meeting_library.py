@@ -271,9 +271,11 @@ lib["GameSceneParts"] = {"kind": "sprite", "children": [
     {"name": "giwakuMeter", "class": "GiwakuMeter", "x": 396, "y": 86},
     {"name": "usingItemView", "class": "KaigiUsingItemView"},
     {"name": "talkAriaAnime", "class": "TalkAriaAnime"},
-    {"name": "recordButton", "kind": "sprite", "x": 500, "y": 550, "width": 120, "height": 44, "color": "#305070", "caption": "Record"},
     {"name": "skipButton", "class": "SkipButtonAnime", "x": 16, "y": 550},
     {"name": "selectView", "class": "SelectView"},
+    # Over the reply choices' shade, as on tall screens where it stands below it: the evidence
+    # can be looked at before answering.
+    {"name": "recordButton", "kind": "sprite", "x": 500, "y": 540, "width": 120, "height": 56, "color": "#305070", "caption": "Record"},
     {"name": "ikenAnime", "class": "IkenAnime"},
     {"name": "showItemAnime", "class": "ItemSelectPop"},
     {"name": "charaSelectAnime", "class": "CharaSelectAnime"},

@@ -21,6 +21,7 @@
 #include "scenario/TextWrite.hpp"
 #include "e2e/road_steps.hpp"
 #include "support/harness/harness.hpp"
+#include "support/player/sight.hpp"
 #include "system/Main.hpp"
 #include "system/MyFileObject.hpp"
 #include "system/PopupView.hpp"
@@ -103,6 +104,15 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     ASSERT_TRUE(talkUntil([&] { return openAt("selectView", 35); }));
     h.step(30);
     shot("meeting_reply");
+    // The record button stays in sight beside the replies and takes a press at its middle:
+    // the evidence can be looked at before answering.
+    {
+        pf::DisplayObject* record = part("recordButton");
+        EXPECT_EQ(vt::sight::unseen(vt::sight::Frame(h.stage()), record), "");
+        const pf::Rect b = record->getBounds(&h.stage());
+        pf::DisplayObject* hit = h.stage().hitTestPoint(b.x + b.width / 2, b.y + b.height / 2);
+        EXPECT_TRUE(hit && (hit == record || vt::sight::inside(hit, record))) << (hit ? vt::sight::pathOf(hit) : "nothing");
+    }
     reply(1);  // "No. I was in my room."
     h.step(30);
     shot("meeting_meter_fall");
