@@ -133,7 +133,8 @@ lib["CharaSelectAnime"] = {
 lib["IkenAnime"] = {
     "kind": "clip", "frames": 45, "labels": {"showIkenView": 2, "closeIkenView": 37}, "actions": stops(1, 36, 45),
     "children": [
-        {"kind": "shape", "x": 0, "y": 330, "width": 640, "height": 630, "color": "#101018", "fillAlpha": 0.94},
+        # Opaque: the record button behind it would show through as a ghost.
+        {"kind": "shape", "x": 0, "y": 330, "width": 640, "height": 630, "color": "#101018"},
         text("ikenTitle", 20, 350, 600, 40, 28, "#ffe8a0", "Your opinion?", align="center"),
         {"name": "select1", "kind": "sprite", "x": 120, "y": 420, "children": [button("button", 0, 0, 400, 110, "#3a8a4a", "AGREE")]},
         {"name": "select2", "kind": "sprite", "x": 120, "y": 570, "children": [button("button", 0, 0, 400, 110, "#b03040", "OPPOSE")]},
@@ -271,7 +272,7 @@ lib["GameSceneParts"] = {"kind": "sprite", "children": [
     {"name": "giwakuMeter", "class": "GiwakuMeter", "x": 396, "y": 86},
     {"name": "usingItemView", "class": "KaigiUsingItemView"},
     {"name": "talkAriaAnime", "class": "TalkAriaAnime"},
-    {"name": "skipButton", "class": "SkipButtonAnime", "x": 16, "y": 550},
+    {"name": "skipButton", "class": "SkipButtonAnime", "x": 16, "y": 540},
     {"name": "selectView", "class": "SelectView"},
     # Over the reply choices' shade, as on tall screens where it stands below it: the evidence
     # can be looked at before answering.

@@ -119,6 +119,14 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     ASSERT_TRUE(talkUntil([&] { return openAt("ikenAnime", 36); }));
     shot("meeting_opinion");
     EXPECT_FALSE(part("giwakuMeter")->visible);
+    // Nothing of the record button behind the opinion view shows through it as a ghost.
+    {
+        const vt::sight::Frame frame(h.stage());
+        for (int i = 0; i < static_cast<int>(frame.items().size()); ++i)
+            if (vt::sight::inside(frame.items()[i].owner, part("recordButton"))) {
+                EXPECT_LT(frame.shows(i), 0.02) << vt::sight::pathOf(frame.items()[i].owner);
+            }
+    }
     ASSERT_TRUE(tap("ikenAnime.select2.button"));  // oppose
     ASSERT_TRUE(talkUntil([&] { return openAt("showItemAnime", 10); }));
     shot("meeting_evidence");
