@@ -97,8 +97,9 @@ private:
 };
 
 // The pixel size a placeholder caption is drawn at inside a local rectangle: a third of its
-// height, but no wider than a sixth of its width a character; a mark of one or two
-// characters (a close cross, an arrow) fills half the rectangle; always 10 to 28.
+// height, but no more than a sixth of its width (a single word: no more than four fifths of
+// the width hold); a mark of one or two characters (a close cross, an arrow) fills half the
+// rectangle; always 10 to 28.
 double captionSize(const std::string& utf8, const Rect& local);
 
 // The transform that shows the whole display area (the design box and its margins) in a
