@@ -100,7 +100,8 @@ lib["ItemSelectPop"] = {
             for i in range(1, 11)]},
         {"name": "itemDetail", "kind": "sprite", "visible": False, "children": [
             {"kind": "shape", "x": 40, "y": 260, "width": 560, "height": 540, "color": "#fffaf0"},
-            {"name": "itemIcon", "kind": "sprite", "x": 230, "y": 280, "children": [{"name": "dummy", "kind": "shape", "width": 180, "height": 160, "color": "#cccccc"}]},
+            # The picture (an item's at 0.45, 108 px) centred on the page.
+            {"name": "itemIcon", "kind": "sprite", "x": 266, "y": 300, "children": [{"name": "dummy", "kind": "shape", "width": 108, "height": 108, "color": "#cccccc"}]},
             text("titleText", 60, 470, 520, 40, 28, "#302020", "", align="center"),
             text("detailText", 60, 520, 520, 140, 24, "#403030", "", multiline=True, wordWrap=True),
             button("decideButton", 340, 710, 220, 70, "#b03040", "Present this"),

@@ -157,6 +157,12 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     }
     ASSERT_TRUE(tap("showItemAnime.showItemView.itemList.icon3"));  // Hinata's photo
     shot("meeting_evidence_detail");
+    // The item's picture stands in the middle of the detail page.
+    {
+        const pf::Rect page = part("showItemAnime.showItemView.itemDetail")->getBounds(&h.stage());
+        const pf::Rect icon = part("showItemAnime.showItemView.itemDetail.itemIcon")->getBounds(&h.stage());
+        EXPECT_NEAR(icon.x + icon.width / 2, page.x + page.width / 2, 1);
+    }
     EXPECT_EQ(dynamic_cast<pf::TextField*>(part("showItemAnime.showItemView.itemDetail.titleText"))->text(),
               "Hinata's photo");
     ASSERT_TRUE(tap("showItemAnime.showItemView.itemDetail.decideButton"));
