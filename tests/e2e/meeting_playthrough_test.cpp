@@ -100,6 +100,8 @@ struct Meeting : ::testing::Test, vt::MeetingSteps {
 TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     toMeeting();
     EXPECT_EQ(meter().giwakuValue, 50);
+    // The line typed out, as a reader sees it.
+    ASSERT_TRUE(h.stepUntil([&] { return !game()->talkManager()->textWrite->isStart(); }, 200));
     shot("meeting_talk");
     ASSERT_TRUE(talkUntil([&] { return openAt("selectView", 35); }));
     h.step(30);
