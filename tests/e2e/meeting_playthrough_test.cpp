@@ -144,6 +144,17 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
         const pf::Rect under = share.intersected(plate);
         EXPECT_TRUE(under.empty() || under == share) << "share " << share.x << " to " << share.right() << ", panel to " << plate.right();
     }
+    // The items' stand-in pictures name them at a size a player reads, shrunk as they are.
+    {
+        const vt::sight::Frame frame(h.stage());
+        int names = 0;
+        for (const vt::sight::Drawn& d : frame.items())
+            if (d.kind == vt::sight::Drawn::Kind::Caption && vt::sight::inside(d.owner, part("showItemAnime.showItemView.itemList"))) {
+                ++names;
+                EXPECT_GE(d.size, 18) << d.text;
+            }
+        EXPECT_EQ(names, 4);
+    }
     // Item pictures and empty slots are one size, with a gap between neighbours.
     {
         std::vector<pf::Rect> tiles;

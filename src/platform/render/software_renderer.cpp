@@ -547,12 +547,12 @@ void SoftwareRenderer::drawText(const std::string& utf8, double x, double y, dou
     drawMask(*surf, {x, y, surf->w * f, surf->h * f}, rgb, s.clip);
 }
 
-void SoftwareRenderer::drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb) {
+void SoftwareRenderer::drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb, double sizePx) {
     if (!hasTarget() || utf8.empty() || local.empty()) return;
     const State& s = stack_.back();
     double k = linearScale(s.m);
     if (!(k > 0)) return;
-    double size = captionSize(utf8, local);
+    double size = sizePx > 0 ? sizePx : captionSize(utf8, local);
     int px = FontEngine::pixelSize(size * k);
     int wrap = std::max(1, static_cast<int>(local.width * k));
     const TextMask* surf = TextCache::instance().get(utf8, px, false, wrap);

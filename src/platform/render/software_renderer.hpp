@@ -42,7 +42,7 @@ public:
     void fillRect(const Rect& local, std::uint32_t rgb, double alpha) override;
     void drawBitmap(const BitmapData& bmp, const Rect& src, const Rect& dstLocal, bool smoothing) override;
     void drawText(const std::string& utf8, double x, double y, double sizePx, std::uint32_t rgb, bool bold) override;
-    void drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb) override;
+    void drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb, double sizePx = 0) override;
     // Kept as the device pixels of the rectangle while the transform is axis-aligned and
     // untinted; a painting that reaches outside its rectangle is drawn every time instead.
     void drawLayer(Layer& layer, const Rect& local, std::uint32_t background,
