@@ -100,7 +100,8 @@ lib["ItemSelectPop"] = {
             for i in range(1, 11)]},
         {"name": "itemDetail", "kind": "sprite", "visible": False, "children": [
             {"kind": "shape", "x": 40, "y": 260, "width": 560, "height": 540, "color": "#fffaf0"},
-            {"name": "itemIcon", "kind": "sprite", "x": 230, "y": 280, "children": [{"name": "dummy", "kind": "shape", "width": 180, "height": 160, "color": "#cccccc"}]},
+            # The picture (an item's at 0.45, 108 px) centred on the page.
+            {"name": "itemIcon", "kind": "sprite", "x": 266, "y": 300, "children": [{"name": "dummy", "kind": "shape", "width": 108, "height": 108, "color": "#cccccc"}]},
             text("titleText", 60, 470, 520, 40, 28, "#302020", "", align="center"),
             text("detailText", 60, 520, 520, 140, 24, "#403030", "", multiline=True, wordWrap=True),
             button("decideButton", 340, 710, 220, 70, "#b03040", "Present this"),
@@ -133,7 +134,8 @@ lib["CharaSelectAnime"] = {
 lib["IkenAnime"] = {
     "kind": "clip", "frames": 45, "labels": {"showIkenView": 2, "closeIkenView": 37}, "actions": stops(1, 36, 45),
     "children": [
-        {"kind": "shape", "x": 0, "y": 330, "width": 640, "height": 630, "color": "#101018", "fillAlpha": 0.94},
+        # Opaque: the record button behind it would show through as a ghost.
+        {"kind": "shape", "x": 0, "y": 330, "width": 640, "height": 630, "color": "#101018"},
         text("ikenTitle", 20, 350, 600, 40, 28, "#ffe8a0", "Your opinion?", align="center"),
         {"name": "select1", "kind": "sprite", "x": 120, "y": 420, "children": [button("button", 0, 0, 400, 110, "#3a8a4a", "AGREE")]},
         {"name": "select2", "kind": "sprite", "x": 120, "y": 570, "children": [button("button", 0, 0, 400, 110, "#b03040", "OPPOSE")]},
@@ -271,9 +273,11 @@ lib["GameSceneParts"] = {"kind": "sprite", "children": [
     {"name": "giwakuMeter", "class": "GiwakuMeter", "x": 396, "y": 86},
     {"name": "usingItemView", "class": "KaigiUsingItemView"},
     {"name": "talkAriaAnime", "class": "TalkAriaAnime"},
-    {"name": "recordButton", "kind": "sprite", "x": 500, "y": 550, "width": 120, "height": 44, "color": "#305070", "caption": "Record"},
-    {"name": "skipButton", "class": "SkipButtonAnime", "x": 16, "y": 550},
+    {"name": "skipButton", "class": "SkipButtonAnime", "x": 16, "y": 540},
     {"name": "selectView", "class": "SelectView"},
+    # Over the reply choices' shade, as on tall screens where it stands below it: the evidence
+    # can be looked at before answering.
+    {"name": "recordButton", "kind": "sprite", "x": 500, "y": 540, "width": 120, "height": 56, "color": "#305070", "caption": "Record"},
     {"name": "ikenAnime", "class": "IkenAnime"},
     {"name": "showItemAnime", "class": "ItemSelectPop"},
     {"name": "charaSelectAnime", "class": "CharaSelectAnime"},

@@ -21,6 +21,7 @@
 #include "scenario/TextWrite.hpp"
 #include "e2e/road_steps.hpp"
 #include "support/harness/harness.hpp"
+#include "support/player/sight.hpp"
 #include "system/Main.hpp"
 #include "system/MyFileObject.hpp"
 #include "system/PopupView.hpp"
@@ -91,16 +92,35 @@ struct Meeting : ::testing::Test, vt::Player, vt::MeetingSteps {
 TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     toMeeting();
     EXPECT_EQ(meter().giwakuValue, 50);
+    // The line typed out, as a reader sees it.
+    ASSERT_TRUE(h.stepUntil([&] { return !game()->talkManager()->textWrite->isStart(); }, 200));
     shot("meeting_talk");
     ASSERT_TRUE(talkUntil([&] { return openAt("selectView", 35); }));
     h.step(30);
     shot("meeting_reply");
+    // The record button stays in sight beside the replies and takes a press at its middle:
+    // the evidence can be looked at before answering.
+    {
+        pf::DisplayObject* record = part("recordButton");
+        EXPECT_EQ(vt::sight::unseen(vt::sight::Frame(h.stage()), record), "");
+        const pf::Rect b = record->getBounds(&h.stage());
+        pf::DisplayObject* hit = h.stage().hitTestPoint(b.x + b.width / 2, b.y + b.height / 2);
+        EXPECT_TRUE(hit && (hit == record || vt::sight::inside(hit, record))) << (hit ? vt::sight::pathOf(hit) : "nothing");
+    }
     reply(1);  // "No. I was in my room."
     h.step(30);
     shot("meeting_meter_fall");
     ASSERT_TRUE(talkUntil([&] { return openAt("ikenAnime", 36); }));
     shot("meeting_opinion");
     EXPECT_FALSE(part("giwakuMeter")->visible);
+    // Nothing of the record button behind the opinion view shows through it as a ghost.
+    {
+        const vt::sight::Frame frame(h.stage());
+        for (int i = 0; i < static_cast<int>(frame.items().size()); ++i)
+            if (vt::sight::inside(frame.items()[i].owner, part("recordButton"))) {
+                EXPECT_LT(frame.shows(i), 0.02) << vt::sight::pathOf(frame.items()[i].owner);
+            }
+    }
     ASSERT_TRUE(tap("ikenAnime.select2.button"));  // oppose
     ASSERT_TRUE(talkUntil([&] { return openAt("showItemAnime", 10); }));
     shot("meeting_evidence");
@@ -115,6 +135,17 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
         const pf::Rect share = part("talkAriaAnime.talkAria.tweetButton")->getBounds(&h.stage());
         const pf::Rect under = share.intersected(plate);
         EXPECT_TRUE(under.empty() || under == share) << "share " << share.x << " to " << share.right() << ", panel to " << plate.right();
+    }
+    // The items' stand-in pictures name them at a size a player reads, shrunk as they are.
+    {
+        const vt::sight::Frame frame(h.stage());
+        int names = 0;
+        for (const vt::sight::Drawn& d : frame.items())
+            if (d.kind == vt::sight::Drawn::Kind::Caption && vt::sight::inside(d.owner, part("showItemAnime.showItemView.itemList"))) {
+                ++names;
+                EXPECT_GE(d.size, 18) << d.text;
+            }
+        EXPECT_EQ(names, 4);
     }
     // Item pictures and empty slots are one size, with a gap between neighbours.
     {
@@ -131,6 +162,12 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     }
     ASSERT_TRUE(tap("showItemAnime.showItemView.itemList.icon3"));  // Hinata's photo
     shot("meeting_evidence_detail");
+    // The item's picture stands in the middle of the detail page.
+    {
+        const pf::Rect page = part("showItemAnime.showItemView.itemDetail")->getBounds(&h.stage());
+        const pf::Rect icon = part("showItemAnime.showItemView.itemDetail.itemIcon")->getBounds(&h.stage());
+        EXPECT_NEAR(icon.x + icon.width / 2, page.x + page.width / 2, 1);
+    }
     EXPECT_EQ(seenText("showItemAnime.showItemView.itemDetail.titleText"), "Hinata's photo");
     ASSERT_TRUE(tap("showItemAnime.showItemView.itemDetail.decideButton"));
     ASSERT_TRUE(talkUntil([&] { return openAt("charaSelectAnime", 10); }));

@@ -38,6 +38,20 @@ TEST_P(ScreenGallery, DayOneScreensAndPopups) {
         if (dir) {
             EXPECT_TRUE(p.savePng(std::filesystem::path(dir) / (name + "_" + sc.name + ".png"))) << name;
         }
+        // A talk area's share button, the phone's buttons and the skip popup's title read as the
+        // game's other buttons do (their captions 18 px and more), not in small print.
+        {
+            const vt::sight::Frame frame(p.h.stage());
+            for (const vt::sight::Drawn& d : frame.items()) {
+                if (d.kind != vt::sight::Drawn::Kind::Caption) continue;
+                const std::string path = vt::sight::pathOf(d.owner);
+                for (const char* button : {"talkAria.tweetButton", "phoneView.closeButton", "talkScroll.leftButton", "replyButton.marker",
+                                           "skipView.title"})
+                    if (path.find(button) != std::string::npos) {
+                        EXPECT_GE(d.size, 18) << name << ": \"" << path << "\" \"" << d.text << "\"";
+                    }
+            }
+        }
         // The room's title plate lies on the picture zoomed in for the entry talk: none of the
         // picture's words under it.
         if (name == "room_entry_talk") {

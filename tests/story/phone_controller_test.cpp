@@ -7,6 +7,7 @@
 #include "scenario/TalkManager.hpp"
 #include "story/TalkScroll.hpp"
 #include "story/story_fixture.hpp"
+#include "support/player/sight.hpp"
 #include "system/MyClick.hpp"
 
 namespace {
@@ -163,6 +164,17 @@ TEST_F(PhoneTest, ARereadStaysAPartOfItsOwnAndLaterChatsStoreOnlyThemselves) {
     EXPECT_FALSE(phone->isEvent);
     EXPECT_EQ(cells(), 1);  // only the post of kind 2
     EXPECT_FALSE(tappable("talkScroll.replyButton"));
+    // The back button reads as the phone's other buttons do.
+    {
+        const vt::sight::Frame frame(h.stage());
+        int captions = 0;
+        for (const vt::sight::Drawn& d : frame.items())
+            if (d.kind == vt::sight::Drawn::Kind::Caption && vt::sight::inside(d.owner, h.stage().find(path("phoneAnime.phoneView.talkScroll.leftButton")))) {
+                ++captions;
+                EXPECT_GE(d.size, 18) << d.text;
+            }
+        EXPECT_EQ(captions, 1);
+    }
     // Back to the cells; a room then opens chat 1 by script: its end stores its own posts only.
     ASSERT_TRUE(h.tap(path("phoneAnime.phoneView.talkScroll.leftButton")));
     phone->setLineTextObjectWithNumber(1);

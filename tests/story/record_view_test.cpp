@@ -124,6 +124,13 @@ TEST_F(RecordViewTest, LookingAtAnItemClearsItsNewMarkAndAPageTurnClearsTheDetai
     EXPECT_TRUE(shows("itemView.maker"));
     EXPECT_EQ(rig.find(v("itemView.maker"))->x, rig.find(v("itemView.itemButton2"))->x);
 
+    // The item's share button stands in one row with the close button.
+    {
+        const pf::Rect share = rig.find(v("itemView.tweetButton"))->getBounds(&rig.h.stage());
+        const pf::Rect close = rig.find(v("closeButton"))->getBounds(&rig.h.stage());
+        EXPECT_DOUBLE_EQ(share.y, close.y);
+        EXPECT_DOUBLE_EQ(share.height, close.height);
+    }
     ASSERT_TRUE(tap("itemView.tweetButton"));
     ASSERT_EQ(rig.shares.size(), 1u);
     EXPECT_EQ(rig.shares[0].text.rfind("Inky towel : ", 0), 0u) << rig.shares[0].text;

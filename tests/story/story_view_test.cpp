@@ -229,6 +229,12 @@ TEST(StoryViewScreens, AlbumAndProfileOnBothDisplays) {
         rig.shot("record_members" + size);
         ASSERT_TRUE(rig.tap("recordPop.recordView.memberView.iconButton3"));
         rig.shot("record_profile" + size);
+        // The profile's share button stands in one row with the back button.
+        const pf::Rect share = rig.find("recordPop.recordView.memberDetailView.tweetButton")->getBounds(&rig.h.stage());
+        const pf::Rect back = rig.find("recordPop.recordView.closeButton")->getBounds(&rig.h.stage());
+        EXPECT_DOUBLE_EQ(share.y, back.y) << size;
+        EXPECT_DOUBLE_EQ(share.height, back.height) << size;
+        EXPECT_GE(share.x, back.right()) << size;
     }
 }
 

@@ -43,6 +43,7 @@ struct Library::Entry {
     std::uint32_t color = 0xCCCCCC;
     double fillAlpha = 1;
     std::string caption;
+    double captionPx = 0;
     int frames = 1;
     std::vector<FrameLabel> labels;
     std::vector<std::pair<int, FrameAction>> actions;
@@ -79,7 +80,7 @@ BitmapDataPtr pixelsOf(const Library::Entry& e) {
 
 void Placeholder::draw(Renderer& r) const {
     Shape::draw(r);
-    if (!caption.empty()) r.drawCaption(caption, ownBounds(), captionColor);
+    if (!caption.empty()) r.drawCaption(caption, ownBounds(), captionColor, captionPx);
 }
 
 namespace {
@@ -215,6 +216,8 @@ struct Parser {
         e->look = color(j, "color", e->color, name);
         e->caption = str(j, "caption");
         if (!e->caption.empty() && e->width > 0 && e->height > 0) e->look = true;
+        number(j, "captionSize", e->captionPx);
+        e->captionPx = std::clamp(e->captionPx, 0.0, 96.0);
         number(j, "fillAlpha", e->fillAlpha);
         e->fillAlpha = std::clamp(e->fillAlpha, 0.0, 1.0);
 
@@ -523,6 +526,7 @@ DisplayObjectPtr Library::buildEntry(const Entry& e, DisplayObjectPtr into, int 
                 auto ph = std::make_shared<Placeholder>();
                 ph->caption = e.caption;
                 ph->captionColor = captionColorOn(e.color, e.fillAlpha);
+                ph->captionPx = e.captionPx;
                 s = ph;
             }
             if (e.width > 0 && e.height > 0) s->fillRect({0, 0, e.width, e.height}, e.color, e.fillAlpha);
@@ -553,6 +557,7 @@ DisplayObjectPtr Library::buildEntry(const Entry& e, DisplayObjectPtr into, int 
         ph->fillRect({0, 0, e.width, e.height}, e.color, e.fillAlpha);
         ph->caption = e.caption;
         ph->captionColor = captionColorOn(e.color, e.fillAlpha);
+        ph->captionPx = e.captionPx;
         c->addChildAt(ph, 0);
     }
     // Clips make timeline children later, on entering their span; the token tells whether

@@ -36,6 +36,7 @@ class Placeholder : public Shape {
 public:
     std::string caption;
     std::uint32_t captionColor = 0x000000;
+    double captionPx = 0;  // the caption's own size; 0: as its rectangle gives it
     void draw(Renderer& r) const override;
 };
 

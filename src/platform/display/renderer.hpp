@@ -38,8 +38,9 @@ public:
     // One run of text, top-left at local (x, y), size in pixels.
     virtual void drawText(const std::string& utf8, double x, double y, double sizePx, std::uint32_t rgb,
                           bool bold) = 0;
-    // A centred placeholder caption inside a local rectangle.
-    virtual void drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb) = 0;
+    // A centred placeholder caption inside a local rectangle, at sizePx, or with 0 at the size
+    // the rectangle gives it (captionSize).
+    virtual void drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb, double sizePx = 0) = 0;
     // Fills a local rectangle opaquely with the background and paints over it. A renderer may
     // keep the result in the layer and show it again while the layer's version, the transform
     // and the clip stay the same; the pixels are the same either way.

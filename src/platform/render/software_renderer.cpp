@@ -547,12 +547,12 @@ void SoftwareRenderer::drawText(const std::string& utf8, double x, double y, dou
     drawMask(*surf, {x, y, surf->w * f, surf->h * f}, rgb, s.clip);
 }
 
-void SoftwareRenderer::drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb) {
+void SoftwareRenderer::drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb, double sizePx) {
     if (!hasTarget() || utf8.empty() || local.empty()) return;
     const State& s = stack_.back();
     double k = linearScale(s.m);
     if (!(k > 0)) return;
-    double size = captionSize(utf8, local);
+    double size = sizePx > 0 ? sizePx : captionSize(utf8, local);
     int px = FontEngine::pixelSize(size * k);
     int wrap = std::max(1, static_cast<int>(local.width * k));
     const TextMask* surf = TextCache::instance().get(utf8, px, false, wrap);
@@ -567,7 +567,14 @@ void SoftwareRenderer::drawCaption(const std::string& utf8, const Rect& local, s
 double captionSize(const std::string& utf8, const Rect& local) {
     std::size_t chars = 0;
     for (unsigned char c : utf8) chars += (c & 0xC0) != 0x80;
-    const double size = chars <= 2 ? std::min(local.width, local.height) / 2 : std::min(local.height / 3, local.width / 6);
+    double size = chars <= 2 ? std::min(local.width, local.height) / 2 : std::min(local.height / 3, local.width / 6);
+    if (chars > 2 && utf8.find(' ') == std::string::npos) {
+        // One word never wraps: as large as four fifths of the width hold (a short word on a
+        // narrow button reads at the size of its neighbours' captions).
+        constexpr int kRef = 100;
+        const int w = FontEngine::instance().measure(utf8, kRef, false);
+        if (w > 0) size = std::min(local.height / 3, local.width * 0.8 * kRef / w);
+    }
     return std::clamp(size, 10.0, 28.0);
 }
 

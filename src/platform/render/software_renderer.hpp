@@ -42,7 +42,7 @@ public:
     void fillRect(const Rect& local, std::uint32_t rgb, double alpha) override;
     void drawBitmap(const BitmapData& bmp, const Rect& src, const Rect& dstLocal, bool smoothing) override;
     void drawText(const std::string& utf8, double x, double y, double sizePx, std::uint32_t rgb, bool bold) override;
-    void drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb) override;
+    void drawCaption(const std::string& utf8, const Rect& local, std::uint32_t rgb, double sizePx = 0) override;
     // Kept as the device pixels of the rectangle while the transform is axis-aligned and
     // untinted; a painting that reaches outside its rectangle is drawn every time instead.
     void drawLayer(Layer& layer, const Rect& local, std::uint32_t background,
@@ -97,8 +97,9 @@ private:
 };
 
 // The pixel size a placeholder caption is drawn at inside a local rectangle: a third of its
-// height, but no wider than a sixth of its width a character; a mark of one or two
-// characters (a close cross, an arrow) fills half the rectangle; always 10 to 28.
+// height, but no more than a sixth of its width (a single word: no more than four fifths of
+// the width hold); a mark of one or two characters (a close cross, an arrow) fills half the
+// rectangle; always 10 to 28.
 double captionSize(const std::string& utf8, const Rect& local);
 
 // The transform that shows the whole display area (the design box and its margins) in a

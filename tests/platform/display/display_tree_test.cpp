@@ -162,7 +162,7 @@ struct Recorder : Renderer {
     void fillRect(const Rect& r, std::uint32_t, double) override { fills.push_back(r); }
     void drawBitmap(const BitmapData&, const Rect& s, const Rect& d, bool) override { pieces.push_back({s, d}); }
     void drawText(const std::string&, double, double, double, std::uint32_t, bool) override {}
-    void drawCaption(const std::string&, const Rect&, std::uint32_t) override {}
+    void drawCaption(const std::string&, const Rect&, std::uint32_t, double) override {}
 };
 }  // namespace
 

@@ -322,6 +322,33 @@ TEST_F(RenderFixture, PlaceholderCaptionsAreCentredInTheirPicture) {
     EXPECT_NEAR((left + right) / 2.0, 100, 8);
 }
 
+// A short word on a narrow button reads at a third of the button's height, as its wider
+// neighbours do; a long word is held to what the width holds; phrases, which wrap, and marks
+// keep their rules.
+TEST(CaptionSize, FollowsHeightUnlessTheWidthCannotHoldIt) {
+    struct Case {
+        const char* caption;
+        Rect box;
+        double low, high;
+    } cases[] = {
+        {"Menu", {0, 0, 74, 56}, 18.6, 18.7},     // a sixth of the width would give 12.3
+        {"Share", {0, 0, 96, 48}, 16, 16},        // the height decides
+        {"Manuscript", {0, 0, 100, 90}, 10, 29},  // the width decides (checked below)
+        {"Day 1", {0, 0, 110, 60}, 18.3, 18.4},   // a phrase: a sixth of the width
+        {"×", {0, 0, 64, 64}, 28, 28},            // a mark: half the box, at most 28
+    };
+    for (const Case& c : cases) {
+        const double s = captionSize(c.caption, c.box);
+        EXPECT_GE(s, c.low) << c.caption;
+        EXPECT_LE(s, c.high) << c.caption;
+        if (!std::strchr(c.caption, ' ')) {
+            const int px = FontEngine::pixelSize(s);
+            EXPECT_LE(FontEngine::instance().measure(c.caption, px, false), c.box.width) << c.caption << " fits its button";
+        }
+    }
+    EXPECT_LT(captionSize("Manuscript", {0, 0, 100, 90}), 90 / 3.0);
+}
+
 TEST_F(RenderFixture, WebViewsDrawOverTheStageWhileVisible) {
     MainQueue queue;
     VirtualClock clock;

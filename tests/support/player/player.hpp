@@ -382,8 +382,10 @@ public:
     }
 
     // A finger needs about 44 x 44 design px: every control a press reaches now (registered,
-    // enabled, seen), smaller than that on either side.
+    // enabled, seen), smaller than that on either side; and its caption is read at the size
+    // of the game's smaller button captions, 18 px or more.
     static constexpr double kFingerPx = 44;
+    static constexpr double kCaptionPx = 18;
     std::vector<sight::Fault> smallControls(const sight::Frame& frame) {
         std::vector<sight::Fault> out;
         if (!main || !main->myClickManager()) return out;
@@ -392,8 +394,19 @@ public:
             if (!o || !rec->clickFlg || !(rec->func1Flg || rec->func2Flg) || !hittable(o.get())) continue;
             if (!sight::meantTransparent(*o) && !sight::unseen(frame, o.get()).empty()) continue;
             const pf::Rect b = o->getBounds(&h.stage());
-            if (b.width >= kFingerPx && b.height >= kFingerPx) continue;
             char fig[96];
+            // Its caption (on the control, or on a plate of its size right inside it) is not in
+            // small print. A picture set in a slot's holder is art: its stand-in words are no caption.
+            for (const sight::Drawn& d : frame.items()) {
+                if (d.kind != sight::Drawn::Kind::Caption || d.size >= kCaptionPx) continue;
+                const bool plate = d.owner->parent() == o.get() && std::abs(d.frame.x - b.x) < 1 && std::abs(d.frame.y - b.y) < 1 &&
+                                   std::abs(d.frame.width - b.width) < 1 && std::abs(d.frame.height - b.height) < 1;
+                if (d.owner != o.get() && !plate) continue;
+                std::snprintf(fig, sizeof fig, "\"%s\" at %.1f px (a button's caption needs %.0f)", d.text.c_str(), d.size, kCaptionPx);
+                out.push_back({"small print", sight::pathOf(o.get()), fig});
+                break;
+            }
+            if (b.width >= kFingerPx && b.height >= kFingerPx) continue;
             std::snprintf(fig, sizeof fig, "%.0f x %.0f px (a finger needs %.0f x %.0f)", b.width, b.height, kFingerPx, kFingerPx);
             out.push_back({"too small", sight::pathOf(o.get()), fig});
         }

@@ -124,10 +124,10 @@ public:
         d.size = sizePx * scale();
         items.push_back(d);
     }
-    void drawCaption(const std::string& utf8, const pf::Rect& local, std::uint32_t rgb) override {
+    void drawCaption(const std::string& utf8, const pf::Rect& local, std::uint32_t rgb, double sizePx = 0) override {
         if (inWebViews || utf8.empty() || local.empty()) return;
         // As the software renderer lays a caption out: centred, wrapped to the picture.
-        const double size = pf::captionSize(utf8, local);
+        const double size = sizePx > 0 ? sizePx : pf::captionSize(utf8, local);
         const int px = pf::FontEngine::pixelSize(size);
         pf::TextMask m;
         if (!pf::FontEngine::instance().renderWrapped(utf8, px, false, std::max(1, static_cast<int>(local.width)), m)) return;
