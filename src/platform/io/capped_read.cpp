@@ -15,7 +15,9 @@ template <class Buffer>
 CappedRead readCapped(const std::filesystem::path& file, std::size_t maxBytes, Buffer& out) {
     CappedRead r;
     out.clear();
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO at the path cannot hold the reader before the check below
+    // refuses it; reads of a regular file ignore the flag.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         r.error = errno;
         return r;
@@ -54,7 +56,12 @@ CappedRead readCapped(const std::filesystem::path& file, std::size_t maxBytes, B
         }
         return got == want;
     };
-    if (readTo(static_cast<std::size_t>(r.sizeWhenOpened) + 1) && got <= maxBytes) readTo(maxBytes + 1);
+    // A file that grew is read on in doubling steps, so a few bytes more do not make the
+    // buffer as large as the bound.
+    std::size_t want = static_cast<std::size_t>(r.sizeWhenOpened) + 1;
+    const std::size_t last = maxBytes + 1;
+    while (readTo(want) && got <= maxBytes)
+        want = want >= last / 2 ? last : std::min(last, std::max<std::size_t>(want * 2, 4096));
     out.resize(got);
     if (r.error != 0) {
         r.status = CappedRead::Status::ReadFailed;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -311,7 +314,21 @@ TEST(ReadFileAtMost, ReadsOnPastTheSizeItWasOpenedWith) {
         const std::string want = c.status == CappedRead::Status::Ok ? firstLine(whole) : "";
         EXPECT_EQ(firstLine(text), want);
         EXPECT_EQ(firstLine(textOf(bytes)), want);
+        // Reading on grows the buffer step by step, not at once to the bound.
+        EXPECT_LT(text.capacity(), 64u * 1024);
+        EXPECT_LT(bytes.capacity(), 64u * 1024);
     }
+}
+
+// A FIFO is refused as not a regular file, without waiting for a writer.
+TEST(ReadFileAtMost, RefusesAFifoWithoutBlocking) {
+    const fs::path dir = fs::temp_directory_path() / ("velmora_fifo_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path fifo = dir / "script.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string text;
+    EXPECT_EQ(readFileAtMost(fifo, 1024, text).status, CappedRead::Status::NotRegular);
+    fs::remove_all(dir);
 }
 
 }  // namespace
