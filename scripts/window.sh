@@ -39,10 +39,15 @@ moveTo() {
     xdotool mousemove -- $((X + $1)) $((Y + $2))
 }
 
+# Ends the game, then the X server, each waited for (up to 5 s), so a start right after
+# finds the display free and no old game writing into the folder.
 stopAll() {
+    local pid
     for p in game xvfb; do
         if [[ -f "$dir/$p.pid" ]]; then
-            kill "$(cat "$dir/$p.pid")" 2>/dev/null || true
+            pid="$(cat "$dir/$p.pid")"
+            kill "$pid" 2>/dev/null || true
+            for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
             rm -f "$dir/$p.pid"
         fi
     done
@@ -60,7 +65,9 @@ case "$cmd" in
         mkdir -p "$dir/storage"
         Xvfb "$DISPLAY" -screen 0 1280x1024x24 >"$dir/xvfb.log" 2>&1 &
         echo $! >"$dir/xvfb.pid"
-        for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+        up=""
+        for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && { up=1; break; }; sleep 0.1; done
+        [[ -n "$up" ]] || { echo "window.sh: the X server on $DISPLAY did not start (see $dir/xvfb.log)" >&2; exit 1; }
         SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/sound.raw" \
             "$root/build/release/velmora" --storage "$dir/storage" "$@" >"$dir/game.log" 2>&1 &
         echo $! >"$dir/game.pid"
