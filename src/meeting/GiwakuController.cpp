@@ -7,6 +7,7 @@
 #include "platform/display/movie_clip.hpp"
 #include "platform/text/text_field.hpp"
 #include "scenario/Pro.hpp"
+#include "scenario/SceneKit.hpp"
 #include "system/AnimationController.hpp"
 #include "system/SoundMaster.hpp"
 
@@ -106,13 +107,7 @@ void GiwakuController::showValue() {
     if (auto* holder = giwakuMeter ? dynamic_cast<pf::DisplayObjectContainer*>(
                                          giwakuMeter->find("quakeAnime.giwakuLineAnime.lineImage"))
                                    : nullptr) {
-        holder->removeChildren();
-        const std::string cls = "meter" + std::to_string(band);
-        try {
-            if (library_) holder->addChild(library_->create(cls));
-        } catch (const std::exception& e) {
-            pf::trace(std::string("meter: ") + e.what());
-        }
+        replacePicture(holder, library_, "meter" + std::to_string(band), "meter");
     }
     if (auto* color = clipAt(giwakuMeter, "quakeAnime.giwakuLineAnime.lineColor"))
         color->gotoAndStop(colorFrameOf(giwakuValue));

@@ -9,6 +9,7 @@
 #include "platform/text/text_field.hpp"
 #include "scenario/MyFileObjectManager.hpp"
 #include "scenario/Pro.hpp"
+#include "scenario/SceneKit.hpp"
 #include "system/AnimationController.hpp"
 #include "system/MyClickManager.hpp"
 #include "system/SoundMaster.hpp"
@@ -33,13 +34,7 @@ void setText(pf::DisplayObject* root, const std::string& path, const std::string
 }
 
 pf::DisplayObjectPtr makePicture(const pf::Library* lib, const std::string& cls) {
-    if (!lib || cls.empty()) return nullptr;
-    try {
-        return lib->create(cls);
-    } catch (const std::exception& e) {
-        pf::trace(std::string("picker: ") + e.what());
-        return nullptr;
-    }
+    return cls.empty() ? nullptr : libraryPicture(lib, cls, "picker");
 }
 
 }  // namespace
@@ -293,9 +288,8 @@ void CharaSelectController::setCharaList() {
     for (int slot = 1; slot <= 7; ++slot) {
         auto* holder = at<pf::DisplayObjectContainer>(view_, "charaList.itemIcon" + std::to_string(slot));
         if (!holder) continue;
-        holder->removeChildren();
         const int member = charaNameArray[static_cast<std::size_t>(slot == 7 ? 0 : slot - 1)];
-        if (auto pic = makePicture(s_.library, "CharaDef" + std::to_string(member))) holder->addChild(pic);
+        replacePicture(holder, s_.library, "CharaDef" + std::to_string(member), "picker");
     }
     const int c = centre();
     setText(view_, "nameMC.nameText",

@@ -3,6 +3,7 @@
 #include "platform/core/trace.hpp"
 #include "platform/display/library.hpp"
 #include "platform/display/movie_clip.hpp"
+#include "scenario/SceneKit.hpp"
 #include "system/AnimationController.hpp"
 
 namespace {
@@ -33,16 +34,7 @@ void BackgroundCharacterController::setBackgroundCharacter(int charaBitNo) {
         if (count > kSlots) continue;
         pf::DisplayObjectContainer* slot = slotOf(charaAnime, count);
         if (!slot) continue;
-        slot->removeChildren();
-        if (!library) {
-            pf::trace("BackgroundCharacterController: no library for CharaDef" + std::to_string(n + 1));
-            continue;
-        }
-        try {
-            slot->addChild(library->create("CharaDef" + std::to_string(n + 1)));
-        } catch (const std::exception& e) {
-            pf::trace(std::string("BackgroundCharacterController: ") + e.what());
-        }
+        replacePicture(slot, library, "CharaDef" + std::to_string(n + 1), "BackgroundCharacterController");
     }
     for (int slotNo = count + 1; slotNo <= kSlots; ++slotNo)
         if (pf::DisplayObjectContainer* slot = slotOf(charaAnime, slotNo)) slot->visible = false;

@@ -80,22 +80,33 @@ inline void adoptParts(pf::DisplayObjectContainer& scene, const pf::Library* lib
     }
 }
 
-// Empties the holder and puts a new clip of the library class in it, named after its class so
-// that a path names the picture. A class the library cannot make leaves the holder empty, with
-// a trace line that speaks for owner.
-inline void replacePicture(pf::DisplayObjectContainer* holder, const pf::Library* library, const std::string& cls,
-                           const std::string& owner) {
-    if (!holder) return;
-    holder->removeChildren();
-    if (!library) return pf::trace(owner + ": no library for the picture " + cls);
+// A picture of the class from the library, or none with a trace line naming the owner.
+inline pf::DisplayObjectPtr libraryPicture(const pf::Library* library, const std::string& cls,
+                                           const std::string& owner) {
+    if (!library) {
+        pf::trace(owner + ": no library for the picture " + cls);
+        return nullptr;
+    }
     try {
-        if (pf::DisplayObjectPtr picture = library->create(cls)) {
-            picture->name = cls;
-            holder->addChild(picture);
-        }
+        return library->create(cls);
     } catch (const std::exception& e) {
         pf::trace(owner + ": " + e.what());
+        return nullptr;
     }
+}
+
+// Empties the holder and puts a new picture of the class in it, named after its class so that
+// a path names the picture; returns it (none when it cannot be made: the holder stays empty).
+inline pf::DisplayObjectPtr replacePicture(pf::DisplayObjectContainer* holder, const pf::Library* library,
+                                           const std::string& cls, const std::string& owner) {
+    if (!holder) return nullptr;
+    holder->removeChildren();
+    pf::DisplayObjectPtr picture = libraryPicture(library, cls, owner);
+    if (picture) {
+        picture->name = cls;
+        holder->addChild(picture);
+    }
+    return picture;
 }
 
 // A tap handler that runs only while its screen lives (alive is the screen's token); a
