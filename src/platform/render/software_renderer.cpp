@@ -164,6 +164,23 @@ void SoftwareRenderer::begin(const Matrix& stageToSurface) {
     stack_.push_back(s);
 }
 
+void SoftwareRenderer::limitTo(const Rect& r) {
+    if (!(r.width > 0) || !(r.height > 0) || !std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.right()) ||
+        !std::isfinite(r.bottom())) {
+        for (State& s : stack_) s.clip = {0, 0, 0, 0};
+        return;
+    }
+    auto toPixel = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+    const int x0 = toPixel(std::floor(r.x)), y0 = toPixel(std::floor(r.y));
+    const int x1 = toPixel(std::ceil(r.right())), y1 = toPixel(std::ceil(r.bottom()));
+    for (State& s : stack_) {
+        s.clip.x0 = std::max(s.clip.x0, x0);
+        s.clip.y0 = std::max(s.clip.y0, y0);
+        s.clip.x1 = std::min(s.clip.x1, x1);
+        s.clip.y1 = std::min(s.clip.y1, y1);
+    }
+}
+
 void SoftwareRenderer::clear(std::uint32_t argb) {
     if (!hasTarget()) return;
     // Done by the first drawing that does not cover the whole target opaquely.
@@ -578,10 +595,25 @@ double captionSize(const std::string& utf8, const Rect& local) {
     return std::clamp(size, 10.0, 28.0);
 }
 
-Matrix stageTransform(const Stage& stage, int surfaceWidth, int surfaceHeight) {
-    double dw = std::max(1.0, stage.displayWidth()), dh = std::max(1.0, stage.displayHeight());
+namespace {
+// The show-all scale of the display area in a target, and the area's size at it.
+double showAllScale(const Stage& stage, int surfaceWidth, int surfaceHeight, double& dw, double& dh) {
+    dw = std::max(1.0, stage.displayWidth());
+    dh = std::max(1.0, stage.displayHeight());
     double scale = std::min(surfaceWidth / dw, surfaceHeight / dh);
-    if (!(scale > 0)) scale = 1;
+    return scale > 0 ? scale : 1;
+}
+}  // namespace
+
+Rect displayArea(const Stage& stage, int surfaceWidth, int surfaceHeight) {
+    double dw = 0, dh = 0;
+    const double scale = showAllScale(stage, surfaceWidth, surfaceHeight, dw, dh);
+    return {(surfaceWidth - dw * scale) / 2, (surfaceHeight - dh * scale) / 2, dw * scale, dh * scale};
+}
+
+Matrix stageTransform(const Stage& stage, int surfaceWidth, int surfaceHeight) {
+    double dw = 0, dh = 0;
+    const double scale = showAllScale(stage, surfaceWidth, surfaceHeight, dw, dh);
     double ox = (surfaceWidth - dw * scale) / 2 + stage.designOffsetX() * scale;
     double oy = (surfaceHeight - dh * scale) / 2 + stage.designOffsetY() * scale;
     return {scale, 0, 0, scale, ox, oy};
@@ -590,6 +622,7 @@ Matrix stageTransform(const Stage& stage, int surfaceWidth, int surfaceHeight) {
 void renderStage(Stage& stage, const PixelTarget& target) {
     SoftwareRenderer r(target);
     r.begin(stageTransform(stage, target.width, target.height));
+    r.limitTo(displayArea(stage, target.width, target.height));
     r.clear(0xFF000000u);
     std::unordered_set<const DisplayObject*> masks;
     collectMasks(stage, masks);

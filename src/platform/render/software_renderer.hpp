@@ -33,6 +33,9 @@ public:
 
     // Maps stage (design) coordinates to surface pixels; resets the state stack.
     void begin(const Matrix& stageToSurface);
+    // Draws nothing outside these surface pixels from here on (every pixel the rectangle
+    // touches stays drawable); the clear still covers the whole target.
+    void limitTo(const Rect& surfaceRect);
     void clear(std::uint32_t argb);
     // Objects that serve as another object's mask are not drawn themselves.
     void setHidden(std::unordered_set<const DisplayObject*> objects) { hidden_ = std::move(objects); }
@@ -106,7 +109,11 @@ double captionSize(const std::string& utf8, const Rect& local);
 // target of the given size, centred, keeping the aspect.
 Matrix stageTransform(const Stage& stage, int surfaceWidth, int surfaceHeight);
 
-// Black, then the stage, then the live web views over it.
+// Where the display area lands in a target of that size under stageTransform.
+Rect displayArea(const Stage& stage, int surfaceWidth, int surfaceHeight);
+
+// Black, then the stage, then the live web views over it, inside the display area only: a
+// target of another shape keeps plain black bars, whatever a scene placed past the display.
 void renderStage(Stage& stage, const PixelTarget& target);
 void renderStage(Stage& stage, BitmapData& target);
 

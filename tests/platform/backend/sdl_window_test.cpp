@@ -35,16 +35,26 @@ struct VideoDriver {
     ~VideoDriver() { unsetenv("SDL_VIDEODRIVER"); }
 };
 
-// What the window shows, read back through SDL itself (the back end keeps its window to
-// itself; SDL numbers windows from 1).
-std::vector<std::uint32_t> windowPixels(int& w, int& h) {
+// The back end keeps its window to itself: the test reaches it through SDL (which numbers
+// windows from 1), loaded by the back end already.
+template <typename Fn>
+Fn sdlFunction(const char* name) {
     void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
-    if (!lib) return {};
-    auto fromId = reinterpret_cast<SDL_Window* (*)(Uint32)>(dlsym(lib, "SDL_GetWindowFromID"));
-    auto surfaceOf = reinterpret_cast<SDL_Surface* (*)(SDL_Window*)>(dlsym(lib, "SDL_GetWindowSurface"));
+    return lib ? reinterpret_cast<Fn>(dlsym(lib, name)) : nullptr;
+}
+
+SDL_Window* theWindow() {
+    auto fromId = sdlFunction<SDL_Window* (*)(Uint32)>("SDL_GetWindowFromID");
     SDL_Window* window = nullptr;
-    for (Uint32 id = 1; id < 16 && !window; ++id) window = fromId(id);
-    SDL_Surface* s = window ? surfaceOf(window) : nullptr;
+    for (Uint32 id = 1; fromId && id < 16 && !window; ++id) window = fromId(id);
+    return window;
+}
+
+// What the window shows, read back through SDL itself.
+std::vector<std::uint32_t> windowPixels(int& w, int& h) {
+    auto surfaceOf = sdlFunction<SDL_Surface* (*)(SDL_Window*)>("SDL_GetWindowSurface");
+    SDL_Window* window = theWindow();
+    SDL_Surface* s = window && surfaceOf ? surfaceOf(window) : nullptr;
     if (!s || s->format->BytesPerPixel != 4) return {};
     w = s->w;
     h = s->h;
@@ -56,13 +66,22 @@ std::vector<std::uint32_t> windowPixels(int& w, int& h) {
     return out;
 }
 
-TEST(SdlWindow, TheFirstFrameShownIsTheStageAsDrawnAtTheWindowsSize) {
-    VideoDriver offscreen("offscreen");
-    pf::BackendOptions o;
-    o.windowWidth = 320;
-    o.windowHeight = 480;
-    auto backend = pf::makeSdlBackend(o);
-    ASSERT_STREQ(backend->name(), "sdl");
+// A window on SDL's offscreen driver unless a test names another (the driver is read as
+// the window opens, on the back end's own thread).
+struct SdlWindow : ::testing::Test {
+    VideoDriver offscreen{"offscreen"};
+    std::unique_ptr<pf::Backend> open(int w, int h) {
+        pf::BackendOptions o;
+        o.windowWidth = w;
+        o.windowHeight = h;
+        auto backend = pf::makeSdlBackend(o);
+        EXPECT_STREQ(backend->name(), "sdl");
+        return backend;
+    }
+};
+
+TEST_F(SdlWindow, TheFirstFrameShownIsTheStageAsDrawnAtTheWindowsSize) {
+    auto backend = open(320, 480);
     auto stage = bandedStage();
     // At once, as the game's first tick does: the window is most likely still opening.
     backend->present(*stage);
@@ -79,7 +98,52 @@ TEST(SdlWindow, TheFirstFrameShownIsTheStageAsDrawnAtTheWindowsSize) {
     EXPECT_EQ(differing, 0u);
 }
 
-TEST(SdlWindow, ADisplayThatCannotOpenIsSaidOnceAndTheGameGoesOnWithoutAWindow) {
+// A window resized to another shape shows the display scaled to fit and plain black bars,
+// though the stage has pictures past the display's edges on every side (as scenes place
+// them for tall phones).
+TEST_F(SdlWindow, AResizedWindowShowsTheDisplayBetweenBlackBars) {
+    auto backend = open(640, 960);
+    auto stage = bandedStage();
+    auto beyond = std::make_shared<pf::Shape>();
+    beyond->fillRect({-400, -400, 1440, 400}, 0xC0C000);
+    beyond->fillRect({-400, 960, 1440, 400}, 0xC0C000);
+    beyond->fillRect({-400, 0, 400, 960}, 0x00C0C0);
+    beyond->fillRect({640, 0, 400, 960}, 0x00C0C0);
+    stage->addChild(beyond);
+    backend->present(*stage);  // the window is open after it
+    auto resize = sdlFunction<void (*)(SDL_Window*, int, int)>("SDL_SetWindowSize");
+    ASSERT_TRUE(resize && theWindow());
+    // The display's own picture, which the window shows at half or whole size.
+    pf::BitmapData whole(640, 960);
+    pf::renderStage(*stage, whole);
+    struct Case {
+        int w, h;
+        int areaX, areaY, scaleDown;  // where the display lands, and 1 / its scale
+    };
+    for (const Case c : {Case{1000, 960, 180, 0, 1}, Case{640, 1200, 0, 120, 1}, Case{500, 480, 90, 0, 2}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        resize(theWindow(), c.w, c.h);
+        backend->present(*stage);
+        int w = 0, h = 0;
+        const std::vector<std::uint32_t> shown = windowPixels(w, h);
+        ASSERT_EQ(w, c.w);
+        ASSERT_EQ(h, c.h);
+        const int areaW = 640 / c.scaleDown, areaH = 960 / c.scaleDown;
+        std::size_t litInBars = 0, differingInside = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t p = shown[static_cast<std::size_t>(y) * w + x];
+                const int ax = x - c.areaX, ay = y - c.areaY;
+                if (ax < 0 || ay < 0 || ax >= areaW || ay >= areaH) litInBars += p != 0xFF000000u;
+                // Scaled down, every pixel still shows some of the stage's opaque picture.
+                else differingInside += c.scaleDown == 1 ? p != (whole.getPixel32(ax, ay) | 0xFF000000u) : p == 0xFF000000u;
+            }
+        EXPECT_EQ(litInBars, 0u);
+        EXPECT_EQ(differingInside, 0u);
+    }
+}
+
+TEST_F(SdlWindow, ADisplayThatCannotOpenIsSaidOnceAndTheGameGoesOnWithoutAWindow) {
     VideoDriver missing("no-such-video-driver");
     pf::TraceCapture traces;
     auto backend = pf::makeSdlBackend({});

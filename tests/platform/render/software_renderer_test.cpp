@@ -274,6 +274,50 @@ int countLit(SDL_Surface* s, int x0, int y0, int x1, int y1, std::uint32_t* samp
     return n;
 }
 
+// Scenes place pictures past the design box (and past the display) so a tall phone shows no
+// bare bands; a target of another shape must still show only the display area, the rest
+// black, with every pixel the area touches drawn (a sub-pixel margin keeps its edge rows).
+TEST(RenderBars, OnlyTheDisplayAreaIsDrawnInATargetOfAnotherShape) {
+    struct Case {
+        const char* what;
+        double displayW, displayH;
+        int surfaceW, surfaceH;
+    };
+    const Case cases[] = {
+        {"wider: bars left and right", 640, 960, 1000, 960},
+        {"taller: bars above and below", 640, 960, 640, 1200},
+        {"half size and wider", 640, 1136, 1000, 568},
+        {"bars ending inside a pixel row", 640, 960, 333, 700},
+        {"a phone's own screen, sub-pixel margins", 640, 1137, 1080, 1920},
+        {"the display's own size", 640, 1137, 640, 1137},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage stage;
+        stage.setDisplaySize(c.displayW, c.displayH);
+        stage.addChild(box(-2000, -2000, 5000, 5000, 0x3060C0));
+        auto tilted = box(-1500, -1500, 4000, 4000, 0xC06030);
+        tilted->rotation = 30;
+        tilted->alpha = 0.5;
+        stage.addChild(tilted);
+        SurfacePtr surface = makeSurface(c.surfaceW, c.surfaceH);
+        renderStage(stage, px(surface.get()));
+        const double scale = std::min(c.surfaceW / c.displayW, c.surfaceH / c.displayH);
+        const double x0 = (c.surfaceW - c.displayW * scale) / 2, y0 = (c.surfaceH - c.displayH * scale) / 2;
+        const double x1 = x0 + c.displayW * scale, y1 = y0 + c.displayH * scale;
+        int wrong = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < c.surfaceH; ++y)
+            for (int x = 0; x < c.surfaceW; ++x) {
+                const bool inside = x + 1 > x0 && x < x1 && y + 1 > y0 && y < y1;
+                if ((rgbAt(surface.get(), x, y) != 0) != inside && wrong++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
+    }
+}
+
 TEST_F(RenderFixture, TextFieldsDrawTheirVisibleLinesInTheirColours) {
     auto tf = std::make_shared<TextField>();
     tf->x = 50;
