@@ -202,7 +202,10 @@ TEST_P(WindowSmoke, PressesReachTheGameAndTheCloseButtonKeepsTheSave) {
     vx::XClient x(xserver.display());
     if (!x.connected()) GTEST_SKIP() << "cannot connect to the virtual X server on " << xserver.display();
 
+    // No session bus: SDL's video start would otherwise fork to autolaunch one while the
+    // game's other threads run, which a loaded test machine does not need to risk.
     std::map<std::string, std::string> env = {{"DISPLAY", xserver.display()},
+                                              {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
                                               {"SDL_VIDEODRIVER", "x11"},
                                               {"SDL_AUDIODRIVER", "disk"},
                                               {"SDL_DISKAUDIOFILE", (dir_ / "audio.raw").string()}};
