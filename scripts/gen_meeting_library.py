@@ -222,7 +222,7 @@ lib["KaigiUsingItemView"] = {
                   "children": [
                       {"kind": "shape", "width": 164, "height": 194, "color": "#f0e6d0"},
                       {"name": "image", "kind": "sprite", "x": 10, "y": 10, "scaleX": 0.6, "scaleY": 0.6},
-                      {"kind": "shape", "x": 10, "y": 158, "width": 144, "height": 28, "color": "#5a4030", "caption": "Shown to all"}]}]}
+                      {"kind": "shape", "x": 10, "y": 158, "width": 144, "height": 28, "color": "#5a4030", "caption": "Shown to all", "captionSize": 18}]}]}
 
 def card(caption, color, y):
     return {"kind": "clip", "frames": 12, "actions": stops(1, 12), "children": [
