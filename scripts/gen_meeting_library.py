@@ -111,7 +111,7 @@ charaSlots = []
 RING_STEP = 130
 for slot in range(1, 8):
     x0 = 320 + (slot - 4) * RING_STEP - 45
-    charaSlots.append({"name": f"itemIcon{slot}", "kind": "sprite", "x": x0, "y": 110, "scaleX": 0.45, "scaleY": 0.45,
+    charaSlots.append({"name": f"itemIcon{slot}", "kind": "sprite", "x": x0, "y": 126, "scaleX": 0.45, "scaleY": 0.45,
                        "keys": [{"frame": 1, "x": x0}, {"frame": 2, "x": x0, "tween": True}, {"frame": 6, "x": x0 + RING_STEP},
                                 {"frame": 7, "x": x0}, {"frame": 8, "x": x0, "tween": True}, {"frame": 12, "x": x0 - RING_STEP},
                                 {"frame": 13, "x": x0}]})
@@ -121,9 +121,10 @@ lib["CharaSelectAnime"] = {
                   "keys": [{"frame": 2, "alpha": 0, "tween": True}, {"frame": 10, "alpha": 1}, {"frame": 30, "alpha": 1, "tween": True}, {"frame": 40, "alpha": 0}],
                   "children": [
         {"kind": "shape", "x": 0, "y": 60, "width": 640, "height": 420, "color": "#20283a"},
-        text("pickTitle", 20, 70, 600, 36, 26, "#f0e8d0", "Who saw it? Choose a witness", align="center"),
+        # Below the header bar (it ends at 80), above the portraits' names.
+        text("pickTitle", 20, 82, 600, 34, 24, "#f0e8d0", "Who saw it? Choose a witness", align="center"),
         # Frames the centre slot, the member the select button names.
-        {"name": "centreMark", "kind": "shape", "x": 268, "y": 104, "width": 77, "height": 184, "color": "#e8c040"},
+        {"name": "centreMark", "kind": "shape", "x": 268, "y": 120, "width": 77, "height": 178, "color": "#e8c040"},
         {"name": "charaList", "kind": "clip", "frames": 13, "actions": stops(1, 6, 7, 12, 13),
          "labels": {"moveLeftItem": 2, "moveRightItem": 8}, "children": charaSlots},
         {"name": "nameMC", "kind": "sprite", "x": 170, "y": 300, "width": 300, "height": 50, "color": "#f4efe6",

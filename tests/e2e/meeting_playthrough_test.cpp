@@ -172,6 +172,12 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     ASSERT_TRUE(tap("showItemAnime.showItemView.itemDetail.decideButton"));
     ASSERT_TRUE(talkUntil([&] { return openAt("charaSelectAnime", 10); }));
     shot("meeting_witness");
+    // The ring's title stands clear below the header bar.
+    {
+        const pf::Rect header = part("headerManager")->getBounds(&h.stage());
+        const pf::Rect title = part("charaSelectAnime.charaSelectView.pickTitle")->getBounds(&h.stage());
+        EXPECT_GE(title.y, header.bottom() + 2) << "title from " << title.y << ", header to " << header.bottom();
+    }
     // The ring opens on Midori; the witness is Hinata.
     EXPECT_EQ(seenText("charaSelectAnime.charaSelectView.nameMC.nameText"), "Midori");
     witness("Hinata");
