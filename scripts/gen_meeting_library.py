@@ -166,14 +166,16 @@ lib["ResultPop"] = {
         {"name": "ad", **guide(20, 218, 600, 500)},
         button("tweetButton", 80, 726, 200, 64, "#3070b0", "Share"),
         button("nextButton", 360, 726, 200, 64, "#b03040", "Next day")]}
+# Left of the dimmed Record and Share buttons at the right edge, which stay whole beside it.
 lib["CompleteAnime"] = {
     "kind": "clip", "frames": 131, "actions": stops(1, 131),
     "children": [
-        {"kind": "shape", "width": 640, "height": 960, "color": "#000000", "fillAlpha": 0.6},
-        {"name": "charaImage", "kind": "clip", "frames": 5, "actions": stops(1, 2, 3, 4, 5), "x": 70, "y": 330,
-         "children": [{"kind": "sprite", "from": f, "to": f, "width": 500, "height": 300, "color": "#304a80",
+        # The dimmer runs on past the design box, so a tall display's header band dims too.
+        {"kind": "shape", "x": -100, "y": -240, "width": 840, "height": 1440, "color": "#000000", "fillAlpha": 0.6},
+        {"name": "charaImage", "kind": "clip", "frames": 5, "actions": stops(1, 2, 3, 4, 5), "x": 100, "y": 330,
+         "children": [{"kind": "sprite", "from": f, "to": f, "width": 380, "height": 300, "color": "#304a80",
                        "caption": f"Day {f} meeting cleared"} for f in range(1, 6)]},
-        {"kind": "sprite", "x": 120, "y": 660, "width": 400, "height": 80, "color": "#c09030", "caption": "CLEAR!",
+        {"name": "clearPlate", "kind": "sprite", "x": 120, "y": 660, "width": 360, "height": 80, "color": "#c09030", "caption": "CLEAR!",
          "alpha": 0, "tween": True, "keys": [{"frame": 2, "alpha": 0, "tween": True}, {"frame": 66, "alpha": 1}]}]}
 lib["GiveUpAnime"] = {
     "kind": "clip", "frames": 14, "actions": stops(1, 10, 14),

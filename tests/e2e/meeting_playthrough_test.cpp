@@ -185,6 +185,13 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
                 talkUntil([&] { return part("completeAnime")->visible; }));
     h.step(70);
     shot("meeting_clear");
+    // The card and its CLEAR! plate leave the dimmed Record and Share buttons whole.
+    for (const char* card : {"completeAnime.charaImage", "completeAnime.clearPlate"})
+        for (const char* button : {"recordButton", "talkAriaAnime.talkAria.tweetButton"}) {
+            const pf::Rect c = part(card)->getBounds(&h.stage()), b = part(button)->getBounds(&h.stage());
+            const pf::Rect both = c.intersected(b);
+            EXPECT_TRUE(both.width < 1 || both.height < 1) << card << " covers " << button << " by " << both.width << " x " << both.height;
+        }
     ASSERT_TRUE(talkUntil([&] { return part("resultPop")->visible; }));
     EXPECT_EQ(meter().giwakuValue, 0);
     EXPECT_EQ(meter().getMissCount(), 0);
