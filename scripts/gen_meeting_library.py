@@ -111,7 +111,7 @@ charaSlots = []
 RING_STEP = 130
 for slot in range(1, 8):
     x0 = 320 + (slot - 4) * RING_STEP - 45
-    charaSlots.append({"name": f"itemIcon{slot}", "kind": "sprite", "x": x0, "y": 110, "scaleX": 0.45, "scaleY": 0.45,
+    charaSlots.append({"name": f"itemIcon{slot}", "kind": "sprite", "x": x0, "y": 126, "scaleX": 0.45, "scaleY": 0.45,
                        "keys": [{"frame": 1, "x": x0}, {"frame": 2, "x": x0, "tween": True}, {"frame": 6, "x": x0 + RING_STEP},
                                 {"frame": 7, "x": x0}, {"frame": 8, "x": x0, "tween": True}, {"frame": 12, "x": x0 - RING_STEP},
                                 {"frame": 13, "x": x0}]})
@@ -121,9 +121,10 @@ lib["CharaSelectAnime"] = {
                   "keys": [{"frame": 2, "alpha": 0, "tween": True}, {"frame": 10, "alpha": 1}, {"frame": 30, "alpha": 1, "tween": True}, {"frame": 40, "alpha": 0}],
                   "children": [
         {"kind": "shape", "x": 0, "y": 60, "width": 640, "height": 420, "color": "#20283a"},
-        text("pickTitle", 20, 70, 600, 36, 26, "#f0e8d0", "Who saw it? Choose a witness", align="center"),
+        # Below the header bar (it ends at 80), above the portraits' names.
+        text("pickTitle", 20, 82, 600, 34, 24, "#f0e8d0", "Who saw it? Choose a witness", align="center"),
         # Frames the centre slot, the member the select button names.
-        {"name": "centreMark", "kind": "shape", "x": 268, "y": 104, "width": 77, "height": 184, "color": "#e8c040"},
+        {"name": "centreMark", "kind": "shape", "x": 268, "y": 120, "width": 77, "height": 178, "color": "#e8c040"},
         {"name": "charaList", "kind": "clip", "frames": 13, "actions": stops(1, 6, 7, 12, 13),
          "labels": {"moveLeftItem": 2, "moveRightItem": 8}, "children": charaSlots},
         {"name": "nameMC", "kind": "sprite", "x": 170, "y": 300, "width": 300, "height": 50, "color": "#f4efe6",
@@ -165,14 +166,16 @@ lib["ResultPop"] = {
         {"name": "ad", **guide(20, 218, 600, 500)},
         button("tweetButton", 80, 726, 200, 64, "#3070b0", "Share"),
         button("nextButton", 360, 726, 200, 64, "#b03040", "Next day")]}
+# Left of the dimmed Record and Share buttons at the right edge, which stay whole beside it.
 lib["CompleteAnime"] = {
     "kind": "clip", "frames": 131, "actions": stops(1, 131),
     "children": [
-        {"kind": "shape", "width": 640, "height": 960, "color": "#000000", "fillAlpha": 0.6},
-        {"name": "charaImage", "kind": "clip", "frames": 5, "actions": stops(1, 2, 3, 4, 5), "x": 70, "y": 330,
-         "children": [{"kind": "sprite", "from": f, "to": f, "width": 500, "height": 300, "color": "#304a80",
+        # The dimmer runs on past the design box, so a tall display's header band dims too.
+        {"kind": "shape", "x": -100, "y": -240, "width": 840, "height": 1440, "color": "#000000", "fillAlpha": 0.6},
+        {"name": "charaImage", "kind": "clip", "frames": 5, "actions": stops(1, 2, 3, 4, 5), "x": 100, "y": 330,
+         "children": [{"kind": "sprite", "from": f, "to": f, "width": 380, "height": 300, "color": "#304a80",
                        "caption": f"Day {f} meeting cleared"} for f in range(1, 6)]},
-        {"kind": "sprite", "x": 120, "y": 660, "width": 400, "height": 80, "color": "#c09030", "caption": "CLEAR!",
+        {"name": "clearPlate", "kind": "sprite", "x": 120, "y": 660, "width": 360, "height": 80, "color": "#c09030", "caption": "CLEAR!",
          "alpha": 0, "tween": True, "keys": [{"frame": 2, "alpha": 0, "tween": True}, {"frame": 66, "alpha": 1}]}]}
 lib["GiveUpAnime"] = {
     "kind": "clip", "frames": 14, "actions": stops(1, 10, 14),
@@ -222,7 +225,7 @@ lib["KaigiUsingItemView"] = {
                   "children": [
                       {"kind": "shape", "width": 164, "height": 194, "color": "#f0e6d0"},
                       {"name": "image", "kind": "sprite", "x": 10, "y": 10, "scaleX": 0.6, "scaleY": 0.6},
-                      {"kind": "shape", "x": 10, "y": 158, "width": 144, "height": 28, "color": "#5a4030", "caption": "Shown to all"}]}]}
+                      {"kind": "shape", "x": 10, "y": 158, "width": 144, "height": 28, "color": "#5a4030", "caption": "Shown to all", "captionSize": 18}]}]}
 
 def card(caption, color, y):
     return {"kind": "clip", "frames": 12, "actions": stops(1, 12), "children": [

@@ -2,7 +2,8 @@
 # scripts/screens.sh DIR: a PNG of every screen and popup of the game in DIR, at 640 x 960 and
 # 1080 x 1920, for a person to look at. Builds the test programs that play the screens (test
 # preset), then runs them with VELMORA_SHOTS=DIR: the day-1 gallery (tests/e2e/
-# screen_gallery_test.cpp), the playthroughs and the screen tests that save their screens.
+# screen_gallery_test.cpp), the playthroughs and the screen tests that save their screens
+# (the advert tests too: with VELMORA_SHOTS set they save theirs there).
 # Files are named by scene and moment, with the screen as suffix where the test plays both.
 set -euo pipefail
 
@@ -25,6 +26,7 @@ programs=(
     "e2e_final_meeting_bad_ends_test:*"
     "e2e_album_replay_test:*"
     "e2e_first_day_playthrough_test:*WithAdverts*"
+    "e2e_advert_screens_test:*"
     "meeting_end_scene_test:*"
     "meeting_true_end_scene_test:*"
     "story_header_log_test:*"
@@ -58,8 +60,6 @@ done
 # The meeting playthrough plays one screen a run: once more on the tall phone.
 run e2e_meeting_playthrough_test "*Day1Perfect*:*Day2Debate*" VELMORA_SHOTS_ANDROID=1
 rm -f "$out/.log"
-# The advert playthrough writes its screens beside the build.
-if compgen -G "build/screens/adverts_*.png" >/dev/null; then cp build/screens/adverts_*.png "$out/"; fi
 
 echo "screens: $(find "$out" -maxdepth 1 -name '*.png' | wc -l) pictures in $out"
 exit "$failed"

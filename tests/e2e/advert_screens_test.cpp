@@ -30,9 +30,7 @@ protected:
         ASSERT_TRUE(p.main->adManager()->sinsaCheck());
     }
     std::filesystem::path png(const std::string& screen) {
-        auto dir = std::filesystem::path(VELMORA_PACKAGE_DIR) / "build" / "screens";
-        std::filesystem::create_directories(dir);
-        return dir / ("adverts_" + screen + "_" + GetParam().name + ".png");
+        return vt::advertShotDir() / ("adverts_" + screen + "_" + GetParam().name + ".png");
     }
     // The middle of a unit's viewport on the saved screen.
     static pf::Point middle(vt::Player& p, const Ad& unit) {

@@ -138,6 +138,7 @@ public:
         ASSERT_TRUE(says("This guest book. Her name is here."));
         ASSERT_TRUE(readUntil([&] { return p.hittable(path("getItemView.closeButton")); }));
         EXPECT_EQ(text("getItemView.itemTexts.itemTitleText"), "Old photo (known)");
+        onScreen("final_get_item");
         ASSERT_TRUE(p.tap("getItemView.closeButton"));
         ASSERT_TRUE(says("My grandmother. That is her name."));
         waitForTheDebate();

@@ -85,8 +85,7 @@ TEST_P(FirstDayWithAdverts, PlaysByTapsWithTheFooterBannerUp) {
     // A first launch on Android shows the own-app advert over the title: its close button.
     ASSERT_TRUE(p.closeOwnAppAdvert());
 
-    const auto dir = std::filesystem::path(VELMORA_PACKAGE_DIR) / "build" / "screens";
-    std::filesystem::create_directories(dir);
+    const auto dir = vt::advertShotDir();
     const double scale = sc.width / 640.0;
     std::vector<std::string> seen;
     playFirstDay(p, [&](const char* screen) {

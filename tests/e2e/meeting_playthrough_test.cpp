@@ -172,6 +172,12 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     ASSERT_TRUE(tap("showItemAnime.showItemView.itemDetail.decideButton"));
     ASSERT_TRUE(talkUntil([&] { return openAt("charaSelectAnime", 10); }));
     shot("meeting_witness");
+    // The ring's title stands clear below the header bar.
+    {
+        const pf::Rect header = part("headerManager")->getBounds(&h.stage());
+        const pf::Rect title = part("charaSelectAnime.charaSelectView.pickTitle")->getBounds(&h.stage());
+        EXPECT_GE(title.y, header.bottom() + 2) << "title from " << title.y << ", header to " << header.bottom();
+    }
     // The ring opens on Midori; the witness is Hinata.
     EXPECT_EQ(seenText("charaSelectAnime.charaSelectView.nameMC.nameText"), "Midori");
     witness("Hinata");
@@ -179,6 +185,13 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
                 talkUntil([&] { return part("completeAnime")->visible; }));
     h.step(70);
     shot("meeting_clear");
+    // The card and its CLEAR! plate leave the dimmed Record and Share buttons whole.
+    for (const char* card : {"completeAnime.charaImage", "completeAnime.clearPlate"})
+        for (const char* button : {"recordButton", "talkAriaAnime.talkAria.tweetButton"}) {
+            const pf::Rect c = part(card)->getBounds(&h.stage()), b = part(button)->getBounds(&h.stage());
+            const pf::Rect both = c.intersected(b);
+            EXPECT_TRUE(both.width < 1 || both.height < 1) << card << " covers " << button << " by " << both.width << " x " << both.height;
+        }
     ASSERT_TRUE(talkUntil([&] { return part("resultPop")->visible; }));
     EXPECT_EQ(meter().giwakuValue, 0);
     EXPECT_EQ(meter().getMissCount(), 0);

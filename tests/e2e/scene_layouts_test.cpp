@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <string>
 #include <tuple>
 
 #include "e2e/story_app.hpp"
 #include "platform/render/software_renderer.hpp"
+#include "platform/text/text_field.hpp"
 #include "support/player/screens.hpp"
 #include "system/SceneNames.hpp"
 
@@ -163,3 +165,28 @@ INSTANTIATE_TEST_SUITE_P(Parts, BrokenLayoutTest,
                          [](const auto& info) { return std::string(info.param.scene) + "_" + info.param.part; });
 
 }  // namespace
+
+// The phone's first cell holds whichever member's private chat is waiting, so its title names
+// none of them: every speaker of the story's scripts is checked against it.
+TEST(PhoneChats, ThePrivateCellNamesNoOneMember) {
+    vt::StoryApp app;
+    auto phone = app.h.runtime().library().create("PhoneAnime");
+    auto* clip = dynamic_cast<pf::DisplayObjectContainer*>(phone.get());
+    ASSERT_NE(clip, nullptr);
+    auto* title = dynamic_cast<pf::TextField*>(clip->find("phoneView.cell1.title"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_FALSE(title->text().empty());
+    std::set<std::string> speakers;
+    for (const auto& f : std::filesystem::directory_iterator(std::filesystem::path(VELMORA_PACKAGE_DIR) / "textfile")) {
+        std::ifstream in(f.path());
+        const nlohmann::json script = nlohmann::json::parse(in, nullptr, false);
+        if (!script.is_object()) continue;
+        for (const auto& [label, lines] : script.items())
+            if (lines.is_array())
+                for (const auto& line : lines)
+                    if (line.is_object() && line.value("ID", "") == "1" && !line.value("Name", "").empty())
+                        speakers.insert(line.value("Name", ""));
+    }
+    ASSERT_GT(speakers.size(), 3u);
+    EXPECT_EQ(speakers.count(title->text()), 0u) << title->text() << " is one member";
+}

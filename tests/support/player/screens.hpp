@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -30,6 +31,15 @@ inline auto bothScreens() {
     return ::testing::Values(Screen{"640x960", "desktop", 640, 960}, Screen{"1080x1920", "android", 1080, 1920});
 }
 inline std::string screenName(const ::testing::TestParamInfo<Screen>& info) { return std::string("Screen") + info.param.name; }
+
+// Where the advert tests save the screens they read back: the gallery's folder when
+// VELMORA_SHOTS names one, so scripts/screens.sh takes them fresh, else beside the build.
+inline std::filesystem::path advertShotDir() {
+    const char* shots = std::getenv("VELMORA_SHOTS");
+    auto dir = shots ? std::filesystem::path(shots) : std::filesystem::path(VELMORA_PACKAGE_DIR) / "build" / "screens";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
 
 // The RGB of one pixel of a PNG file (0 when it cannot be read).
 inline std::uint32_t pngPixel(const std::filesystem::path& png, int x, int y) {

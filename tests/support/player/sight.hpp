@@ -5,9 +5,9 @@
 // frame at any stage point is worked out from that list as the software renderer blends it.
 // On top of that: whether an object's text or drawing shows (not hidden, faded, off the
 // display or under something opaque), whether a press reaches an object where it shows, and
-// the reader's checks of a frame: contrast of each shown text against the pixels behind it,
-// text boxes of two fields crossing, and text cut off by its field, a mask, the display edge
-// or something opaque drawn over part of it.
+// the reader's checks of a frame: print too small to read, contrast of each shown text
+// against the pixels behind it, text boxes of two fields crossing, and text cut off by its
+// field, a mask, the display edge or something opaque drawn over part of it.
 // Header-only; only the platform layer is needed.
 #include <algorithm>
 #include <cmath>
@@ -470,6 +470,10 @@ inline std::string fieldText(const pf::DisplayObject* o, const std::string& run)
     return run;
 }
 
+// The least size a shown text reads at: words, and a mark or badge of a few letters.
+constexpr double kWordsPx = 18, kBadgePx = 14;
+constexpr std::size_t kBadgeLetters = 4;
+
 // `greyed`: whether an object is a control greyed out on purpose (its text need not stand out).
 inline std::vector<Fault> readerFaults(const Frame& f, const std::function<bool(const pf::DisplayObject*)>& greyed = nullptr) {
     std::vector<Fault> out;
@@ -516,6 +520,14 @@ inline std::vector<Fault> readerFaults(const Frame& f, const std::function<bool(
         }
         // Faded, or under something (half dimmed behind a popup's backdrop): not read.
         if (shows < 0.55) continue;
+        // Words a player reads want 18 px; a mark or badge of a few letters reads at 14.
+        std::size_t letters = 0;
+        for (unsigned char c : d.text) letters += (c & 0xC0) != 0x80 && c != ' ';
+        const double least = letters <= kBadgeLetters ? kBadgePx : kWordsPx;
+        if (letters > 0 && d.size + 0.05 < least) {
+            std::snprintf(fig, sizeof fig, "at %.1f px (needs %.0f)", d.size, least);
+            add({"small print", path, "\"" + fieldText(d.owner, d.text) + "\" " + fig});
+        }
         for (const auto& l : looks) worst = std::min(worst, contrast(l.ink, l.behind));
         const double need = d.size >= 24 ? 3.0 : 4.5;
         if (worst < need && !(greyed && greyed(d.owner))) {

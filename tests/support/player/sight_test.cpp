@@ -1,6 +1,6 @@
 // The reader's check of text that something drawn later covers in part: a caption half under
 // an opaque panel is cut off; under a see-through panel, or dimmed as a whole behind a popup's
-// backdrop (not read), it is not. What the player counts as a line seen before it reads or
+// backdrop (not read), it is not. Its check of print too small to read. What the player counts as a line seen before it reads or
 // taps it, and its refusals to read a field or press a point or a path that does not show.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -65,6 +65,41 @@ TEST_P(CoveredCaption, IsCutOnlyWhenTheRestOfItIsInPlainSight) {
 INSTANTIATE_TEST_SUITE_P(Sight, CoveredCaption,
                          ::testing::Values(CoverCase{"OpaquePanel", 1, 0, true}, CoverCase{"SeeThroughPanel", 0.5, 0, false},
                                            CoverCase{"AllBehindABackdrop", 1, 0.6, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Print too small to read: words under 18 px on the stage, a badge of a few letters under
+// 14; a caption sized by its plate, or drawn at a scale, counts as it lands.
+struct PrintCase {
+    const char* name;
+    const char* caption;
+    int width;     // of the 60 px high plate
+    double scale;  // of the plate on the stage
+    bool small;
+};
+
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
+
+class SmallPrint : public ::testing::TestWithParam<PrintCase> {};
+
+TEST_P(SmallPrint, IsReportedBelowTheSizeItsWordsNeed) {
+    const PrintCase& c = GetParam();
+    vt::Harness h;
+    auto plate = captionOn(h.stage(), "plate", c.caption, c.width, 0xFF2A4A7A, 100);
+    plate->scaleX = plate->scaleY = c.scale;
+    std::string faults;
+    for (const vt::sight::Fault& f : vt::sight::readerFaults(vt::sight::Frame(h.stage())))
+        if (f.kind == "small print") faults += f.path + ": " + f.text + "\n";
+    if (c.small) EXPECT_NE(faults.find("\"" + std::string(c.caption) + "\" at"), std::string::npos) << faults;
+    else EXPECT_EQ(faults, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sight, SmallPrint,
+                         ::testing::Values(PrintCase{"WordsOnAWidePlate", "Saved to your records", 240, 1, false},
+                                           PrintCase{"WordsOnANarrowPlate", "Saved to your records", 60, 1, true},
+                                           PrintCase{"WordsOnAPlateShownAtHalfSize", "Saved to your records", 240, 0.5, true},
+                                           PrintCase{"ABadgeAtItsSize", "NEW", 80, 1, false},
+                                           PrintCase{"ABadgeOnATinyPlate", "NEW", 24, 1, true},
+                                           PrintCase{"AMarkOnAPlateShownSmall", "OK", 60, 0.4, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What the player counts as seen: a line on a plate, then the one change each case makes.
