@@ -116,10 +116,14 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     // Nothing of the record button behind the opinion view shows through it as a ghost.
     {
         const vt::sight::Frame frame(h.stage());
+        int drawn = 0;
         for (int i = 0; i < static_cast<int>(frame.items().size()); ++i)
             if (vt::sight::inside(frame.items()[i].owner, part("recordButton"))) {
+                ++drawn;
                 EXPECT_LT(frame.shows(i), 0.02) << vt::sight::pathOf(frame.items()[i].owner);
             }
+        // A hidden or undrawn button would leave nothing to look at.
+        EXPECT_GT(drawn, 0);
     }
     ASSERT_TRUE(tap("ikenAnime.select2.button"));  // oppose
     ASSERT_TRUE(talkUntil([&] { return openAt("showItemAnime", 10); }));
