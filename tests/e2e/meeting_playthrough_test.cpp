@@ -1,6 +1,7 @@
 // Plays day 1's meeting of our story through the whole application, by taps through real hit
 // testing: the save interlude, the cut-in and intro, the reply, opinion, evidence and witness,
 // the clear card, the result and the move to the next day; a lost meeting and giving up.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -229,6 +230,15 @@ TEST_F(Meeting, TheRecordButtonOpensTheEvidenceTabAlone) {
     ASSERT_TRUE(h.stepUntil([&] { return !part("recordPop")->visible; }, 100));
     // The meeting goes on.
     reply(1);
+}
+
+// A line that never shows is reported once, and the talk is left there.
+TEST_F(Meeting, AnUnseenLineIsReportedOnce) {
+    toMeeting();
+    const_cast<pf::TextField*>(game()->talkManager()->bodyField())->visible = false;
+    bool reached = true;
+    EXPECT_NONFATAL_FAILURE(reached = talkUntil([&] { return openAt("selectView", 35); }), "is not on the screen");
+    EXPECT_FALSE(reached);
 }
 
 TEST_F(Meeting, TheHeaderOpensTheTalkLogAndTheSettings) {

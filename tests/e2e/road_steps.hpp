@@ -139,7 +139,11 @@ public:
     bool talkUntil(const std::function<bool()>& holds, int maxTaps = 60) {
         for (int i = 0; i < maxTaps && !holds(); ++i) {
             GameScene* scene = game();
-            if (!scene || !p_.advanceTalk(*scene->talkManager(), holds)) h_.step(6);
+            const int reported = p_.faultsReported();
+            if (scene && p_.advanceTalk(*scene->talkManager(), holds)) continue;
+            // A line reported unseen stays unseen: once is enough.
+            if (p_.faultsReported() > reported) return false;
+            h_.step(6);
         }
         if (!holds()) return false;
         // What opened takes taps once its opening has been reported, a frame after it rests.
