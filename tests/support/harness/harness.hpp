@@ -297,11 +297,6 @@ private:
         return sight::reaches(stage(), *target, p);
     }
 
-public:
-    // True when a press at this stage point goes to a shown web view instead of the stage.
-    static bool underWebView(pf::Point p) { return sight::underWebView(p); }
-
-private:
     std::string describe(pf::DisplayObject* o) {
         if (o == &stage()) return "the stage (nothing that takes presses)";
         std::string path;
