@@ -292,10 +292,7 @@ private:
     }
 
     // A shown web view (an advert) lies over the stage and takes the press.
-    bool hits(pf::DisplayObject* target, pf::Point p, pf::DisplayObject*& got) {
-        got = sight::underWebView(p) ? nullptr : stage().hitTestPoint(p.x, p.y);
-        return sight::reaches(stage(), *target, p);
-    }
+    bool hits(pf::DisplayObject* target, pf::Point p, pf::DisplayObject*& got) { return sight::reaches(stage(), *target, p, &got); }
 
     std::string describe(pf::DisplayObject* o) {
         if (o == &stage()) return "the stage (nothing that takes presses)";
