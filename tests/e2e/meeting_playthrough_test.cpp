@@ -105,8 +105,9 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
         pf::DisplayObject* record = part("recordButton");
         EXPECT_EQ(vt::sight::unseen(vt::sight::Frame(h.stage()), record), "");
         const pf::Rect b = record->getBounds(&h.stage());
-        pf::DisplayObject* hit = h.stage().hitTestPoint(b.x + b.width / 2, b.y + b.height / 2);
-        EXPECT_TRUE(hit && (hit == record || vt::sight::inside(hit, record))) << (hit ? vt::sight::pathOf(hit) : "nothing");
+        pf::DisplayObject* hit = nullptr;
+        EXPECT_TRUE(vt::sight::reaches(h.stage(), *record, {b.x + b.width / 2, b.y + b.height / 2}, &hit))
+            << (hit ? vt::sight::pathOf(hit) : "nothing");
     }
     reply(1);  // "No. I was in my room."
     h.step(30);
