@@ -43,8 +43,6 @@ vt::HarnessOptions shotOptions() {
 
 struct Meeting : ::testing::Test, vt::Player, vt::MeetingSteps {
     Meeting() : vt::Player(shotOptions()), vt::MeetingSteps(static_cast<vt::Player&>(*this)) {}
-    using vt::MeetingSteps::scenePath;
-    using vt::MeetingSteps::tap;
     void shot(const std::string& name) {
         const char* dir = std::getenv("VELMORA_SHOTS");
         if (!dir) return;
