@@ -228,14 +228,14 @@ inline void toMeeting(Player& p) {
 // The meeting's pickers and debate on top of the reply and opinion steps.
 class Meeting : public MeetingSteps {
 public:
-    explicit Meeting(Player& p) : MeetingSteps(p), p_(p), h_(p.h) {}
+    explicit Meeting(Player& p) : MeetingSteps(p) {}
 
     void present(int item) {
         if (::testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(talkUntil([&] { return openAt("showItemAnime", 10); }));
-        ASSERT_TRUE(tap("showItemAnime.showItemView.itemList.icon" + std::to_string(item)));
-        ASSERT_TRUE(tap("showItemAnime.showItemView.itemDetail.decideButton"));
-        ASSERT_TRUE(h_.stepUntil([&] { return !part("showItemAnime")->visible; }, 200));
+        ASSERT_TRUE(p_.tap("showItemAnime.showItemView.itemList.icon" + std::to_string(item)));
+        ASSERT_TRUE(p_.tap("showItemAnime.showItemView.itemDetail.decideButton"));
+        ASSERT_TRUE(p_.h.stepUntil([&] { return !part("showItemAnime")->visible; }, 200));
     }
     // Turns the ring (right for turns > 0, left below), then picks the member in its centre:
     // member 4 at first, one more for each turn right, one fewer for each turn left.
@@ -244,22 +244,22 @@ public:
         ASSERT_TRUE(talkUntil([&] { return openAt("charaSelectAnime", 10); }));
         const std::string arrow = turns > 0 ? "rightArrow" : "leftArrow";
         for (int i = 0; i < std::abs(turns); ++i) {
-            ASSERT_TRUE(tap("charaSelectAnime.charaSelectView." + arrow));
+            ASSERT_TRUE(p_.tap("charaSelectAnime.charaSelectView." + arrow));
             // The ring takes taps again once its slide has stopped.
             auto* ring = clip("charaSelectAnime.charaSelectView.charaList");
             ASSERT_NE(ring, nullptr);
-            h_.step();
-            ASSERT_TRUE(h_.stepUntil([&] { return !ring->isPlaying(); }, 100));
-            h_.step(2);
+            p_.h.step();
+            ASSERT_TRUE(p_.h.stepUntil([&] { return !ring->isPlaying(); }, 100));
+            p_.h.step(2);
         }
-        ASSERT_TRUE(tap("charaSelectAnime.charaSelectView.selectButton"));
-        ASSERT_TRUE(h_.stepUntil([&] { return !part("charaSelectAnime")->visible; }, 200));
+        ASSERT_TRUE(p_.tap("charaSelectAnime.charaSelectView.selectButton"));
+        ASSERT_TRUE(p_.h.stepUntil([&] { return !part("charaSelectAnime")->visible; }, 200));
     }
     // Lets a timed reply run out without a tap.
     void timeOut() {
         if (::testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(talkUntil([&] { return openAt("selectView", 35); }));
-        ASSERT_TRUE(h_.stepUntil([&] { return !openAt("selectView", 35); }, 600));
+        ASSERT_TRUE(p_.h.stepUntil([&] { return !openAt("selectView", 35); }, 600));
     }
     // Waits for the debate roll, then bites during exchange `at` (0: lets the roll run out),
     // and waits until the talk has the outcome.
@@ -272,27 +272,23 @@ public:
         auto outcome = [&] { return part("talkAriaAnime")->visible && !part("biteButton")->visible; };
         if (at != 0) {
             ASSERT_TRUE(
-                h_.stepUntil([&] { return vs->vsTextRollCon()->getTalkNo() == at && hittable("biteButton"); }, 3000));
-            h_.step(20);
-            ASSERT_TRUE(tap("biteButton"));
+                p_.h.stepUntil([&] { return vs->vsTextRollCon()->getTalkNo() == at && hittable("biteButton"); }, 3000));
+            p_.h.step(20);
+            ASSERT_TRUE(p_.tap("biteButton"));
         }
-        ASSERT_TRUE(h_.stepUntil(outcome, 3000));
+        ASSERT_TRUE(p_.h.stepUntil(outcome, 3000));
     }
     // Reads on until the result can be left, the day's clear being written by then.
     void toResult() {
         if (::testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(talkUntil([&] { return part("resultPop") && part("resultPop")->visible; }, 120));
-        ASSERT_TRUE(h_.stepUntil([&] { return part("resultPop.nextButton")->visible; }, 600));
+        ASSERT_TRUE(p_.h.stepUntil([&] { return part("resultPop.nextButton")->visible; }, 600));
     }
-    bool hittable(const std::string& inScene) { return p_.hittable(scenePath() + "." + inScene); }
+    bool hittable(const std::string& inScene) { return p_.hittable(p_.scenePath() + "." + inScene); }
     // Reads the talk as a player does, wherever its area stands, until the predicate holds.
     bool readUntil(const std::function<bool()>& holds) {
         return p_.readUntil(*game()->talkManager(), holds);
     }
-
-private:
-    Player& p_;
-    Harness& h_;
 };
 
 // A storage folder for a new process.

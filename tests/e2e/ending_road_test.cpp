@@ -120,7 +120,7 @@ TEST(EndingRoad, TheFirstDayFiveClearLeadsThroughDaySixToTheNormalEndingAndTheTi
     expectClearOnDisk(p, 6, 1, 1);
 
     // Day 6's opening, its final fade, the normal ending over it.
-    ASSERT_TRUE(m.tap("resultPop.nextButton"));
+    ASSERT_TRUE(p.tap("resultPop.nextButton"));
     ASSERT_TRUE(p.waitForScene("StartScene"));
     auto* start = current<StartScene>(p);
     ASSERT_EQ(start->day(), 6);
@@ -161,7 +161,7 @@ TEST(EndingRoad, ALaterPerfectDayFiveClearOpensTheFinalMeetingAndTheAlbumShowsTh
     ASSERT_FALSE(HasFatalFailure());
     expectClearOnDisk(p, 7, 3, 2);  // ending 3: the true-ending bit, the route is open
 
-    ASSERT_TRUE(m.tap("resultPop.nextButton"));
+    ASSERT_TRUE(p.tap("resultPop.nextButton"));
     ASSERT_TRUE(p.waitForScene("TrueEndScene"));
     EXPECT_EQ(p.main->foManager()->getItemVersion(7, 1), 2);
 

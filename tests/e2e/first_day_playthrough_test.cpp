@@ -60,7 +60,7 @@ void playFirstDay(vt::Player& p, const std::function<void(const char*)>& atScree
     EXPECT_EQ(disk["review"], 1);
     EXPECT_GT(disk["itemArray2"][1][3].get<int>(), 0);
 
-    ASSERT_TRUE(m.tap("resultPop.nextButton"));
+    ASSERT_TRUE(p.tap("resultPop.nextButton"));
     // With adverts the change of day may bring the interstitial first: its close button.
     ASSERT_TRUE(p.arriveAt("StartScene", [&] { atScreen("interstitial"); }));
     EXPECT_EQ(current<StartScene>(p)->day(), 2);

@@ -1,6 +1,7 @@
 // Plays day 1's meeting of our story through the whole application, by taps through real hit
 // testing: the save interlude, the cut-in and intro, the reply, opinion, evidence and witness,
 // the clear card, the result and the move to the next day; a lost meeting and giving up.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,8 +43,6 @@ vt::HarnessOptions shotOptions() {
 
 struct Meeting : ::testing::Test, vt::Player, vt::MeetingSteps {
     Meeting() : vt::Player(shotOptions()), vt::MeetingSteps(static_cast<vt::Player&>(*this)) {}
-    using vt::MeetingSteps::scenePath;
-    using vt::MeetingSteps::tap;
     void shot(const std::string& name) {
         const char* dir = std::getenv("VELMORA_SHOTS");
         if (!dir) return;
@@ -104,8 +103,9 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
         pf::DisplayObject* record = part("recordButton");
         EXPECT_EQ(vt::sight::unseen(vt::sight::Frame(h.stage()), record), "");
         const pf::Rect b = record->getBounds(&h.stage());
-        pf::DisplayObject* hit = h.stage().hitTestPoint(b.x + b.width / 2, b.y + b.height / 2);
-        EXPECT_TRUE(hit && (hit == record || vt::sight::inside(hit, record))) << (hit ? vt::sight::pathOf(hit) : "nothing");
+        pf::DisplayObject* hit = nullptr;
+        EXPECT_TRUE(vt::sight::reaches(h.stage(), *record, {b.x + b.width / 2, b.y + b.height / 2}, &hit))
+            << (hit ? vt::sight::pathOf(hit) : "nothing");
     }
     reply(1);  // "No. I was in my room."
     h.step(30);
@@ -116,10 +116,14 @@ TEST_F(Meeting, Day1PerfectMeetingClearsWithTenHalfStarsAndMovesToDay2) {
     // Nothing of the record button behind the opinion view shows through it as a ghost.
     {
         const vt::sight::Frame frame(h.stage());
+        int drawn = 0;
         for (int i = 0; i < static_cast<int>(frame.items().size()); ++i)
             if (vt::sight::inside(frame.items()[i].owner, part("recordButton"))) {
+                ++drawn;
                 EXPECT_LT(frame.shows(i), 0.02) << vt::sight::pathOf(frame.items()[i].owner);
             }
+        // A hidden or undrawn button would leave nothing to look at.
+        EXPECT_GT(drawn, 0);
     }
     ASSERT_TRUE(tap("ikenAnime.select2.button"));  // oppose
     ASSERT_TRUE(talkUntil([&] { return openAt("showItemAnime", 10); }));
@@ -238,6 +242,15 @@ TEST_F(Meeting, TheRecordButtonOpensTheEvidenceTabAlone) {
     ASSERT_TRUE(h.stepUntil([&] { return !part("recordPop")->visible; }, 100));
     // The meeting goes on.
     reply(1);
+}
+
+// A line that never shows is reported once, and the talk is left there.
+TEST_F(Meeting, AnUnseenLineIsReportedOnce) {
+    toMeeting();
+    const_cast<pf::TextField*>(game()->talkManager()->bodyField())->visible = false;
+    bool reached = true;
+    EXPECT_NONFATAL_FAILURE(reached = talkUntil([&] { return openAt("selectView", 35); }), "is not on the screen");
+    EXPECT_FALSE(reached);
 }
 
 TEST_F(Meeting, TheHeaderOpensTheTalkLogAndTheSettings) {

@@ -113,23 +113,15 @@ namespace vt {
 // A meeting played by the player's taps.
 class MeetingSteps {
 public:
-    explicit MeetingSteps(Player& player) : p_(player), h_(player.h), main_(player.main) {}
+    explicit MeetingSteps(Player& player) : p_(player) {}
 
-    void settle() { ASSERT_TRUE(h_.stepUntil([&] { return !main_->sceneController()->changing(); }, 600)); }
-    std::string scenePath() {
-        auto* s = dynamic_cast<pf::DisplayObject*>(main_->sceneController()->currentScene());
-        std::string path;
-        for (pf::DisplayObject* at = s; at && at != &h_.stage(); at = at->parent())
-            path = at->name + (path.empty() ? "" : "." + path);
-        return path;
-    }
+    void settle() { ASSERT_TRUE(p_.h.stepUntil([&] { return !p_.main->sceneController()->changing(); }, 600)); }
     pf::DisplayObject* part(const std::string& p) {
-        auto* s = dynamic_cast<pf::DisplayObjectContainer*>(main_->sceneController()->currentScene());
+        auto* s = dynamic_cast<pf::DisplayObjectContainer*>(p_.main->sceneController()->currentScene());
         return s ? s->find(p) : nullptr;
     }
     pf::MovieClip* clip(const std::string& p) { return dynamic_cast<pf::MovieClip*>(part(p)); }
-    bool tap(const std::string& p) { return h_.tap(scenePath() + "." + p); }
-    GameScene* game() { return dynamic_cast<GameScene*>(main_->sceneController()->currentScene()); }
+    GameScene* game() { return dynamic_cast<GameScene*>(p_.main->sceneController()->currentScene()); }
     bool openAt(const std::string& p, int frame) {
         auto* c = clip(p);
         return c && c->visible && c->currentFrame() == frame && !c->isPlaying();
@@ -139,30 +131,34 @@ public:
     bool talkUntil(const std::function<bool()>& holds, int maxTaps = 60) {
         for (int i = 0; i < maxTaps && !holds(); ++i) {
             GameScene* scene = game();
-            if (!scene || !p_.advanceTalk(*scene->talkManager(), holds)) h_.step(6);
+            const int reported = p_.faultsReported();
+            if (scene && p_.advanceTalk(*scene->talkManager(), holds)) continue;
+            // A line reported unseen stays unseen: once is enough.
+            if (p_.faultsReported() > reported) return false;
+            p_.h.step(6);
         }
         if (!holds()) return false;
         // What opened takes taps once its opening has been reported, a frame after it rests.
-        h_.step(2);
+        p_.h.step(2);
         return true;
     }
     GiwakuController& meter() { return *game()->giwakuController(); }
     void reply(int n) {
         ASSERT_TRUE(talkUntil([&] { return openAt("selectView", 35); }));
-        ASSERT_TRUE(tap("selectView.select" + std::to_string(n)));
-        ASSERT_TRUE(h_.stepUntil([&] { return !openAt("selectView", 35); }, 100));
+        ASSERT_TRUE(p_.tap("selectView.select" + std::to_string(n)));
+        ASSERT_TRUE(p_.h.stepUntil([&] { return !openAt("selectView", 35); }, 100));
     }
     void opinion(int n) {
         ASSERT_TRUE(talkUntil([&] { return openAt("ikenAnime", 36); }));
-        ASSERT_TRUE(tap("ikenAnime.select" + std::to_string(n) + ".button"));
-        ASSERT_TRUE(h_.stepUntil([&] { return !part("ikenAnime")->visible; }, 100));
+        ASSERT_TRUE(p_.tap("ikenAnime.select" + std::to_string(n) + ".button"));
+        ASSERT_TRUE(p_.h.stepUntil([&] { return !part("ikenAnime")->visible; }, 100));
     }
 
     // Presents the day's item `n` from the evidence picker.
     void evidence(int n) {
         ASSERT_TRUE(talkUntil([&] { return openAt("showItemAnime", 10); }));
-        ASSERT_TRUE(tap("showItemAnime.showItemView.itemList.icon" + std::to_string(n)));
-        ASSERT_TRUE(tap("showItemAnime.showItemView.itemDetail.decideButton"));
+        ASSERT_TRUE(p_.tap("showItemAnime.showItemView.itemList.icon" + std::to_string(n)));
+        ASSERT_TRUE(p_.tap("showItemAnime.showItemView.itemDetail.decideButton"));
     }
     // Turns the witness ring with its arrow until `name` stands in the middle, and names them.
     void witness(const std::string& name) {
@@ -171,27 +167,25 @@ public:
         auto* field = dynamic_cast<pf::TextField*>(part(shown));
         ASSERT_NE(field, nullptr);
         for (int i = 0; i < 8 && p_.seenText(shown) != name; ++i) {
-            ASSERT_TRUE(h_.stepUntil([&] { return tap("charaSelectAnime.charaSelectView.rightArrow"); }, 60));
+            ASSERT_TRUE(p_.h.stepUntil([&] { return p_.tap("charaSelectAnime.charaSelectView.rightArrow"); }, 60));
             // The ring's slide over and the next name put up (a state to wait for; read below).
-            ASSERT_TRUE(h_.stepUntil([&] { return field->text() != "" && !clip("charaSelectAnime.charaSelectView.charaList")->isPlaying(); }, 60));
-            h_.step(2);
+            ASSERT_TRUE(p_.h.stepUntil([&] { return field->text() != "" && !clip("charaSelectAnime.charaSelectView.charaList")->isPlaying(); }, 60));
+            p_.h.step(2);
         }
         ASSERT_EQ(p_.seenText(shown), name);
-        ASSERT_TRUE(tap("charaSelectAnime.charaSelectView.selectButton"));
+        ASSERT_TRUE(p_.tap("charaSelectAnime.charaSelectView.selectButton"));
     }
     // In the debate, bites the statement of exchange `exchange` as it rolls by.
     void bite(int exchange) {
         auto* vs = game()->vsController();
         ASSERT_TRUE(talkUntil([&] { return vs->vsTextRollCon() && part("biteButton")->visible; }));
-        ASSERT_TRUE(h_.stepUntil([&] { return vs->vsTextRollCon()->getTalkNo() == exchange && part("biteButton")->visible; }, 900));
-        h_.step(30);
-        ASSERT_TRUE(tap("biteButton"));
+        ASSERT_TRUE(p_.h.stepUntil([&] { return vs->vsTextRollCon()->getTalkNo() == exchange && part("biteButton")->visible; }, 900));
+        p_.h.step(30);
+        ASSERT_TRUE(p_.tap("biteButton"));
     }
 
-private:
+protected:
     Player& p_;
-    Harness& h_;
-    std::shared_ptr<Main>& main_;
 };
 
 }  // namespace vt

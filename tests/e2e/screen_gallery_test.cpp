@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ TEST_P(ScreenGallery, DayOneScreensAndPopups) {
     vt::AdvertPlayer p(sc.options());
     const char* dir = std::getenv("VELMORA_SHOTS");
     std::vector<std::string> taken;
+    // The caption pieces checked below, as found on the way: each must be met at least once.
+    // (The chat's back button shows only on a chat re-read from the list, which this road never
+    // does: the phone controller's test checks its caption.)
+    const std::vector<std::string> captionPieces = {"talkAria.tweetButton", "phoneView.closeButton", "replyButton.marker",
+                                                    "skipView.title"};
+    std::set<std::string> piecesMet;
     auto shot = [&](std::string name) {
         // A second moment of a kind (the bath gives two items) gets a number.
         if (std::count(taken.begin(), taken.end(), name) > 0) name += "_2";
@@ -45,9 +52,9 @@ TEST_P(ScreenGallery, DayOneScreensAndPopups) {
             for (const vt::sight::Drawn& d : frame.items()) {
                 if (d.kind != vt::sight::Drawn::Kind::Caption) continue;
                 const std::string path = vt::sight::pathOf(d.owner);
-                for (const char* button : {"talkAria.tweetButton", "phoneView.closeButton", "talkScroll.leftButton", "replyButton.marker",
-                                           "skipView.title"})
+                for (const std::string& button : captionPieces)
                     if (path.find(button) != std::string::npos) {
+                        piecesMet.insert(button);
                         EXPECT_GE(d.size, 18) << name << ": \"" << path << "\" \"" << d.text << "\"";
                     }
             }
@@ -212,6 +219,7 @@ TEST_P(ScreenGallery, DayOneScreensAndPopups) {
         "room_after_talk",  "room_phone_chat", "room_item_popup_photo", "floor_objective", "room_hotspot_talk",
         "room_empty_popup", "room_member_talk", "room_reply_timed",  "room_reply",         "meeting_skip_popup"};
     EXPECT_EQ(taken, moments);
+    EXPECT_EQ(piecesMet, std::set<std::string>(captionPieces.begin(), captionPieces.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenGallery, vt::bothScreens(), vt::screenName);

@@ -292,16 +292,8 @@ private:
     }
 
     // A shown web view (an advert) lies over the stage and takes the press.
-    bool hits(pf::DisplayObject* target, pf::Point p, pf::DisplayObject*& got) {
-        got = sight::underWebView(p) ? nullptr : stage().hitTestPoint(p.x, p.y);
-        return sight::reaches(stage(), *target, p);
-    }
+    bool hits(pf::DisplayObject* target, pf::Point p, pf::DisplayObject*& got) { return sight::reaches(stage(), *target, p, &got); }
 
-public:
-    // True when a press at this stage point goes to a shown web view instead of the stage.
-    static bool underWebView(pf::Point p) { return sight::underWebView(p); }
-
-private:
     std::string describe(pf::DisplayObject* o) {
         if (o == &stage()) return "the stage (nothing that takes presses)";
         std::string path;

@@ -300,9 +300,13 @@ public:
     // the frame is checked for the reader then.
     std::string seenText(const std::string& pathInScene) { return h.seenText(scenePath() + "." + pathInScene); }
 
+    // How many faults the player has reported (each goes through `shotOfFault`): a step that
+    // sees one come gives up instead of reporting it again.
+    int faultsReported() const { return faultsReported_; }
     // With VELMORA_SHOTS naming a folder, the frame of a fault lands there for a person to
     // look at; the note says where.
     std::string shotOfFault() {
+        ++faultsReported_;
         const char* dir = std::getenv("VELMORA_SHOTS");
         if (!dir) return "";
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -420,6 +424,7 @@ public:
 private:
     std::set<std::string> reported_;
     bool looked_ = false;
+    int faultsReported_ = 0;
     int faultShots_ = 0;
 };
 

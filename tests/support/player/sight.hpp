@@ -418,12 +418,13 @@ inline bool underWebView(pf::Point p) {
     return false;
 }
 
-// Whether a press at a stage point goes to the object (or to something inside it).
-inline bool reaches(pf::Stage& stage, const pf::DisplayObject& target, pf::Point p) {
-    if (underWebView(p)) return false;
-    pf::DisplayObject* got = stage.hitTestPoint(p.x, p.y);
+// Whether a press at a stage point goes to the object (or to something inside it); `got`, when
+// given, learns what the press goes to (null: a web view).
+inline bool reaches(pf::Stage& stage, const pf::DisplayObject& target, pf::Point p, pf::DisplayObject** got = nullptr) {
+    pf::DisplayObject* hit = underWebView(p) ? nullptr : stage.hitTestPoint(p.x, p.y);
+    if (got) *got = hit;
     auto* c = dynamic_cast<const pf::DisplayObjectContainer*>(&target);
-    return got == &target || (got && c && c->contains(got));
+    return hit && (hit == &target || (c && c->contains(hit)));
 }
 
 // A point of the target that a press reaches and where it shows, if any.

@@ -161,10 +161,8 @@ public:
     bool hittable(const std::string& inScene) {
         pf::DisplayObject* t = find(inScene);
         if (!t || !t->stage()) return false;
-        pf::Rect a = t->getBounds(&h.stage());
-        pf::DisplayObject* got = h.stage().hitTestPoint(a.x + a.width / 2, a.y + a.height / 2);
-        auto* c = dynamic_cast<pf::DisplayObjectContainer*>(t);
-        return got == t || (got && c && c->contains(got));
+        const pf::Rect a = t->getBounds(&h.stage());
+        return vt::sight::reaches(h.stage(), *t, {a.x + a.width / 2, a.y + a.height / 2});
     }
     bool tap(const std::string& inScene) { return h.tap(path(inScene)); }
     std::string seenText(const std::string& inScene) { return h.seenText(path(inScene)); }
